@@ -1,0 +1,33 @@
+// Hands work from worker threads (network, embedded server) to the main loop, which runs it at the
+// start of a frame in posting order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace Core {
+
+class MainThreadDispatcher {
+public:
+    using Action = std::function<void()>;
+
+    MainThreadDispatcher() = default;
+    MainThreadDispatcher(const MainThreadDispatcher&) = delete;
+    MainThreadDispatcher& operator=(const MainThreadDispatcher&) = delete;
+
+    // Any thread. Empty actions are ignored.
+    void Post(Action action);
+    // Main thread, once a frame: runs what was posted before the call, in posting order. Actions posted
+    // meanwhile wait for the next frame. If an action throws, the ones after it stay queued, in order.
+    // Returns the number run.
+    std::size_t RunPending();
+    std::size_t PendingCount() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<Action> _queue;
+};
+
+} // namespace Core
