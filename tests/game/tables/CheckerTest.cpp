@@ -1,0 +1,60 @@
+// The designers' checker, run as a program on a good and a spoilt folder.
+#include "TableTestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace Varnel {
+namespace {
+
+struct CheckerRun {
+    int exitCode;
+    std::string output;
+};
+
+CheckerRun RunChecker(const std::string& arguments) {
+    const std::string command = std::string(FB_TABLES_CHECKER) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    std::string output;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(TableChecker, SummarisesTheShippedTables) {
+    const CheckerRun run = RunChecker(Testing::TempDir::ShippedRoot().string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("StageTable  50 rows, keys 1..50"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ItemTable   33 rows, keys 1..33"), std::string::npos) << run.output;
+}
+
+TEST(TableChecker, ReportsTheCellThatStoppedTheLoad) {
+    Testing::TempDir dir;
+    dir.CopyShipped();
+    dir.Write("EquipTable.csv", "key,type,atk,hp,grade\n1,Weapon,3,0,1\n2,Weapon,x5,0,2\n");
+    const CheckerRun run = RunChecker(dir.Path().string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("[ MTCsvParse`2.TrySetProperty() Error ] path(CSV/EquipTable), row(1), col(1), "
+                              "Value(x5), PropertyInfo.Name(atk)"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TableChecker, StrictModeFailsOnInconsistentTables) {
+    Testing::TempDir dir;
+    dir.CopyShipped();
+    std::filesystem::remove(dir.Path() / "SkillTable.csv");
+    EXPECT_EQ(RunChecker(dir.Path().string()).exitCode, 0);
+    const CheckerRun strict = RunChecker("--strict " + dir.Path().string());
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.output.find("SkillTable: missing"), std::string::npos) << strict.output;
+}
+
+} // namespace
+} // namespace Varnel
