@@ -1,0 +1,73 @@
+// A simple particle system that plays an effect definition: bursts at the start, a steady rate while
+// the effect runs, each particle moving, spinning, growing and changing colour over its life. Particles
+// live in the node's space, so an effect follows the node it is attached to. Deterministic: the same
+// seed and frame times give the same particles.
+#pragma once
+
+#include "engine/assets/EffectDefinition.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/Sprite.h"
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace Engine {
+
+enum class EStopAction : std::uint8_t { None, Disable, Destroy };
+
+class ParticleSystem : public Drawable {
+public:
+    ParticleSystem();
+    // `sprites` holds one sprite per emitter (an invalid one draws a soft square).
+    void SetEffect(std::shared_ptr<const EffectDefinition> effect, std::vector<Sprite> sprites = {});
+    const EffectDefinition* Effect() const { return _effect.get(); }
+
+    void Play();
+    // Stops emitting; live particles finish their lives unless `clear`.
+    void Stop(bool clear = false);
+    bool IsPlaying() const { return _playing; }
+    // Playing or with particles still alive.
+    bool IsAlive() const { return _playing || !_particles.empty(); }
+    std::size_t ParticleCount() const { return _particles.size(); }
+
+    void SetPlayOnAwake(bool play) { _playOnAwake = play; }
+    // What happens when a non-looping effect has finished and its last particle died.
+    void SetStopAction(EStopAction action) { _stopAction = action; }
+    void SetSeed(std::uint32_t seed) { _random.seed(seed); }
+
+    // Steps the simulation; the loop calls it once a frame with the frame time.
+    void Simulate(float deltaTime);
+    void Draw(const DrawContext& context) override;
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    struct Particle {
+        Vec2 position;
+        Vec2 velocity;
+        float rotation = 0.0f;
+        float spin = 0.0f;
+        float age = 0.0f;
+        float life = 1.0f;
+        float startSize = 1.0f;
+        float endSize = 1.0f;
+        std::size_t emitter = 0;
+    };
+    void Emit(std::size_t emitter, int count);
+    float Range(const FloatRange& range);
+
+    std::shared_ptr<const EffectDefinition> _effect;
+    std::vector<Sprite> _sprites;
+    std::vector<Particle> _particles;
+    std::vector<float> _emitDebt;
+    std::mt19937 _random;
+    float _elapsed = 0.0f;
+    bool _playing = false;
+    bool _playOnAwake = true;
+    EStopAction _stopAction = EStopAction::None;
+};
+
+} // namespace Engine

@@ -1,0 +1,206 @@
+#include "engine/input/EventSystem.h"
+
+#include "engine/loop/Application.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/ViewManager.h"
+
+namespace Engine {
+
+namespace {
+
+// Sends to every live handler on the node (a node may carry several relays).
+template <typename Handler, typename Fn> bool Execute(Node* node, Fn&& fn) {
+    if (node == nullptr) return false;
+    bool handled = false;
+    for (Component* c : node->GetComponents<Component>()) {
+        if (!c->IsActiveAndEnabled()) continue;
+        if (auto* h = dynamic_cast<Handler*>(c)) {
+            fn(*h);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+template <typename Handler, typename Fn> Node* ExecuteHierarchy(Node* node, Fn&& fn) {
+    Node* target = EventSystem::GetEventHandler<Handler>(node);
+    if (target != nullptr) Execute<Handler>(target, fn);
+    return target;
+}
+
+} // namespace
+
+EventSystem::EventSystem(Application& app) : _app(app) {}
+
+void EventSystem::BeginFrame() {
+    _pressedThisFrame = false;
+    _releasedThisFrame = false;
+    _keysPressed.clear();
+}
+
+std::vector<UiHit> EventSystem::RaycastAll(Vec2 screenPoint) const {
+    return _app.Rendering().RaycastAll(screenPoint);
+}
+
+Node* EventSystem::ObjectUnderPointer(Vec2 screenPoint) const {
+    const auto hits = RaycastAll(screenPoint);
+    return hits.empty() ? nullptr : hits.front().node;
+}
+
+void EventSystem::Process(const InputEvent& event) {
+    const Vec2 screen = Screen::DeviceToScreen(event.position);
+    switch (event.type) {
+    case EInputType::PointerDown:
+        PointerDown(event.pointerId, screen);
+        break;
+    case EInputType::PointerMove:
+        PointerMove(event.pointerId, screen);
+        break;
+    case EInputType::PointerUp:
+        PointerUp(event.pointerId, screen, false);
+        break;
+    case EInputType::PointerCancel:
+        PointerUp(event.pointerId, screen, true);
+        break;
+    case EInputType::Scroll:
+        Scroll(screen, {event.delta.x, -event.delta.y});
+        break;
+    case EInputType::Back:
+        _app.Views().BackButtonEvent();
+        break;
+    case EInputType::KeyDown:
+        if (!_keysHeld.contains(event.key)) _keysPressed.insert(event.key);
+        _keysHeld.insert(event.key);
+        break;
+    case EInputType::KeyUp:
+        _keysHeld.erase(event.key);
+        break;
+    case EInputType::Quit:
+    case EInputType::Pause:
+    case EInputType::Resume:
+        break; // the loop handles these
+    }
+}
+
+PointerEventData EventSystem::MakeData(int id, const PointerState& state, Vec2 delta) const {
+    PointerEventData data;
+    data.pointerId = id;
+    data.position = state.position;
+    data.delta = delta;
+    data.pressPosition = state.pressPosition;
+    data.pointerCurrentRaycast = state.current.Get();
+    data.pointerPress = state.press.Get();
+    data.pointerDrag = state.drag.Get();
+    data.dragging = state.dragging;
+    data.eligibleForClick = state.eligibleForClick;
+    return data;
+}
+
+void EventSystem::PointerDown(int id, Vec2 position) {
+    if (id == 0) {
+        _pointerPosition = position;
+        _pointerHeld = true;
+        _pressedThisFrame = true;
+    }
+    _touchStart.Emit(position);
+
+    PointerState& state = _pointers[id];
+    state = PointerState{};
+    state.position = position;
+    state.pressPosition = position;
+    state.down = true;
+    state.eligibleForClick = true;
+    Node* current = ObjectUnderPointer(position);
+    state.current = current;
+
+    PointerEventData data = MakeData(id, state, {});
+    Node* pressed = ExecuteHierarchy<IPointerDownHandler>(
+        current, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    // A node that only clicks still takes the press, so its click can be matched at the release.
+    if (pressed == nullptr) pressed = GetEventHandler<IPointerClickHandler>(current);
+    state.press = pressed;
+    Node* drag = GetEventHandler<IDragHandler>(current);
+    state.drag = drag;
+    if (drag != nullptr) {
+        PointerEventData initial = MakeData(id, state, {});
+        Execute<IInitializePotentialDragHandler>(
+            drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(initial); });
+    }
+}
+
+void EventSystem::PointerMove(int id, Vec2 position) {
+    if (id == 0) _pointerPosition = position;
+    auto it = _pointers.find(id);
+    if (it == _pointers.end() || !it->second.down) return;
+    PointerState& state = it->second;
+    const Vec2 delta = position - state.position;
+    state.position = position;
+    state.current = ObjectUnderPointer(position);
+
+    Node* drag = state.drag.Get();
+    if (drag == nullptr) return;
+    if (!state.dragging && (position - state.pressPosition).Length() >= _dragThreshold) {
+        state.dragging = true;
+        PointerEventData begin = MakeData(id, state, delta);
+        Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(begin); });
+        // A drag taken by another node (a list around a button) ends the press without a click.
+        Node* press = state.press.Get();
+        if (press != nullptr && press != drag) {
+            PointerEventData up = MakeData(id, state, delta);
+            Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(up); });
+            state.press = nullptr;
+        }
+        if (press != drag) state.eligibleForClick = false;
+    }
+    if (state.dragging) {
+        if (Node* target = state.drag.Get()) {
+            PointerEventData data = MakeData(id, state, delta);
+            Execute<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(data); });
+        }
+    }
+}
+
+void EventSystem::PointerUp(int id, Vec2 position, bool cancelled) {
+    if (id == 0) {
+        _pointerPosition = position;
+        _pointerHeld = false;
+        _releasedThisFrame = true;
+    }
+    auto it = _pointers.find(id);
+    if (it == _pointers.end() || !it->second.down) return;
+    PointerState state = it->second;
+    _pointers.erase(it);
+    const Vec2 delta = position - state.position;
+    state.position = position;
+    Node* current = ObjectUnderPointer(position);
+    state.current = current;
+
+    Node* press = state.press.Get();
+    if (press != nullptr) {
+        PointerEventData up = MakeData(id, state, delta);
+        Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(up); });
+    }
+    press = state.press.Get();
+    if (!cancelled && press != nullptr && state.eligibleForClick &&
+        press == GetEventHandler<IPointerClickHandler>(current)) {
+        PointerEventData click = MakeData(id, state, delta);
+        Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(click); });
+    }
+    Node* drag = state.drag.Get();
+    if (drag != nullptr && state.dragging) {
+        PointerEventData end = MakeData(id, state, delta);
+        end.dragging = false;
+        Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(end); });
+    }
+}
+
+void EventSystem::Scroll(Vec2 position, Vec2 delta) {
+    PointerEventData data;
+    data.position = position;
+    data.scrollDelta = delta;
+    Node* current = ObjectUnderPointer(position);
+    data.pointerCurrentRaycast = current;
+    ExecuteHierarchy<IScrollHandler>(current, [&](IScrollHandler& h) { h.OnScroll(data); });
+}
+
+} // namespace Engine

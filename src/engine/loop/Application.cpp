@@ -1,0 +1,303 @@
+#include "engine/loop/Application.h"
+
+#include "core/Log.h"
+#include "engine/anim/Tween.h"
+#include "engine/input/EventSystem.h"
+#include "engine/object/Lifecycle.h"
+#include "engine/platform/IPlatform.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/ViewManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace Engine {
+
+namespace {
+Application* gCurrent = nullptr;
+// A long stall (a breakpoint, a slow load) must not make frame-time movement jump across the screen.
+constexpr double kMaxDeltaTime = 0.25;
+} // namespace
+
+Application::Application(IPlatform* platform, ApplicationOptions options)
+    : _platform(platform), _previous(gCurrent) {
+    gCurrent = this;
+    if (options.virtualClock) {
+        _virtualClock = std::make_unique<Core::VirtualClock>();
+        _clock = _virtualClock.get();
+    } else {
+        _realClock = std::make_unique<Core::RealClock>();
+        _clock = _realClock.get();
+    }
+    _lastClock = _clock->Now();
+    _time = _lastClock;
+    SetTargetFrameRate(options.targetFrameRate);
+    _scheduler = std::make_unique<Core::Scheduler>(*_clock);
+    _tweens = std::make_unique<TweenRunner>();
+    _scenes = std::make_unique<SceneManager>(*this);
+    _views = std::make_unique<ViewManager>(*this);
+    _events = std::make_unique<EventSystem>(*this);
+    _rendering = std::make_unique<RenderSystem>(*this);
+}
+
+Application::~Application() {
+    AnnounceQuit();
+    // Components first (their routines, tweens and subscriptions end with them), then the services.
+    _scenes->UnloadAll();
+    _rendering.reset();
+    _events.reset();
+    _views.reset();
+    _scenes.reset();
+    _tweens.reset();
+    _scheduler.reset();
+    gCurrent = _previous;
+}
+
+Application& Application::Current() {
+    return *gCurrent;
+}
+Application* Application::TryCurrent() {
+    return gCurrent;
+}
+
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    _targetFrameRate = framesPerSecond > 0 ? framesPerSecond : 60;
+}
+
+void Application::Quit(int exitCode) {
+    _quitRequested = true;
+    _exitCode = exitCode;
+}
+
+template <typename Fn> void Application::Guard(const char* step, const Component* component, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ++_errorCount;
+        std::string where = step;
+        if (component != nullptr) where += " of a component on " + component->GetNode().Name();
+        Core::LogError(where + " failed: " + e.what());
+    } catch (...) {
+        ++_errorCount;
+        Core::LogError(std::string(step) + " failed");
+    }
+}
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+void Application::AdvanceTime() {
+    if (_virtualClock) _virtualClock->AdvanceFrame();
+    const double now = _clock->Now();
+    _deltaTime = static_cast<float>(std::min(now - _lastClock, kMaxDeltaTime));
+    _lastClock = now;
+    _time = now;
+    ++_frameCount;
+}
+
+void Application::RunFrame() {
+    AdvanceTime();
+    Guard("Posted work", nullptr, [&] {
+        // Work that throws stays queued; run the rest next frame rather than spinning here.
+        _dispatcher.RunPending();
+    });
+    _scenes->ActivatePending();
+    HandleInput();
+    UpdateComponents();
+    Guard("A routine", nullptr, [&] { _scheduler->Tick(); });
+    Guard("A tween", nullptr, [&] { _tweens->Step(_frameCount, _time); });
+    for (Component* c : _frameComponents) {
+        if (c->IsActiveAndEnabled() && Lifecycle::Started(*c))
+            Guard("LateUpdate", c, [&] { Lifecycle::RunLateUpdate(*c); });
+    }
+    DestroyQueued();
+    Guard("Building a scene", nullptr, [&] { _scenes->BuildPending(); });
+    Draw();
+}
+
+void Application::HandleInput() {
+    _events->BeginFrame();
+    if (_platform == nullptr) return;
+    _inputQueue.clear();
+    _platform->PollEvents(_inputQueue);
+    for (const InputEvent& event : _inputQueue) {
+        switch (event.type) {
+        case EInputType::Quit:
+            Quit(0);
+            break;
+        case EInputType::Pause:
+        case EInputType::Resume: {
+            const bool paused = event.type == EInputType::Pause;
+            if (paused == _paused) break;
+            _paused = paused;
+            Guard("A pause listener", nullptr, [&] { _pauseChanged.Emit(paused); });
+            break;
+        }
+        default:
+            Guard("Input handling", nullptr, [&] { _events->Process(event); });
+            break;
+        }
+    }
+}
+
+void Application::UpdateComponents() {
+    _frameComponents.clear();
+    _scenes->WalkAll(EFind::ActiveOnly, [&](const Node& node) {
+        for (Component* c : node.GetComponents<Component>()) {
+            if (c->IsActiveAndEnabled()) _frameComponents.push_back(c);
+        }
+        return true;
+    });
+    // Every new component starts before any component updates.
+    for (Component* c : _frameComponents) {
+        if (c->IsActiveAndEnabled() && !Lifecycle::Started(*c))
+            Guard("Start", c, [&] { Lifecycle::RunStart(*c); });
+    }
+    for (Component* c : _frameComponents) {
+        if (c->IsActiveAndEnabled() && Lifecycle::Started(*c))
+            Guard("Update", c, [&] { Lifecycle::RunUpdate(*c); });
+    }
+}
+
+void Application::QueueDestroy(Node& node, double delaySeconds) {
+    _pendingNodes.push_back({NodeRef(&node), _time + std::max(0.0, delaySeconds)});
+}
+
+void Application::QueueDestroy(Component& component) {
+    _pendingComponents.emplace_back(&component);
+}
+
+void Application::DestroyQueued() {
+    // OnDestroy may destroy more; those go in the same pass. Bounded in case hooks keep making work.
+    for (int pass = 0; pass < 16; ++pass) {
+        bool any = false;
+        std::vector<ComponentRef<Component>> components;
+        components.swap(_pendingComponents);
+        for (const auto& ref : components) {
+            if (Component* c = ref.Get()) {
+                any = true;
+                Guard("Destroying a component", c, [&] { Lifecycle::DestroyComponentNow(*c); });
+            }
+        }
+        std::vector<PendingDestroy> due;
+        std::vector<PendingDestroy> later;
+        for (auto& pending : _pendingNodes) {
+            if (pending.node.Get() == nullptr) continue;
+            (pending.at <= _time + 1e-9 ? due : later).push_back(pending);
+        }
+        _pendingNodes = std::move(later);
+        for (const auto& pending : due) {
+            if (Node* node = pending.node.Get()) {
+                any = true;
+                Guard("Destroying a node", nullptr, [&] { Lifecycle::DestroyNow(*node); });
+            }
+        }
+        if (!any) break;
+    }
+}
+
+void Application::Draw() {
+    if (_platform == nullptr) return;
+    IRenderer& renderer = _platform->Renderer();
+    Guard("Drawing", nullptr, [&] { _rendering->Render(_drawList, &renderer); });
+    renderer.Submit(_drawList);
+    _platform->Present(_targetFrameRate);
+}
+
+void Application::RunFrames(int count) {
+    for (int i = 0; i < count && !_quitRequested; ++i)
+        RunFrame();
+}
+
+bool Application::RunUntil(const std::function<bool()>& condition, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (condition()) return true;
+        if (_quitRequested) return false;
+        RunFrame();
+    }
+    return condition();
+}
+
+int Application::Run() {
+    while (!_quitRequested)
+        RunFrame();
+    AnnounceQuit();
+    return _exitCode;
+}
+
+void Application::AnnounceQuit() {
+    if (_quitAnnounced) return;
+    _quitAnnounced = true;
+    Guard("A quit listener", nullptr, [&] { _quitting.Emit(); });
+}
+
+// ---- objects ------------------------------------------------------------------------------------------
+
+Node& Application::CreateNode(std::string name, ETransformKind kind) {
+    Scene* scene = _scenes->ActiveScene();
+    return (scene != nullptr ? *scene : _scenes->PersistentScene()).CreateRoot(std::move(name), kind);
+}
+
+void Application::WalkLoaded(EFind find, const std::function<bool(const Node&)>& fn) const {
+    _scenes->WalkAll(find, [&](const Node& node) { return node.IsDestroyed() || fn(node); });
+}
+
+Node* Application::FindByName(std::string_view name, EFind find) const {
+    const Node* found = nullptr;
+    WalkLoaded(find, [&](const Node& node) {
+        if (node.Name() == name) found = &node;
+        return found == nullptr;
+    });
+    return const_cast<Node*>(found);
+}
+
+Node* Application::FindWithTag(std::string_view tag, EFind find) const {
+    const Node* found = nullptr;
+    WalkLoaded(find, [&](const Node& node) {
+        if (node.Tag() == tag) found = &node;
+        return found == nullptr;
+    });
+    return const_cast<Node*>(found);
+}
+
+std::vector<Node*> Application::FindAllWithTag(std::string_view tag, EFind find) const {
+    std::vector<Node*> found;
+    WalkLoaded(find, [&](const Node& node) {
+        if (node.Tag() == tag) found.push_back(const_cast<Node*>(&node));
+        return true;
+    });
+    return found;
+}
+
+Node* Application::FindByPath(std::string_view path) const {
+    const std::size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+
+    auto inRoots = [](const std::vector<Node*>& roots, std::string_view relative) -> Node* {
+        const std::size_t cut = relative.find('/');
+        const std::string_view rootName = relative.substr(0, cut);
+        for (Node* root : roots) {
+            if (root->Name() != rootName) continue;
+            if (cut == std::string_view::npos) return root;
+            if (Node* found = root->Find(relative.substr(cut + 1))) return found;
+        }
+        return nullptr;
+    };
+    std::vector<Scene*> scenes = _scenes->LoadedScenes();
+    scenes.push_back(&_scenes->PersistentScene());
+    // "SceneName/Root/..." first, then "Root/..." in any scene.
+    for (Scene* scene : scenes) {
+        if (scene->Name() == first && !rest.empty()) {
+            if (Node* found = inRoots(scene->Roots(), rest)) return found;
+        }
+    }
+    for (Scene* scene : scenes) {
+        if (Node* found = inRoots(scene->Roots(), path)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace Engine

@@ -1,0 +1,179 @@
+// The engine's one main loop and the owner of everything that runs on it: the clock, the routine
+// scheduler, scenes, the view manager, input and the tweens. One Application exists at a time.
+//
+// A frame, in order: posted main-thread work; scene activations allowed last frame; input (pointer
+// events, the back key); Start then Update of components; routines; tweens; LateUpdate; destruction of
+// nodes marked this frame; builds of pending scene loads; drawing and presenting.
+#pragma once
+
+#include "core/Clock.h"
+#include "core/MainThreadDispatcher.h"
+#include "core/Scheduler.h"
+#include "core/Signal.h"
+#include "engine/object/Node.h"
+#include "engine/render/DrawList.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+class IPlatform;
+class SceneManager;
+class ViewManager;
+class EventSystem;
+class TweenRunner;
+class RenderSystem;
+struct InputEvent;
+
+struct ApplicationOptions {
+    // Exactly 1/60 s a frame, whatever the wall clock says: for tests, replays and the headless platform.
+    bool virtualClock = false;
+    int targetFrameRate = 60;
+};
+
+class Application {
+public:
+    // The platform may be null: the loop then reads no input and draws nothing (unit tests).
+    explicit Application(IPlatform* platform = nullptr, ApplicationOptions options = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The running application; there is always one while engine code runs.
+    static Application& Current();
+    static Application* TryCurrent();
+
+    // ---- loop --------------------------------------------------------------------------------------
+    void RunFrame();
+    // Runs `count` frames, or fewer if quitting is requested.
+    void RunFrames(int count);
+    // Runs frames until `condition` holds (checked after each frame) or `maxFrames` have run; true if it
+    // held.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames);
+    // Runs until Quit; returns the exit code.
+    int Run();
+    void Quit(int exitCode = 0);
+    bool QuitRequested() const { return _quitRequested; }
+
+    int TargetFrameRate() const { return _targetFrameRate; }
+    // Values of zero or less restore the default 60.
+    void SetTargetFrameRate(int framesPerSecond);
+    bool UsesVirtualClock() const { return _virtualClock != nullptr; }
+
+    // Time of the current frame since start, the time since the previous frame, frames run so far.
+    double Time() const { return _time; }
+    float DeltaTime() const { return _deltaTime; }
+    std::uint64_t FrameCount() const { return _frameCount; }
+    // True from a pause event (the application went to the background) until the resume.
+    bool Paused() const { return _paused; }
+    [[nodiscard]] Core::Subscription OnApplicationPause(std::function<void(const bool& paused)> listener) {
+        return _pauseChanged.Connect(std::move(listener));
+    }
+    // Raised once when the loop ends (after Run, or when the application goes), before scenes unload.
+    [[nodiscard]] Core::Subscription OnApplicationQuit(std::function<void()> listener) {
+        return _quitting.Connect(std::move(listener));
+    }
+    // Exceptions escaping component hooks, routines and posted work are logged and counted, and the
+    // frame goes on.
+    std::size_t ErrorCount() const { return _errorCount; }
+
+    // ---- services ----------------------------------------------------------------------------------
+    Core::Scheduler& Scheduler() { return *_scheduler; }
+    Core::MainThreadDispatcher& Dispatcher() { return _dispatcher; }
+    const Core::IClock& Clock() const { return *_clock; }
+    SceneManager& Scenes() { return *_scenes; }
+    ViewManager& Views() { return *_views; }
+    EventSystem& Events() { return *_events; }
+    TweenRunner& Tweens() { return *_tweens; }
+    RenderSystem& Rendering() { return *_rendering; }
+    IPlatform* Platform() const { return _platform; }
+
+    // ---- objects -----------------------------------------------------------------------------------
+    // A new root node in the active scene (the persistent scene when none is loaded).
+    Node& CreateNode(std::string name, ETransformKind kind = ETransformKind::Point);
+    // First node of that name in all loaded scenes, hierarchy order.
+    Node* FindByName(std::string_view name, EFind find = EFind::ActiveOnly) const;
+    Node* FindWithTag(std::string_view tag, EFind find = EFind::ActiveOnly) const;
+    std::vector<Node*> FindAllWithTag(std::string_view tag, EFind find = EFind::ActiveOnly) const;
+    // "SceneName/Root/Child" or "Root/Child"; inactive nodes are found too.
+    Node* FindByPath(std::string_view path) const;
+    template <typename T> std::vector<T*> FindComponentsOfType(EFind find = EFind::ActiveOnly) const {
+        std::vector<T*> found;
+        WalkLoaded(find, [&](const Node& node) {
+            for (T* c : node.GetComponents<T>())
+                found.push_back(c);
+            return true;
+        });
+        return found;
+    }
+    template <typename T> T* FindComponentOfType(EFind find = EFind::ActiveOnly) const {
+        T* result = nullptr;
+        WalkLoaded(find, [&](const Node& node) {
+            result = node.GetComponent<T>();
+            return result == nullptr;
+        });
+        return result;
+    }
+
+    // Internal: used by nodes.
+    void QueueDestroy(Node& node, double delaySeconds);
+    void QueueDestroy(Component& component);
+
+private:
+    void WalkLoaded(EFind find, const std::function<bool(const Node&)>& fn) const;
+    void AdvanceTime();
+    void HandleInput();
+    void UpdateComponents();
+    void DestroyQueued();
+    void Draw();
+    void AnnounceQuit();
+    template <typename Fn> void Guard(const char* step, const Component* component, Fn&& fn);
+
+    IPlatform* _platform;
+    std::unique_ptr<Core::VirtualClock> _virtualClock;
+    std::unique_ptr<Core::RealClock> _realClock;
+    const Core::IClock* _clock = nullptr;
+    std::unique_ptr<Core::Scheduler> _scheduler;
+    Core::MainThreadDispatcher _dispatcher;
+    std::unique_ptr<TweenRunner> _tweens;
+    std::unique_ptr<SceneManager> _scenes;
+    std::unique_ptr<ViewManager> _views;
+    std::unique_ptr<EventSystem> _events;
+    std::unique_ptr<RenderSystem> _rendering;
+
+    struct PendingDestroy {
+        NodeRef node;
+        double at;
+    };
+    std::vector<PendingDestroy> _pendingNodes;
+    std::vector<ComponentRef<Component>> _pendingComponents;
+    std::vector<InputEvent> _inputQueue;
+    std::vector<Component*> _frameComponents;
+    DrawList _drawList;
+
+    int _targetFrameRate = 60;
+    double _time = 0.0;
+    double _lastClock = 0.0;
+    float _deltaTime = 0.0f;
+    std::uint64_t _frameCount = 0;
+    bool _quitRequested = false;
+    int _exitCode = 0;
+    bool _paused = false;
+    Core::Signal<bool> _pauseChanged;
+    Core::Signal<> _quitting;
+    bool _quitAnnounced = false;
+    std::size_t _errorCount = 0;
+    Application* _previous = nullptr;
+};
+
+// Frame time, as components read it.
+struct Time {
+    static float DeltaTime() { return Application::Current().DeltaTime(); }
+    static double Now() { return Application::Current().Time(); }
+    static std::uint64_t FrameCount() { return Application::Current().FrameCount(); }
+};
+
+} // namespace Engine

@@ -1,0 +1,46 @@
+// What the engine's loop needs from a platform (SDL2, headless): input, a renderer, presenting a frame
+// at the target rate, and the few system services the game asks for by name.
+// Positions in both directions are device pixels of the reference canvas (kReferenceSize, Screen.h): the
+// platform scales its window to that canvas (letterboxed when the aspect differs).
+#pragma once
+
+#include "engine/platform/InputEvent.h"
+#include "engine/render/IRenderer.h"
+#include "engine/render/Screen.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+struct DeviceInfo {
+    std::string model;           // e.g. "Desktop"
+    std::string operatingSystem; // e.g. "Linux"
+};
+
+class IPlatform {
+public:
+    virtual ~IPlatform() = default;
+
+    // Appends every event that arrived since the last call, oldest first.
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+
+    virtual IRenderer& Renderer() = 0;
+
+    // Shows what the renderer drew and returns when the next frame is due at `targetFrameRate`
+    // (vsync and/or a limiter). A platform on the virtual clock returns at once.
+    virtual void Present(int targetFrameRate) = 0;
+
+    // System language as an IETF tag ("en-US", "ko-KR", "zh-TW", "ru-RU").
+    virtual std::string SystemLanguage() const = 0;
+    // Where the game keeps its own files (preferences, local save); created on first use.
+    virtual std::filesystem::path DataPath() const = 0;
+    virtual DeviceInfo Device() const = 0;
+    // Hands the address to the system (browser, mail). False when the platform cannot.
+    virtual bool OpenUrl(std::string_view url) = 0;
+    virtual bool IsInternetReachable() const = 0;
+};
+
+} // namespace Engine

@@ -1,0 +1,82 @@
+// The platform with no window: input comes from whoever queues it (the test driver, a bot), frames are
+// recorded instead of shown, sound is silent, and the loop runs on the virtual clock. A recorded frame
+// can still be drawn to pixels through SDL's software renderer.
+#pragma once
+
+#include "engine/platform/IPlatform.h"
+#include "engine/render/Image.h"
+#include "engine/services/SilentAudioDevice.h"
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class SoftwareCanvas;
+
+// Keeps the last frame's draw list; measures text with the font-free estimate so layouts do not depend
+// on the fonts installed.
+class RecordingRenderer final : public IRenderer {
+public:
+    void Submit(const DrawList& list) override {
+        _last = list;
+        ++_frames;
+    }
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override {
+        return EstimateTextMetrics(text, style, wrapWidth);
+    }
+    const DrawList& LastFrame() const { return _last; }
+    std::uint64_t Frames() const { return _frames; }
+
+private:
+    DrawList _last;
+    std::uint64_t _frames = 0;
+};
+
+struct HeadlessOptions {
+    std::string systemLanguage = "en-US";
+    std::filesystem::path dataPath; // empty: a folder under the system's temporary directory
+    bool internetReachable = true;
+};
+
+class HeadlessPlatform final : public IPlatform {
+public:
+    explicit HeadlessPlatform(HeadlessOptions options = {});
+    ~HeadlessPlatform() override;
+
+    void PollEvents(std::vector<InputEvent>& out) override;
+    IRenderer& Renderer() override { return _renderer; }
+    void Present(int targetFrameRate) override { ++_presented; }
+    std::string SystemLanguage() const override { return _options.systemLanguage; }
+    std::filesystem::path DataPath() const override;
+    DeviceInfo Device() const override { return {"Headless", "Linux"}; }
+    bool OpenUrl(std::string_view url) override;
+    bool IsInternetReachable() const override { return _options.internetReachable; }
+
+    // Input for the next frame, in device pixels of the reference canvas.
+    void Queue(const InputEvent& event) { _queued.push_back(event); }
+    SilentAudioDevice& Audio() { return _audio; }
+    RecordingRenderer& Recorder() { return _renderer; }
+    const std::vector<std::string>& OpenedUrls() const { return _urls; }
+    std::uint64_t FramesPresented() const { return _presented; }
+    void SetSystemLanguage(std::string tag) { _options.systemLanguage = std::move(tag); }
+    void SetInternetReachable(bool reachable) { _options.internetReachable = reachable; }
+
+    // The last recorded frame drawn by SDL's software renderer at width x height. Null with `error`
+    // set when SDL cannot draw.
+    std::shared_ptr<Image> RenderLastFrame(int width, int height, std::string& error);
+
+private:
+    HeadlessOptions _options;
+    RecordingRenderer _renderer;
+    SilentAudioDevice _audio;
+    std::deque<InputEvent> _queued;
+    std::vector<std::string> _urls;
+    std::uint64_t _presented = 0;
+    std::unique_ptr<SoftwareCanvas> _canvas;
+};
+
+} // namespace Engine

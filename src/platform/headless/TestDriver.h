@@ -1,0 +1,65 @@
+// Drives an application on the headless platform the way a player would: taps, presses, drags and
+// releases on nodes named by path ("SceneMain/MasterCanvas/Main/Tabs/Shop"), frames run one by one
+// on the virtual clock, and what a player would read: a node's text and whether it can be seen.
+#pragma once
+
+#include "engine/render/Types.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class Application;
+class HeadlessPlatform;
+class Node;
+
+class TestDriver {
+public:
+    TestDriver(Application& app, HeadlessPlatform& platform);
+
+    // Each of these runs the frame that handles the input. False, with LastError() saying why, when
+    // the node does not exist or cannot be seen (a player cannot touch it).
+    bool Press(std::string_view path);
+    bool Release(std::string_view path);
+    // Press and release on the node's centre: two frames.
+    bool Tap(std::string_view path);
+    // Press on `from`, move to `to` over `steps` frames, release there.
+    bool Drag(std::string_view from, std::string_view to, int steps = 8);
+
+    // The same in device pixels of the reference canvas (y down), one frame each.
+    void PressAt(Vec2 device);
+    void MoveTo(Vec2 device);
+    void ReleaseAt(Vec2 device);
+    void Back();
+
+    void RunFrames(int count);
+    // Runs until `condition` holds (checked after each frame), at most `maxFrames`; true if it held.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames);
+
+    Node* Find(std::string_view path) const;
+    // The node's own text, or else the first text below it (a button's label); nullopt when none.
+    std::optional<std::string> GetText(std::string_view path) const;
+    // Active in the hierarchy, not faded out by a canvas group, and not fully transparent itself.
+    bool IsVisible(std::string_view path) const;
+    // Where a tap on the node lands, in device pixels.
+    std::optional<Vec2> DevicePoint(std::string_view path) const;
+
+    // The last frame through SDL's software renderer, written as a PNG.
+    bool SaveFramePng(const std::filesystem::path& file, int width = 540, int height = 960);
+
+    const std::string& LastError() const { return _error; }
+
+private:
+    Node* Touchable(std::string_view path);
+    static bool Visible(const Node& node);
+
+    Application& _app;
+    HeadlessPlatform& _platform;
+    std::string _error;
+};
+
+} // namespace Engine

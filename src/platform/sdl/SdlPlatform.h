@@ -1,0 +1,87 @@
+// The desktop platform on SDL2: a resizable, high-DPI window (540 x 960 by default) showing the
+// 1080 x 1920 reference canvas scaled to fit, SDL_ttf text, SDL_mixer audio, mouse, touch and keys.
+// With no display it uses SDL's dummy video driver and draws with the software renderer, so the game
+// still runs and can take screenshots; with no sound device it uses the dummy audio driver.
+#pragma once
+
+#include "engine/platform/IPlatform.h"
+#include "engine/render/Image.h"
+#include "engine/services/IAudioDevice.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace Engine {
+
+class SdlRenderer;
+class SdlAudioDevice;
+
+struct SdlPlatformOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Floorbreaker";
+    bool vsync = true;
+    // Waits out the rest of each frame at the target rate (on top of vsync, or instead of it).
+    bool frameLimiter = true;
+    // Draws with SDL's software renderer even when a display is there (golden images, benchmarks).
+    bool software = false;
+    bool hidden = false;
+    bool audio = true;
+    std::filesystem::path fontFile; // empty: Noto Sans CJK
+    std::filesystem::path dataPath; // empty: the user's data directory
+};
+
+class SdlPlatform final : public IPlatform {
+public:
+    // Null with `error` set when SDL cannot give a window and renderer even with the dummy driver.
+    static std::unique_ptr<SdlPlatform> Create(const SdlPlatformOptions& options, std::string& error);
+    ~SdlPlatform() override;
+
+    void PollEvents(std::vector<InputEvent>& out) override;
+    IRenderer& Renderer() override;
+    void Present(int targetFrameRate) override;
+    std::string SystemLanguage() const override;
+    std::filesystem::path DataPath() const override;
+    DeviceInfo Device() const override;
+    bool OpenUrl(std::string_view url) override;
+    bool IsInternetReachable() const override;
+
+    // The sound output: SDL_mixer, or a silent device when audio is off or could not be opened.
+    IAudioDevice& Audio();
+
+    // Keeps a copy of the next frame as it is presented (taken before SDL_RenderPresent, which may
+    // discard the back buffer). Take it with TakeCapturedFrame after that frame.
+    void CaptureNextFrame() { _captureNext = true; }
+    std::shared_ptr<Image> TakeCapturedFrame() { return std::move(_captured); }
+
+    bool UsesDummyVideo() const { return _dummyVideo; }
+    bool UsesSoftwareRenderer() const { return _software; }
+    // Output size in pixels (twice the window size on a 2x high-DPI screen).
+    void OutputSize(int& width, int& height) const;
+
+private:
+    SdlPlatform() = default;
+    Vec2 WindowToReference(float x, float y) const;
+    std::shared_ptr<Image> ReadOutput() const;
+
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    std::unique_ptr<SdlRenderer> _drawer;
+    std::unique_ptr<SdlAudioDevice> _audio;
+    std::unique_ptr<IAudioDevice> _silent;
+    std::filesystem::path _dataPath;
+    bool _dummyVideo = false;
+    bool _software = false;
+    bool _frameLimiter = true;
+    bool _captureNext = false;
+    bool _mouseDown = false;
+    std::shared_ptr<Image> _captured;
+    std::uint64_t _nextFrameAt = 0; // performance-counter ticks
+};
+
+} // namespace Engine

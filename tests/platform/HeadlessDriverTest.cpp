@@ -1,0 +1,94 @@
+// The headless platform and its test driver: taps by path reach the widget under them, hidden nodes
+// cannot be touched, texts and visibility read as a player sees them, and a frame saved as a PNG
+// through the software renderer shows the widgets where they are.
+#include "engine/loop/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/TestDriver.h"
+#include "platform/image/PngFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+class HeadlessDriverTest : public testing::Test {
+protected:
+    HeadlessDriverTest() : app(&platform, ApplicationOptions{true, 60}), driver(app, platform) {
+        app.Scenes().Register("Test", [this](Scene& scene) {
+            Node& root = scene.CreateRoot("Canvas", ETransformKind::Rect);
+            root.AddComponent<Canvas>();
+            Node& ok = root.CreateChild("Ok");
+            ok.Place({0.5f, 0.5f}, {400, 200}, {0, -300}); // below the centre
+            ok.AddComponent<ImageView>().SetColor(Color::Rgb(0x2080F0));
+            subscription = ok.AddComponent<Button>().OnClick([this] { ++clicks; });
+            Node& label = ok.CreateChild("Label");
+            label.Stretch();
+            label.AddComponent<Text>("OK", 60.0f).SetRaycastTarget(false);
+            Node& hidden = root.CreateChild("Hidden");
+            hidden.Place({0.5f, 0.5f}, {200, 200}, {0, 300});
+            hidden.AddComponent<ImageView>();
+            hidden.AddComponent<CanvasGroup>().SetAlpha(0.0f);
+        });
+        app.Scenes().LoadSceneAsync("Test");
+        EXPECT_TRUE(driver.RunUntil([this] { return driver.Find("Test/Canvas/Ok") != nullptr; }, 10));
+    }
+
+    HeadlessPlatform platform;
+    Application app;
+    TestDriver driver;
+    Core::Subscription subscription;
+    int clicks = 0;
+};
+
+TEST_F(HeadlessDriverTest, TapsReachTheNodeAndHiddenNodesCannotBeTouched) {
+    ASSERT_TRUE(driver.Tap("Test/Canvas/Ok")) << driver.LastError();
+    EXPECT_EQ(clicks, 1);
+    // The point lies below the centre in device pixels (y down).
+    const auto point = driver.DevicePoint("Test/Canvas/Ok");
+    ASSERT_TRUE(point);
+    EXPECT_NEAR(point->x, 540.0f, 0.5f);
+    EXPECT_NEAR(point->y, 960.0f + 300.0f, 0.5f);
+
+    EXPECT_EQ(driver.GetText("Test/Canvas/Ok"), "OK");
+    EXPECT_TRUE(driver.IsVisible("Test/Canvas/Ok/Label"));
+    EXPECT_FALSE(driver.IsVisible("Test/Canvas/Hidden"));
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Hidden"));
+    EXPECT_NE(driver.LastError().find("is not visible"), std::string::npos);
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Missing"));
+    EXPECT_NE(driver.LastError().find("no node at \"Test/Canvas/Missing\""), std::string::npos);
+
+    driver.Find("Test/Canvas/Ok")->SetActive(false);
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Ok"));
+    EXPECT_EQ(clicks, 1);
+
+    // A condition that never holds stops at the frame limit.
+    const auto before = app.FrameCount();
+    EXPECT_FALSE(driver.RunUntil([] { return false; }, 30));
+    EXPECT_EQ(app.FrameCount() - before, 30u);
+}
+
+TEST_F(HeadlessDriverTest, SavedFrameShowsTheWidgetsWhereTheyAre) {
+    driver.RunFrames(1);
+    const auto file = std::filesystem::path(testing::TempDir()) / "fb_headless_frame.png";
+    ASSERT_TRUE(driver.SaveFramePng(file)) << driver.LastError();
+    std::string error;
+    const auto frame = ReadPngFile(file, error);
+    ASSERT_TRUE(frame) << error;
+    EXPECT_EQ(frame->Width(), 540);
+    EXPECT_EQ(frame->Height(), 960);
+    // The button's colour at its left part (half scale: x 540/2 - 80, y (960 + 300) / 2), not under the
+    // label.
+    EXPECT_EQ(frame->PixelAt(190, 630), Color::Rgb(0x2080F0));
+    // The invisible node is not drawn.
+    EXPECT_NE(frame->PixelAt(270, 330), Color::White());
+}
+
+} // namespace
+} // namespace Engine
