@@ -1,0 +1,222 @@
+// TOML configuration reading, strict about names and types.
+#include "server/Config.h"
+
+#include <limits>
+#include <set>
+#include <toml++/toml.h>
+
+namespace GameServer {
+
+namespace {
+
+// One TOML table being read: remembers which keys were taken so the rest can be reported.
+class Section {
+public:
+    Section(const toml::table& table, std::string where) : _table(table), _where(std::move(where)) {}
+
+    template <typename T> void Read(const char* key, T& out) {
+        const toml::node* node = Take(key);
+        if (!node) return;
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!node->is_boolean()) Fail(key, "must be true or false");
+            out = node->as_boolean()->get();
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!node->is_string()) Fail(key, "must be a string");
+            out = node->as_string()->get();
+        } else {
+            static_assert(std::is_integral_v<T>);
+            if (!node->is_integer()) Fail(key, "must be an integer");
+            const std::int64_t value = node->as_integer()->get();
+            if (value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                (value > 0 && static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max())) {
+                Fail(key, "is out of range");
+            }
+            out = static_cast<T>(value);
+        }
+    }
+
+    const toml::table* Table(const char* key) {
+        const toml::node* node = Take(key);
+        if (!node) return nullptr;
+        if (!node->is_table()) Fail(key, "must be a table");
+        return node->as_table();
+    }
+
+    const toml::array* Array(const char* key) {
+        const toml::node* node = Take(key);
+        if (!node) return nullptr;
+        if (!node->is_array()) Fail(key, "must be an array");
+        return node->as_array();
+    }
+
+    std::string Where(const char* key) const { return _where.empty() ? key : _where + "." + key; }
+
+    // Throws for any key nobody asked for.
+    void Finish() const {
+        for (auto&& [key, value] : _table) {
+            if (!_taken.contains(std::string(key.str()))) {
+                throw ConfigError(Where(std::string(key.str()).c_str()) + ": unknown setting");
+            }
+        }
+    }
+
+    [[noreturn]] void Fail(const char* key, const std::string& problem) const {
+        throw ConfigError(Where(key) + " " + problem);
+    }
+
+private:
+    const toml::node* Take(const char* key) {
+        _taken.insert(key);
+        return _table.get(key);
+    }
+
+    const toml::table& _table;
+    std::string _where;
+    std::set<std::string> _taken;
+};
+
+toml::table ParseFile(const std::filesystem::path& file) {
+    try {
+        return toml::parse_file(file.string());
+    } catch (const toml::parse_error& e) {
+        throw ConfigError(file.string() + ": " + std::string(e.description()) + " at line " +
+                          std::to_string(e.source().begin.line));
+    }
+}
+
+void ReadEconomy(const toml::table& table, EconomyConfig& economy, const std::string& file) {
+    try {
+        Section root(table, "");
+        if (const toml::table* start = root.Table("start")) {
+            Section s(*start, "start");
+            s.Read("gold", economy.startGold);
+            s.Read("diamond", economy.startDiamond);
+            s.Read("infinityticket", economy.startTickets);
+            s.Read("mode", economy.startMode);
+            s.Read("stage", economy.startStage);
+            s.Read("infinitystage", economy.startInfinityStage);
+            if (const toml::array* items = s.Array("items")) {
+                economy.startItems.clear();
+                std::size_t index = 0;
+                for (const toml::node& node : *items) {
+                    const std::string where = "start.items[" + std::to_string(index++) + "]";
+                    if (!node.is_table()) throw ConfigError(where + " must be a table");
+                    Section item(*node.as_table(), where);
+                    StartingItem starting;
+                    item.Read("itemkey", starting.itemKey);
+                    item.Read("grade", starting.grade);
+                    item.Read("level", starting.level);
+                    std::string equip;
+                    item.Read("equip", equip);
+                    if (equip == "weapon") {
+                        starting.equip = EEquipSlot::Weapon;
+                    } else if (equip == "armor") {
+                        starting.equip = EEquipSlot::Armor;
+                    } else if (!equip.empty()) {
+                        item.Fail("equip", "must be \"weapon\" or \"armor\"");
+                    }
+                    if (starting.itemKey <= 0) item.Fail("itemkey", "must be a positive item key");
+                    item.Finish();
+                    economy.startItems.push_back(starting);
+                }
+            }
+            s.Finish();
+        }
+        root.Finish();
+    } catch (const ConfigError& e) {
+        throw ConfigError(file + ": " + e.what());
+    }
+    if (economy.startGold < 0 || economy.startDiamond < 0 || economy.startTickets < 0) {
+        throw ConfigError(file + ": starting goods may not be negative");
+    }
+    if (economy.startMode < 1 || economy.startMode > 3)
+        throw ConfigError(file + ": start.mode must be 1 to 3");
+    int weapons = 0, armours = 0;
+    for (const StartingItem& item : economy.startItems) {
+        weapons += item.equip == EEquipSlot::Weapon;
+        armours += item.equip == EEquipSlot::Armor;
+    }
+    if (weapons > 1 || armours > 1)
+        throw ConfigError(file + ": at most one starting item per equipment slot");
+}
+
+std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& value) {
+    std::filesystem::path path(value);
+    return path.is_absolute() ? path : base / path;
+}
+
+} // namespace
+
+void LoadEconomyConfig(const std::filesystem::path& file, EconomyConfig& economy) {
+    ReadEconomy(ParseFile(file), economy, file.string());
+}
+
+ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig config) {
+    const toml::table table = ParseFile(file);
+    const std::filesystem::path folder = file.parent_path();
+    std::string economyFile;
+    try {
+        Section root(table, "");
+        root.Read("listen", config.listen);
+        root.Read("database", config.database);
+        root.Read("economy_file", economyFile);
+        std::string tablesDir;
+        root.Read("tables_dir", tablesDir);
+        if (!tablesDir.empty()) config.tablesDir = Resolve(folder, tablesDir).string();
+        if (const toml::table* client = root.Table("client")) {
+            Section s(*client, "client");
+            s.Read("version", config.clientVersion);
+            s.Finish();
+        }
+        if (const toml::table* auth = root.Table("auth")) {
+            Section s(*auth, "auth");
+            std::int64_t hours = config.tokenLifetimeSeconds / 3600;
+            s.Read("token_lifetime_hours", hours);
+            if (hours < 1 || hours > 24 * 365) s.Fail("token_lifetime_hours", "must be 1 to 8760");
+            config.tokenLifetimeSeconds = hours * 3600;
+            s.Read("dev_identity_provider", config.devIdentityProvider);
+            s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
+            if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");
+            s.Finish();
+        }
+        if (const toml::table* http = root.Table("http")) {
+            Section s(*http, "http");
+            s.Read("threads", config.http.threads);
+            s.Read("max_body_bytes", config.http.maxBodyBytes);
+            s.Read("max_attributes", config.http.maxAttributes);
+            s.Read("keep_alive_max_count", config.http.keepAliveMaxCount);
+            s.Read("keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds);
+            s.Read("read_timeout_seconds", config.http.readTimeoutSeconds);
+            s.Read("access_log", config.http.accessLog);
+            if (config.http.threads < 1) s.Fail("threads", "must be at least 1");
+            if (config.http.maxBodyBytes < 256) s.Fail("max_body_bytes", "must be at least 256");
+            s.Finish();
+        }
+        if (const toml::table* store = root.Table("store")) {
+            Section s(*store, "store");
+            s.Read("pool_size", config.store.poolSize);
+            s.Read("sqlite_synchronous", config.store.sqliteSynchronous);
+            s.Read("postgres_synchronous_commit", config.store.postgresSynchronousCommit);
+            s.Read("postgres_cached_players", config.store.postgresCachedPlayers);
+            s.Read("leaderboard_sync_ms", config.store.leaderboardSyncMs);
+            s.Finish();
+        }
+        if (const toml::table* log = root.Table("log")) {
+            Section s(*log, "log");
+            s.Read("level", config.logLevel);
+            s.Finish();
+        }
+        if (const toml::table* economy = root.Table("economy")) {
+            if (!economyFile.empty())
+                throw ConfigError("give the economy inline or as economy_file, not both");
+            ReadEconomy(*economy, config.economy, file.string() + " [economy]");
+        }
+        root.Finish();
+    } catch (const ConfigError& e) {
+        throw ConfigError(file.string() + ": " + e.what());
+    }
+    if (!economyFile.empty()) LoadEconomyConfig(Resolve(folder, economyFile), config.economy);
+    return config;
+}
+
+} // namespace GameServer

@@ -1,0 +1,84 @@
+// The server's configuration: built-in defaults, a TOML file over them, and the command line over
+// that. Economy values (what a new account starts with, and later prices and rewards) may live in a
+// file of their own, assets/server/economy.toml.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace GameServer {
+
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class EEquipSlot { None, Weapon, Armor };
+
+struct StartingItem {
+    std::int32_t itemKey = 0;
+    std::int32_t grade = 0;
+    std::int32_t level = 0;
+    EEquipSlot equip = EEquipSlot::None;
+};
+
+struct EconomyConfig {
+    // A new account's goods and progress.
+    std::int64_t startGold = 1000;
+    std::int32_t startDiamond = 100;
+    std::int32_t startTickets = 5;
+    std::int32_t startMode = 1;
+    std::int32_t startStage = 0;
+    std::int32_t startInfinityStage = 1;
+    // Items after the hero (key 11), in inventory order: the starter weapon and armour, equipped, and
+    // two identical weapons for the tutorial's first combine.
+    std::vector<StartingItem> startItems{
+        {21, 0, 0, EEquipSlot::Weapon},
+        {28, 0, 0, EEquipSlot::Armor},
+        {21, 0, 0, EEquipSlot::None},
+        {21, 0, 0, EEquipSlot::None},
+    };
+};
+
+struct HttpConfig {
+    std::size_t threads = 64; // one per open keep-alive connection, so at least the peak client count
+    std::size_t maxBodyBytes = 16 * 1024;
+    std::size_t maxAttributes = 16;
+    std::size_t keepAliveMaxCount = 100000;
+    std::int64_t keepAliveTimeoutSeconds = 30;
+    std::int64_t readTimeoutSeconds = 10;
+    bool accessLog = false; // one debug line per request
+};
+
+struct StoreConfig {
+    std::size_t poolSize = 0; // 0: 8 for SQLite, 32 for PostgreSQL
+    std::string sqliteSynchronous = "NORMAL";
+    bool postgresSynchronousCommit = true;
+    std::size_t postgresCachedPlayers = 10000; // states a node keeps to start writes from; 0: none
+    std::int64_t leaderboardSyncMs = 1000;     // how stale another node's scores may be, on PostgreSQL
+};
+
+struct ServerConfig {
+    std::string listen = "127.0.0.1:8420";
+    std::string database = "sqlite:floorbreaker.db";
+    std::string clientVersion = "1.1";
+    std::int64_t tokenLifetimeSeconds = 7 * 24 * 3600;
+    bool devIdentityProvider = false;
+    std::int64_t devCodeLifetimeSeconds = 300;
+    std::string tablesDir; // the CSV tables; empty: none loaded
+    std::string logLevel = "info";
+    HttpConfig http;
+    StoreConfig store;
+    EconomyConfig economy;
+};
+
+// Reads a server configuration file over `base`. Relative paths in it (economy_file, tables_dir) are
+// taken from the file's folder. Unknown keys and wrong types are errors, so a typo never goes unseen.
+ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig base = {});
+// Reads an economy file over `economy`.
+void LoadEconomyConfig(const std::filesystem::path& file, EconomyConfig& economy);
+
+} // namespace GameServer

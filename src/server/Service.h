@@ -1,0 +1,138 @@
+// The game backend as a plain C++ service: sign-in, events and the leaderboard, free of any
+// transport. The HTTP API (api/) and the client's embedded backend both call it, from any number of
+// worker threads at once. Failures are thrown as ServiceError.
+#pragma once
+
+#include "game/tables/TableManager.h"
+#include "server/Config.h"
+#include "server/auth/IdentityProvider.h"
+#include "server/leaderboard/Leaderboard.h"
+#include "server/rules/RuleRegistry.h"
+#include "server/store/IStore.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace GameServer {
+
+class DevIdentityProvider;
+
+struct DeviceAuthRequest {
+    std::string deviceId; // 1 to 128 printable ASCII characters
+    std::string country;  // as the client reports it, up to 16 of A-Z a-z 0-9 - _
+};
+
+struct GameServicesRequest {
+    std::string code;        // the authorization code of the game-services sign-in
+    std::string displayName; // the signed-in account's name (an e-mail address)
+    std::string redirectUri;
+    bool doNotLink = false;
+    bool switchIfPossible = true;
+    bool errorOnSwitch = false;
+    std::string bearerToken; // the current (guest) player's token, empty when none
+};
+
+// An authentication reply: the token, whether this request created the account, and the script data
+// {"version": <client version>}.
+struct AuthReply {
+    AccountId accountId = 0;
+    std::string token;
+    bool newPlayer = false;
+    nlohmann::json script;
+};
+
+struct EventRequest {
+    std::string key;
+    Attributes attrs;
+};
+
+struct HealthReport {
+    bool ok = false;
+    std::string store;
+    int schemaVersion = 0;
+    std::size_t leaderboardSize = 0;
+    std::string problem; // why not ok
+};
+
+struct ServiceHooks {
+    // Milliseconds since 1970-01-01 UTC; the system clock when empty. Tests pass a clock they move.
+    std::function<std::int64_t()> clock;
+    // The game-services identity provider. When empty, the development provider serves if the
+    // configuration turns it on; otherwise game-services sign-in is refused.
+    std::unique_ptr<IIdentityProvider> identityProvider;
+    // Balance tables already loaded; when empty they are read from the configuration's tables_dir
+    // (the shipped tables when that is empty too).
+    std::shared_ptr<const Varnel::TableSet> tables;
+};
+
+class Service {
+public:
+    static constexpr std::int64_t kMaxLeaderboardCount = 100;
+
+    // Loads the tables and checks the economy against them, migrates the store and loads the
+    // leaderboard from it. Throws ConfigError for a configuration that does not fit the tables.
+    Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHooks hooks = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    AuthReply DeviceAuth(const DeviceAuthRequest& request);
+    AuthReply GameServicesConnect(const GameServicesRequest& request);
+    // Runs one event for the token's player and answers its script data.
+    nlohmann::json Event(const std::string& token, const EventRequest& request);
+    // The top `count` entries of a leaderboard (rank counted from 1).
+    std::vector<LeaderboardEntry> LeaderboardData(const std::string& token, std::string_view code,
+                                                  std::int64_t count);
+    HealthReport Health();
+
+    // The token's account; throws ServiceError Unauthorized for a missing, unknown or expired token.
+    AccountId Authenticate(const std::string& token);
+
+    // The development identity provider when it is the one in use, else null.
+    DevIdentityProvider* DevIdentity() const { return _devIdentity; }
+    // Handlers may be added before the service takes requests, not while it does.
+    RuleRegistry& Rules() { return _rules; }
+    IStore& Store() { return *_store; }
+    const ServerConfig& Config() const { return _config; }
+    const Varnel::TableSet& Tables() const { return *_tables; }
+    std::int64_t NowMs() const { return _clock(); }
+
+private:
+    TokenGrant NewGrant(std::string& token) const;
+    NewAccount NewAccountSeed(const std::string& displayName, const std::string& country) const;
+    AuthReply Reply(AccountId accountId, std::string token, bool created) const;
+    void MaybeSyncLeaderboard();
+    void MaybePurgeTokens();
+    std::mutex& PlayerLock(AccountId accountId);
+
+    ServerConfig _config;
+    std::unique_ptr<IStore> _store;
+    std::function<std::int64_t()> _clock;
+    std::unique_ptr<IIdentityProvider> _identityProvider;
+    DevIdentityProvider* _devIdentity = nullptr;
+    std::shared_ptr<const Varnel::TableSet> _tables;
+    RuleRegistry _rules;
+    Leaderboard _leaderboard;
+
+    // Requests for one player take turns here before they reach the store.
+    std::array<std::mutex, 1024> _playerLocks;
+
+    // Tokens already checked, by hash; tokens are never revoked early, so a hit only needs the expiry.
+    std::shared_mutex _tokenMutex;
+    std::unordered_map<std::string, TokenRecord> _tokenCache;
+
+    std::mutex _syncMutex;
+    std::atomic<std::int64_t> _lastSyncMs{0};
+    std::int64_t _syncSeq = 0;
+    std::atomic<std::int64_t> _lastPurgeMs{0};
+};
+
+} // namespace GameServer

@@ -1,0 +1,26 @@
+// How game-services sign-in turns an authorization code into an identity. A real provider (the phone
+// platform's game services) implements Exchange by calling its token endpoint with the code and the
+// redirect address and reading the account's stable id from the answer; the service needs nothing else.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace GameServer {
+
+struct Identity {
+    std::string provider; // e.g. "dev"; with subject, the key of the identity
+    std::string subject;  // the provider's stable id for the account
+    std::string email;    // as the provider reports it, may be empty
+};
+
+class IIdentityProvider {
+public:
+    virtual ~IIdentityProvider() = default;
+    virtual std::string Name() const = 0;
+    // The identity the code stands for, or nothing when the provider refuses the code (unknown,
+    // already used, expired, or issued for another redirect address). Called from any thread.
+    virtual std::optional<Identity> Exchange(const std::string& code, const std::string& redirectUri) = 0;
+};
+
+} // namespace GameServer

@@ -1,0 +1,77 @@
+// The PostgreSQL store, for many stateless server nodes on one database. Player writes are one
+// statement each, guarded by the row's version: a write made from a state that another node changed
+// meanwhile is refused by the database and retried from a fresh read, so no two writes ever build on
+// the same state. That also lets a node start a write from the state it wrote last (one round trip
+// instead of two); reads always go to the database.
+#pragma once
+
+#include "server/store/ConnectionPool.h"
+#include "server/store/IStore.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace GameServer {
+
+struct PostgresOptions {
+    std::string connection; // a libpq connection string or postgresql:// URI
+    std::size_t poolSize = 32;
+    bool synchronousCommit = true;     // off trades the last moments of commits on a crash for speed
+    std::size_t cachedPlayers = 10000; // states kept to start writes from; 0 turns the cache off
+};
+
+class PostgresStore final : public IStore {
+public:
+    explicit PostgresStore(PostgresOptions options);
+    ~PostgresStore() override;
+
+    std::string Kind() const override { return "postgresql"; }
+    bool SharedAcrossNodes() const override { return true; }
+    void Migrate() override;
+    int SchemaVersion() override;
+    void Ping() override;
+
+    SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
+                              const TokenGrant& token) override;
+    std::optional<AccountId> FindIdentity(std::string_view provider, std::string_view subject) override;
+    SignInResult CreateIdentityAccount(std::string_view provider, std::string_view subject,
+                                       const NewAccount& seed, const TokenGrant& token) override;
+    ELinkResult LinkIdentity(std::string_view provider, std::string_view subject,
+                             AccountId accountId) override;
+    void StoreToken(AccountId accountId, const TokenGrant& token) override;
+    std::optional<TokenRecord> FindToken(const std::string& hash) override;
+    void PurgeExpiredTokens(std::int64_t nowMs) override;
+    std::optional<PlayerProfile> LoadProfile(AccountId accountId) override;
+    void UpdateDisplayName(AccountId accountId, const std::string& displayName) override;
+
+    PlayerTransactionResult RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
+                                                 std::int64_t nowMs, bool readOnly,
+                                                 const std::function<void(PlayerState&)>& body) override;
+
+    std::vector<ScoreRow> LoadScores(std::int64_t afterSeq) override;
+    std::vector<LedgerEntry> LoadLedger(AccountId accountId) override;
+    std::int64_t CountAccounts() override;
+
+    struct Connection;
+
+private:
+    struct CachedPlayer {
+        PlayerState state;
+        std::int64_t version = 0;
+    };
+
+    template <typename Fn> auto WithConnection(Fn&& fn);
+    std::optional<CachedPlayer> Cached(AccountId accountId);
+    void Remember(AccountId accountId, CachedPlayer player);
+    void Forget(AccountId accountId);
+
+    PostgresOptions _options;
+    std::unique_ptr<ConnectionPool<Connection>> _pool;
+    std::mutex _cacheMutex;
+    std::unordered_map<AccountId, CachedPlayer> _cache;
+};
+
+} // namespace GameServer

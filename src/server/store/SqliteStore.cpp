@@ -1,0 +1,699 @@
+// SQLite implementation of the store.
+#include "server/store/SqliteStore.h"
+
+#include "server/ServiceError.h"
+#include "server/store/Migrations.h"
+#include "server/store/PlayerDiff.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sqlite3.h>
+#include <type_traits>
+#include <unordered_map>
+
+namespace GameServer {
+
+// ---------------------------------------------------------------------------------------------------
+// Statements
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kLoadPlayer =
+    "SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, "
+    "p.armor, p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, COALESCE(s.floor, 0), "
+    "COALESCE(s.reached_at, 0) FROM players p LEFT JOIN scores s ON s.account_id = p.account_id "
+    "WHERE p.account_id = ?";
+constexpr const char* kLoadItems = "SELECT invenid, itemkey, level, grade, count, batched FROM items "
+                                   "WHERE account_id = ? ORDER BY invenid";
+constexpr const char* kUpdatePlayer =
+    "UPDATE players SET gold = ?, diamond = ?, infinityticket = ?, stage = ?, mode = ?, infinitystage = ?, "
+    "hp = ?, atk = ?, weapon = ?, armor = ?, atktime = ?, hptime = ?, initpayment = ?, bonusdiamond = ?, "
+    "next_invenid = ?, version = version + 1 WHERE account_id = ?";
+constexpr const char* kInsertPlayer =
+    "INSERT INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
+    "atktime, hptime, initpayment, bonusdiamond, next_invenid, account_id) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kUpsertItem =
+    "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) VALUES (?, ?, ?, ?, ?, "
+    "?, ?) "
+    "ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = excluded.level, "
+    "grade = excluded.grade, count = excluded.count, batched = excluded.batched";
+constexpr const char* kDeleteItem = "DELETE FROM items WHERE account_id = ? AND invenid = ?";
+constexpr const char* kUpsertScore =
+    "INSERT INTO scores (account_id, floor, reached_at, change_seq) "
+    "VALUES (?, ?, ?, (SELECT COALESCE(MAX(change_seq), 0) + 1 FROM scores)) "
+    "ON CONFLICT (account_id) DO UPDATE SET floor = excluded.floor, reached_at = excluded.reached_at, "
+    "change_seq = excluded.change_seq";
+constexpr const char* kDeleteScore = "DELETE FROM scores WHERE account_id = ?";
+constexpr const char* kTouchScore = "UPDATE scores SET change_seq = (SELECT COALESCE(MAX(change_seq), 0) + 1 "
+                                    "FROM scores) WHERE account_id = ?";
+constexpr const char* kInsertLedger =
+    "INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kInsertAccount =
+    "INSERT INTO accounts (display_name, country, created_at) VALUES (?, ?, ?)";
+constexpr const char* kFindDevice = "SELECT account_id FROM devices WHERE device_hash = ?";
+constexpr const char* kInsertDevice = "INSERT INTO devices (device_hash, account_id) VALUES (?, ?)";
+constexpr const char* kUpdateCountry = "UPDATE accounts SET country = ? WHERE id = ? AND country <> ?";
+constexpr const char* kInsertToken =
+    "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)";
+constexpr const char* kFindToken = "SELECT account_id, expires_at FROM tokens WHERE token_hash = ?";
+constexpr const char* kPurgeTokens = "DELETE FROM tokens WHERE expires_at <= ?";
+constexpr const char* kFindIdentity = "SELECT account_id FROM identities WHERE provider = ? AND subject = ?";
+constexpr const char* kAccountHasProvider = "SELECT 1 FROM identities WHERE account_id = ? AND provider = ?";
+constexpr const char* kAccountExists = "SELECT 1 FROM accounts WHERE id = ?";
+constexpr const char* kInsertIdentity =
+    "INSERT INTO identities (provider, subject, account_id) VALUES (?, ?, ?)";
+constexpr const char* kLoadProfile =
+    "SELECT COALESCE(display_name, 'Player' || id), country FROM accounts WHERE id = ?";
+constexpr const char* kUpdateName = "UPDATE accounts SET display_name = ? WHERE id = ?";
+constexpr const char* kLoadScores =
+    "SELECT s.account_id, s.floor, s.reached_at, s.change_seq, COALESCE(a.display_name, 'Player' || a.id), "
+    "a.country FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.change_seq > ? ORDER BY "
+    "s.change_seq";
+constexpr const char* kLoadLedger = "SELECT event_key, itemkey, delta, balance, at FROM ledger "
+                                    "WHERE account_id = ? ORDER BY id";
+constexpr const char* kCountAccounts = "SELECT COUNT(*) FROM accounts";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Connection
+// ---------------------------------------------------------------------------------------------------
+
+struct SqliteStore::Connection {
+    SQLite::Database db;
+    std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
+
+    Connection(const SqliteOptions& options)
+        : db(options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA synchronous = " + options.synchronous);
+        db.exec("PRAGMA foreign_keys = ON");
+        db.exec("PRAGMA cache_size = -4000");
+        // The checkpointer keeps the log short; this only bounds it if that thread falls behind.
+        db.exec("PRAGMA wal_autocheckpoint = 20000");
+    }
+
+    // A cached prepared statement, reset and with its bindings cleared.
+    SQLite::Statement& Use(const char* sql) {
+        auto& slot = statements[sql];
+        if (!slot) {
+            slot = std::make_unique<SQLite::Statement>(db, sql);
+        } else {
+            slot->reset();
+            slot->clearBindings();
+        }
+        return *slot;
+    }
+
+    // Ends every statement still stepping, so COMMIT and ROLLBACK never meet one in progress.
+    void ResetAll() noexcept {
+        for (auto& [sql, statement] : statements)
+            statement->tryReset();
+    }
+};
+
+namespace {
+
+using Connection = SqliteStore::Connection;
+
+ServiceError StoreFault(const SQLite::Exception& e) {
+    const int code = e.getErrorCode() & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_FULL ||
+        code == SQLITE_CANTOPEN) {
+        return ServiceError(EServiceError::Unavailable, "store_unavailable",
+                            std::string("sqlite: ") + e.what());
+    }
+    return ServiceError(EServiceError::Internal, "internal", std::string("sqlite: ") + e.what());
+}
+
+void BindRecord(SQLite::Statement& s, const PlayerRecord& r, AccountId accountId) {
+    int i = 1;
+    s.bind(i++, static_cast<std::int64_t>(r.gold));
+    s.bind(i++, r.diamond);
+    s.bind(i++, r.infinityticket);
+    s.bind(i++, r.stage);
+    s.bind(i++, r.mode);
+    s.bind(i++, r.infinitystage);
+    s.bind(i++, r.hp);
+    s.bind(i++, r.atk);
+    s.bind(i++, static_cast<std::int64_t>(r.weapon));
+    s.bind(i++, static_cast<std::int64_t>(r.armor));
+    s.bind(i++, static_cast<std::int64_t>(r.atktime));
+    s.bind(i++, static_cast<std::int64_t>(r.hptime));
+    s.bind(i++, r.initpayment);
+    s.bind(i++, r.bonusdiamond);
+    s.bind(i++, static_cast<std::int64_t>(r.nextInvenId));
+    s.bind(i++, static_cast<std::int64_t>(accountId));
+}
+
+void UpsertItem(Connection& c, AccountId accountId, const OwnedItem& item) {
+    auto& s = c.Use(kUpsertItem);
+    s.bind(1, static_cast<std::int64_t>(accountId));
+    s.bind(2, static_cast<std::int64_t>(item.invenId));
+    s.bind(3, item.itemKey);
+    s.bind(4, item.level);
+    s.bind(5, item.grade);
+    s.bind(6, item.count);
+    s.bind(7, item.batched);
+    s.exec();
+}
+
+void WriteLedger(Connection& c, const std::vector<LedgerEntry>& entries) {
+    for (const LedgerEntry& e : entries) {
+        auto& s = c.Use(kInsertLedger);
+        s.bind(1, static_cast<std::int64_t>(e.accountId));
+        s.bind(2, e.eventKey);
+        s.bind(3, e.itemKey);
+        s.bind(4, static_cast<std::int64_t>(e.delta));
+        s.bind(5, static_cast<std::int64_t>(e.balance));
+        s.bind(6, static_cast<std::int64_t>(e.atMs));
+        s.exec();
+    }
+}
+
+void WriteScore(Connection& c, AccountId accountId, const BestFloor& best) {
+    if (best.floor <= 0) {
+        auto& s = c.Use(kDeleteScore);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        s.exec();
+        return;
+    }
+    auto& s = c.Use(kUpsertScore);
+    s.bind(1, static_cast<std::int64_t>(accountId));
+    s.bind(2, best.floor);
+    s.bind(3, static_cast<std::int64_t>(best.reachedAtMs));
+    s.exec();
+}
+
+void InsertToken(Connection& c, AccountId accountId, const TokenGrant& token) {
+    auto& s = c.Use(kInsertToken);
+    s.bind(1, token.hash);
+    s.bind(2, static_cast<std::int64_t>(accountId));
+    s.bind(3, static_cast<std::int64_t>(token.expiresAtMs));
+    s.exec();
+}
+
+// Creates the account row and the whole starting state; returns the new id.
+AccountId CreateAccount(Connection& c, const NewAccount& seed) {
+    auto& account = c.Use(kInsertAccount);
+    if (seed.displayName.empty()) {
+        account.bind(1);
+    } else {
+        account.bind(1, seed.displayName);
+    }
+    account.bind(2, seed.country);
+    account.bind(3, static_cast<std::int64_t>(seed.createdAtMs));
+    account.exec();
+    const AccountId id = c.db.getLastInsertRowid();
+
+    PlayerState state = seed.state;
+    state.accountId = id;
+    CheckPlayerState(state);
+    auto& player = c.Use(kInsertPlayer);
+    BindRecord(player, state.record, id);
+    player.exec();
+    for (const auto& [invenId, item] : state.items)
+        UpsertItem(c, id, item);
+    if (state.best.floor > 0) WriteScore(c, id, state.best);
+    WriteLedger(c, LedgerFor(id, PlayerRecord{}, state.record, "account_created", seed.createdAtMs));
+    return id;
+}
+
+std::optional<AccountId> FindOne(Connection& c, const char* sql, std::string_view a,
+                                 std::string_view b = {}) {
+    auto& s = c.Use(sql);
+    s.bind(1, std::string(a));
+    if (!b.empty()) s.bind(2, std::string(b));
+    if (!s.executeStep()) return std::nullopt;
+    return s.getColumn(0).getInt64();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Store
+// ---------------------------------------------------------------------------------------------------
+
+SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
+    if (_options.path.empty() || _options.path.front() == ':') {
+        throw ServiceError(EServiceError::Internal, "config", "sqlite needs a database file path");
+    }
+    if (_options.synchronous != "OFF" && _options.synchronous != "NORMAL" && _options.synchronous != "FULL") {
+        throw ServiceError(EServiceError::Internal, "config",
+                           "sqlite synchronous must be OFF, NORMAL or FULL");
+    }
+    if (_options.poolSize == 0) _options.poolSize = 1;
+    _pool = std::make_unique<ConnectionPool<Connection>>(_options.poolSize, [this] {
+        try {
+            return std::make_unique<Connection>(_options);
+        } catch (const SQLite::Exception& e) {
+            throw StoreFault(e);
+        }
+    });
+}
+
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(_checkpointMutex);
+        _stopping = true;
+    }
+    _checkpointWake.notify_all();
+    if (_checkpointer.joinable()) _checkpointer.join();
+}
+
+void SqliteStore::CheckpointLoop() {
+    constexpr auto kEvery = std::chrono::milliseconds(100);
+    try {
+        SQLite::Database db(_options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 5000);
+        std::unique_lock lock(_checkpointMutex);
+        while (!_checkpointWake.wait_for(lock, kEvery, [&] { return _stopping; })) {
+            lock.unlock();
+            // PASSIVE never blocks readers or the writer; it copies what it can.
+            db.tryExec("PRAGMA wal_checkpoint(PASSIVE)");
+            lock.lock();
+        }
+    } catch (const SQLite::Exception&) {
+        // Without this thread SQLite's own automatic checkpoints still run.
+    }
+}
+
+template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
+    auto lease = _pool->Acquire();
+    try {
+        lease->db.exec("BEGIN");
+        if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+            fn(*lease);
+            lease->ResetAll();
+            lease->db.exec("COMMIT");
+        } else {
+            auto result = fn(*lease);
+            lease->ResetAll();
+            lease->db.exec("COMMIT");
+            return result;
+        }
+    } catch (const SQLite::Exception& e) {
+        lease->ResetAll();
+        lease->db.tryExec("ROLLBACK");
+        throw StoreFault(e);
+    } catch (...) {
+        lease->ResetAll();
+        lease->db.tryExec("ROLLBACK");
+        throw;
+    }
+}
+
+template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
+    using Result = decltype(fn(std::declval<Connection&>()));
+    if constexpr (std::is_void_v<Result>) {
+        WriteJob job;
+        job.run = [&](Connection& c) { fn(c); };
+        Submit(job);
+        if (job.error) std::rethrow_exception(job.error);
+    } else {
+        std::optional<Result> result;
+        WriteJob job;
+        job.run = [&](Connection& c) { result.emplace(fn(c)); };
+        Submit(job);
+        if (job.error) std::rethrow_exception(job.error);
+        return std::move(*result);
+    }
+}
+
+void SqliteStore::Submit(WriteJob& job) {
+    constexpr std::size_t kMaxBatch = 256;
+    std::unique_lock lock(_queueMutex);
+    _queue.push_back(&job);
+    while (!job.done) {
+        if (_writing) {
+            job.wake.wait(lock);
+            continue;
+        }
+        // No write is running: lead one batch, which holds this job.
+        _writing = true;
+        const std::size_t take = std::min(_queue.size(), kMaxBatch);
+        std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
+        _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        _writing = false;
+        for (WriteJob* done : batch) {
+            done->done = true;
+            if (done != &job) done->wake.notify_one();
+        }
+        // Each waiter sleeps on its own job, so only the next leader is woken, not everyone.
+        if (!_queue.empty()) _queue.front()->wake.notify_one();
+    }
+}
+
+void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
+    auto failAll = [&](const std::exception_ptr& error) {
+        for (WriteJob* job : batch) {
+            if (!job->error) job->error = error;
+        }
+    };
+    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
+    try {
+        if (!_writer) _writer = std::make_unique<Connection>(_options);
+        Connection& c = *_writer;
+        try {
+            c.Use("BEGIN IMMEDIATE").exec();
+        } catch (const SQLite::Exception& e) {
+            failAll(asError(e));
+            return;
+        }
+        for (WriteJob* job : batch) {
+            try {
+                c.Use("SAVEPOINT job").exec();
+                job->run(c);
+                c.ResetAll();
+                c.Use("RELEASE job").exec();
+            } catch (...) {
+                try {
+                    throw;
+                } catch (const SQLite::Exception& e) {
+                    job->error = asError(e);
+                } catch (...) {
+                    job->error = std::current_exception();
+                }
+                c.ResetAll();
+                if (c.db.tryExec("ROLLBACK TO job") != SQLITE_OK ||
+                    c.db.tryExec("RELEASE job") != SQLITE_OK) {
+                    // The transaction itself is gone (a full disk, say): nothing of the batch stays.
+                    c.db.tryExec("ROLLBACK");
+                    failAll(
+                        std::make_exception_ptr(ServiceError(EServiceError::Unavailable, "store_unavailable",
+                                                             "sqlite: the write transaction failed")));
+                    return;
+                }
+            }
+        }
+        try {
+            c.Use("COMMIT").exec();
+            c.ResetAll();
+        } catch (const SQLite::Exception& e) {
+            c.ResetAll();
+            c.db.tryExec("ROLLBACK");
+            failAll(asError(e));
+        }
+    } catch (...) {
+        failAll(std::current_exception());
+    }
+}
+
+void SqliteStore::Migrate() {
+    Write([](Connection& c) {
+        c.db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+                  "description TEXT NOT NULL, applied_at INTEGER NOT NULL)");
+        SQLite::Statement current(c.db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        current.executeStep();
+        const int version = current.getColumn(0).getInt();
+        for (const Migration& m : SqliteMigrations()) {
+            if (m.version <= version) continue;
+            c.db.exec(m.sql);
+            SQLite::Statement mark(c.db, "INSERT INTO schema_migrations (version, description, applied_at) "
+                                         "VALUES (?, ?, strftime('%s', 'now'))");
+            mark.bind(1, m.version);
+            mark.bind(2, m.description);
+            mark.exec();
+        }
+    });
+    if (!_checkpointer.joinable()) _checkpointer = std::thread([this] { CheckpointLoop(); });
+}
+
+int SqliteStore::SchemaVersion() {
+    return Read([](Connection& c) {
+        SQLite::Statement s(c.db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        s.executeStep();
+        return s.getColumn(0).getInt();
+    });
+}
+
+void SqliteStore::Ping() {
+    Read([](Connection& c) { c.db.exec("SELECT 1"); });
+}
+
+SignInResult SqliteStore::SignInDevice(const std::string& deviceHash, const NewAccount& seed,
+                                       const TokenGrant& token) {
+    return Write([&](Connection& c) {
+        if (auto existing = FindOne(c, kFindDevice, deviceHash)) {
+            auto& country = c.Use(kUpdateCountry);
+            country.bind(1, seed.country);
+            country.bind(2, static_cast<std::int64_t>(*existing));
+            country.bind(3, seed.country);
+            if (country.exec() > 0) {
+                auto& touch = c.Use(kTouchScore);
+                touch.bind(1, static_cast<std::int64_t>(*existing));
+                touch.exec();
+            }
+            InsertToken(c, *existing, token);
+            return SignInResult{*existing, false};
+        }
+        const AccountId id = CreateAccount(c, seed);
+        auto& device = c.Use(kInsertDevice);
+        device.bind(1, deviceHash);
+        device.bind(2, static_cast<std::int64_t>(id));
+        device.exec();
+        InsertToken(c, id, token);
+        return SignInResult{id, true};
+    });
+}
+
+std::optional<AccountId> SqliteStore::FindIdentity(std::string_view provider, std::string_view subject) {
+    return Read([&](Connection& c) { return FindOne(c, kFindIdentity, provider, subject); });
+}
+
+SignInResult SqliteStore::CreateIdentityAccount(std::string_view provider, std::string_view subject,
+                                                const NewAccount& seed, const TokenGrant& token) {
+    return Write([&](Connection& c) {
+        if (auto existing = FindOne(c, kFindIdentity, provider, subject)) {
+            InsertToken(c, *existing, token);
+            return SignInResult{*existing, false};
+        }
+        const AccountId id = CreateAccount(c, seed);
+        auto& identity = c.Use(kInsertIdentity);
+        identity.bind(1, std::string(provider));
+        identity.bind(2, std::string(subject));
+        identity.bind(3, static_cast<std::int64_t>(id));
+        identity.exec();
+        InsertToken(c, id, token);
+        return SignInResult{id, true};
+    });
+}
+
+ELinkResult SqliteStore::LinkIdentity(std::string_view provider, std::string_view subject,
+                                      AccountId accountId) {
+    return Write([&](Connection& c) {
+        if (auto owner = FindOne(c, kFindIdentity, provider, subject)) {
+            return *owner == accountId ? ELinkResult::Linked : ELinkResult::IdentityTaken;
+        }
+        auto& exists = c.Use(kAccountExists);
+        exists.bind(1, static_cast<std::int64_t>(accountId));
+        if (!exists.executeStep()) return ELinkResult::AccountNotFound;
+        auto& taken = c.Use(kAccountHasProvider);
+        taken.bind(1, static_cast<std::int64_t>(accountId));
+        taken.bind(2, std::string(provider));
+        if (taken.executeStep()) return ELinkResult::ProviderTaken;
+        auto& identity = c.Use(kInsertIdentity);
+        identity.bind(1, std::string(provider));
+        identity.bind(2, std::string(subject));
+        identity.bind(3, static_cast<std::int64_t>(accountId));
+        identity.exec();
+        return ELinkResult::Linked;
+    });
+}
+
+void SqliteStore::StoreToken(AccountId accountId, const TokenGrant& token) {
+    Write([&](Connection& c) { InsertToken(c, accountId, token); });
+}
+
+std::optional<TokenRecord> SqliteStore::FindToken(const std::string& hash) {
+    auto lease = _pool->Acquire();
+    try {
+        auto& s = lease->Use(kFindToken);
+        s.bind(1, hash);
+        if (!s.executeStep()) return std::nullopt;
+        TokenRecord record{s.getColumn(0).getInt64(), s.getColumn(1).getInt64()};
+        s.reset();
+        return record;
+    } catch (const SQLite::Exception& e) {
+        throw StoreFault(e);
+    }
+}
+
+void SqliteStore::PurgeExpiredTokens(std::int64_t nowMs) {
+    Write([&](Connection& c) {
+        auto& s = c.Use(kPurgeTokens);
+        s.bind(1, static_cast<std::int64_t>(nowMs));
+        s.exec();
+    });
+}
+
+std::optional<PlayerProfile> SqliteStore::LoadProfile(AccountId accountId) {
+    return Read([&](Connection& c) -> std::optional<PlayerProfile> {
+        auto& s = c.Use(kLoadProfile);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        if (!s.executeStep()) return std::nullopt;
+        return PlayerProfile{s.getColumn(0).getString(), s.getColumn(1).getString()};
+    });
+}
+
+void SqliteStore::UpdateDisplayName(AccountId accountId, const std::string& displayName) {
+    if (displayName.empty()) return;
+    Write([&](Connection& c) {
+        auto& s = c.Use(kUpdateName);
+        s.bind(1, displayName);
+        s.bind(2, static_cast<std::int64_t>(accountId));
+        if (s.exec() > 0) {
+            auto& touch = c.Use(kTouchScore);
+            touch.bind(1, static_cast<std::int64_t>(accountId));
+            touch.exec();
+        }
+    });
+}
+
+namespace {
+
+PlayerState LoadPlayer(Connection& c, AccountId accountId) {
+    PlayerState state;
+    state.accountId = accountId;
+    auto& p = c.Use(kLoadPlayer);
+    p.bind(1, static_cast<std::int64_t>(accountId));
+    if (!p.executeStep()) {
+        throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
+    }
+    PlayerRecord& r = state.record;
+    int i = 0;
+    r.gold = p.getColumn(i++).getInt64();
+    r.diamond = p.getColumn(i++).getInt();
+    r.infinityticket = p.getColumn(i++).getInt();
+    r.stage = p.getColumn(i++).getInt();
+    r.mode = p.getColumn(i++).getInt();
+    r.infinitystage = p.getColumn(i++).getInt();
+    r.hp = p.getColumn(i++).getInt();
+    r.atk = p.getColumn(i++).getInt();
+    r.weapon = p.getColumn(i++).getInt64();
+    r.armor = p.getColumn(i++).getInt64();
+    r.atktime = p.getColumn(i++).getInt64();
+    r.hptime = p.getColumn(i++).getInt64();
+    r.initpayment = p.getColumn(i++).getInt();
+    r.bonusdiamond = p.getColumn(i++).getInt();
+    r.nextInvenId = p.getColumn(i++).getInt64();
+    state.best.floor = p.getColumn(i++).getInt();
+    state.best.reachedAtMs = p.getColumn(i++).getInt64();
+    p.reset();
+
+    auto& items = c.Use(kLoadItems);
+    items.bind(1, static_cast<std::int64_t>(accountId));
+    while (items.executeStep()) {
+        OwnedItem item;
+        item.invenId = items.getColumn(0).getInt64();
+        item.itemKey = items.getColumn(1).getInt();
+        item.level = items.getColumn(2).getInt();
+        item.grade = items.getColumn(3).getInt();
+        item.count = items.getColumn(4).getInt();
+        item.batched = items.getColumn(5).getInt();
+        state.items.emplace(item.invenId, item);
+    }
+    return state;
+}
+
+PlayerTransactionResult WriteChanges(Connection& c, const PlayerState& before, const PlayerState& after,
+                                     std::string_view eventKey, std::int64_t nowMs) {
+    CheckPlayerState(after);
+    PlayerDiff diff = DiffPlayerState(before, after, eventKey, nowMs);
+    const AccountId id = after.accountId;
+    if (diff.recordChanged) {
+        auto& s = c.Use(kUpdatePlayer);
+        BindRecord(s, after.record, id);
+        s.exec();
+    }
+    for (const OwnedItem& item : diff.upserts)
+        UpsertItem(c, id, item);
+    for (std::int64_t invenId : diff.removals) {
+        auto& s = c.Use(kDeleteItem);
+        s.bind(1, static_cast<std::int64_t>(id));
+        s.bind(2, static_cast<std::int64_t>(invenId));
+        s.exec();
+    }
+    PlayerTransactionResult result;
+    if (diff.bestChanged) {
+        WriteScore(c, id, after.best);
+        result.bestChanged = true;
+        result.best = after.best;
+        auto& s = c.Use(kLoadProfile);
+        s.bind(1, static_cast<std::int64_t>(id));
+        if (s.executeStep()) result.profile = {s.getColumn(0).getString(), s.getColumn(1).getString()};
+        s.reset();
+    }
+    WriteLedger(c, diff.ledger);
+    return result;
+}
+
+} // namespace
+
+PlayerTransactionResult SqliteStore::RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
+                                                          std::int64_t nowMs, bool readOnly,
+                                                          const std::function<void(PlayerState&)>& body) {
+    if (readOnly) {
+        return Read([&](Connection& c) {
+            PlayerState state = LoadPlayer(c, accountId);
+            body(state);
+            return PlayerTransactionResult{};
+        });
+    }
+    return Write([&](Connection& c) {
+        const PlayerState before = LoadPlayer(c, accountId);
+        PlayerState after = before;
+        body(after);
+        if (after.accountId != accountId)
+            throw ServiceError(EServiceError::Internal, "internal", "account changed");
+        return WriteChanges(c, before, after, eventKey, nowMs);
+    });
+}
+
+std::vector<ScoreRow> SqliteStore::LoadScores(std::int64_t afterSeq) {
+    return Read([&](Connection& c) {
+        std::vector<ScoreRow> rows;
+        auto& s = c.Use(kLoadScores);
+        s.bind(1, static_cast<std::int64_t>(afterSeq));
+        while (s.executeStep()) {
+            ScoreRow row;
+            row.accountId = s.getColumn(0).getInt64();
+            row.best.floor = s.getColumn(1).getInt();
+            row.best.reachedAtMs = s.getColumn(2).getInt64();
+            row.changeSeq = s.getColumn(3).getInt64();
+            row.profile = {s.getColumn(4).getString(), s.getColumn(5).getString()};
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    });
+}
+
+std::vector<LedgerEntry> SqliteStore::LoadLedger(AccountId accountId) {
+    return Read([&](Connection& c) {
+        std::vector<LedgerEntry> entries;
+        auto& s = c.Use(kLoadLedger);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        while (s.executeStep()) {
+            entries.push_back({accountId, s.getColumn(0).getString(), s.getColumn(1).getInt(),
+                               s.getColumn(2).getInt64(), s.getColumn(3).getInt64(),
+                               s.getColumn(4).getInt64()});
+        }
+        return entries;
+    });
+}
+
+std::int64_t SqliteStore::CountAccounts() {
+    return Read([](Connection& c) {
+        auto& s = c.Use(kCountAccounts);
+        s.executeStep();
+        return s.getColumn(0).getInt64();
+    });
+}
+
+} // namespace GameServer

@@ -1,0 +1,92 @@
+// The SQLite store: one database file in WAL mode, a small pool of connections with their prepared
+// statements. Readers run side by side. SQLite has one writer at a time, so writes are group-committed:
+// whoever finds no write running takes every write waiting, runs each in a savepoint of one
+// transaction (a failing one is rolled back alone) and commits them together; nobody's call returns
+// before that commit. Checkpoints run in a thread of their own.
+#pragma once
+
+#include "server/store/ConnectionPool.h"
+#include "server/store/IStore.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace GameServer {
+
+struct SqliteOptions {
+    std::string path; // a file, or ":memory:"-like names are refused: WAL needs a file
+    std::size_t poolSize = 8;
+    std::string synchronous = "NORMAL"; // OFF, NORMAL or FULL
+};
+
+class SqliteStore final : public IStore {
+public:
+    explicit SqliteStore(SqliteOptions options);
+    ~SqliteStore() override;
+
+    std::string Kind() const override { return "sqlite"; }
+    bool SharedAcrossNodes() const override { return false; }
+    void Migrate() override;
+    int SchemaVersion() override;
+    void Ping() override;
+
+    SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
+                              const TokenGrant& token) override;
+    std::optional<AccountId> FindIdentity(std::string_view provider, std::string_view subject) override;
+    SignInResult CreateIdentityAccount(std::string_view provider, std::string_view subject,
+                                       const NewAccount& seed, const TokenGrant& token) override;
+    ELinkResult LinkIdentity(std::string_view provider, std::string_view subject,
+                             AccountId accountId) override;
+    void StoreToken(AccountId accountId, const TokenGrant& token) override;
+    std::optional<TokenRecord> FindToken(const std::string& hash) override;
+    void PurgeExpiredTokens(std::int64_t nowMs) override;
+    std::optional<PlayerProfile> LoadProfile(AccountId accountId) override;
+    void UpdateDisplayName(AccountId accountId, const std::string& displayName) override;
+
+    PlayerTransactionResult RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
+                                                 std::int64_t nowMs, bool readOnly,
+                                                 const std::function<void(PlayerState&)>& body) override;
+
+    std::vector<ScoreRow> LoadScores(std::int64_t afterSeq) override;
+    std::vector<LedgerEntry> LoadLedger(AccountId accountId) override;
+    std::int64_t CountAccounts() override;
+
+    struct Connection;
+
+private:
+    template <typename Fn> auto Read(Fn&& fn);
+    template <typename Fn> auto Write(Fn&& fn);
+
+    struct WriteJob {
+        std::function<void(Connection&)> run;
+        std::exception_ptr error;
+        bool done = false;
+        std::condition_variable wake; // done, or the next batch is this job's to lead
+    };
+    void Submit(WriteJob& job);
+    void RunBatch(const std::vector<WriteJob*>& batch);
+    void CheckpointLoop();
+
+    SqliteOptions _options;
+    std::unique_ptr<ConnectionPool<Connection>> _pool;
+
+    std::mutex _queueMutex;
+    std::deque<WriteJob*> _queue;
+    bool _writing = false;
+    // Used only by the batch leader of the moment; always the same one, so its page cache stays warm.
+    std::unique_ptr<Connection> _writer;
+
+    // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
+    std::mutex _checkpointMutex;
+    std::condition_variable _checkpointWake;
+    bool _stopping = false;
+    std::thread _checkpointer;
+};
+
+} // namespace GameServer

@@ -1,0 +1,102 @@
+// The configuration: the shipped files load and match the built-in defaults, and mistakes are named.
+#include "server/Config.h"
+
+#include "TestSupport.h"
+#include "server/store/StoreFactory.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace GameServer::Test {
+namespace {
+
+const std::filesystem::path kServerAssets = std::filesystem::path(FB_ASSET_DIR) / "server";
+
+bool SameEconomy(const EconomyConfig& a, const EconomyConfig& b) {
+    if (a.startItems.size() != b.startItems.size()) return false;
+    for (std::size_t i = 0; i < a.startItems.size(); ++i) {
+        const StartingItem &x = a.startItems[i], &y = b.startItems[i];
+        if (x.itemKey != y.itemKey || x.grade != y.grade || x.level != y.level || x.equip != y.equip)
+            return false;
+    }
+    return a.startGold == b.startGold && a.startDiamond == b.startDiamond &&
+           a.startTickets == b.startTickets && a.startMode == b.startMode && a.startStage == b.startStage &&
+           a.startInfinityStage == b.startInfinityStage;
+}
+
+TEST(ConfigTest, ShippedFilesLoadAndAgreeWithTheDefaults) {
+    const ServerConfig defaults;
+    const ServerConfig loaded = LoadServerConfig(kServerAssets / "floorbreaker-server.toml");
+    EXPECT_EQ(loaded.clientVersion, "1.1");
+    EXPECT_EQ(loaded.listen, defaults.listen);
+    EXPECT_EQ(loaded.tokenLifetimeSeconds, defaults.tokenLifetimeSeconds);
+    EXPECT_FALSE(loaded.devIdentityProvider);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(loaded.tablesDir) / "ItemTable.csv"));
+    EXPECT_TRUE(SameEconomy(loaded.economy, defaults.economy));
+}
+
+class ConfigFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _folder = std::filesystem::temp_directory_path() / ("fb-config-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(_folder); }
+
+    std::filesystem::path Write(const std::string& text) {
+        const auto path = _folder / "server.toml";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::filesystem::path _folder;
+};
+
+TEST_F(ConfigFileTest, MistakesAreNamed) {
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    const std::vector<Case> cases{
+        {"lisen = \"127.0.0.1:1\"", "lisen"},
+        {"[auth]\ntoken_lifetime_hours = \"long\"", "auth.token_lifetime_hours"},
+        {"[auth]\ntoken_lifetime_hours = 0", "auth.token_lifetime_hours"},
+        {"[http]\nthreads = -4", "http.threads"},
+        {"[economy.start]\ngold = 10\nsilver = 3", "start.silver"},
+        {"[[economy.start.items]]\nitemkey = 21\nequip = \"hat\"", "equip"},
+        {"[economy.start]\ngold = -1", "negative"},
+        {"[client\nversion = 1", "line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            LoadServerConfig(Write(c.text));
+            ADD_FAILURE() << "accepted";
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ConfigFileTest, StartingItemsMustFitTheTables) {
+    ServerConfig config = TestConfig();
+    config.economy.startItems = {{28, 0, 0, EEquipSlot::Weapon}}; // an armour in the weapon slot
+    TestDatabase database(EStoreKind::Sqlite);
+    EXPECT_THROW(Service(config, database.Open()), ConfigError);
+    config.economy.startItems = {{26, 0, 0, EEquipSlot::None}}; // gold is not an item
+    EXPECT_THROW(Service(config, database.Open()), ConfigError);
+}
+
+TEST(StoreFactoryTest, AddressesAndRedaction) {
+    EXPECT_THROW(OpenStore("mysql://x", {}), ConfigError);
+    EXPECT_THROW(OpenStore("sqlite:", {}), ConfigError);
+    EXPECT_EQ(RedactedAddress("postgresql://fb:s3cret@db.local:5432/game"),
+              "postgresql://fb:***@db.local:5432/game");
+    EXPECT_EQ(RedactedAddress("postgresql://db/game?password=s3cret&sslmode=require"),
+              "postgresql://db/game?password=***&sslmode=require");
+    EXPECT_EQ(RedactedAddress("sqlite:/var/lib/fb.db"), "sqlite:/var/lib/fb.db");
+}
+
+} // namespace
+} // namespace GameServer::Test

@@ -1,0 +1,300 @@
+// floorbreaker-loadgen: N simulated players at a chosen concurrency against a floorbreaker-server on
+// this machine. Each client signs its players in by device, loads them with "getItem", then sends a
+// weighted stream of events, leaderboard reads and fresh sign-ins for a bounded time, and prints the
+// rate and latency percentiles per kind of request.
+#include "LatencyLog.h"
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <fmt/format.h>
+#include <fstream>
+#include <httplib.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+struct EventSpec {
+    std::string key;
+    json attrs = json::object();
+    std::string body;
+};
+
+// "key" or "key:name=value,name=value".
+EventSpec ParseEventSpec(const std::string& text) {
+    EventSpec spec;
+    const std::size_t colon = text.find(':');
+    spec.key = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        std::string rest = text.substr(colon + 1);
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string pair = rest.substr(0, comma);
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            const std::size_t eq = pair.find('=');
+            if (eq == std::string::npos)
+                throw CLI::ValidationError("--event", "attribute without '=': " + pair);
+            spec.attrs[pair.substr(0, eq)] = std::stoll(pair.substr(eq + 1));
+        }
+    }
+    spec.body = json{{"key", spec.key}, {"attrs", spec.attrs}}.dump();
+    return spec;
+}
+
+// Load goes only to this machine.
+bool IsLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8420;
+    int clients = 8;
+    int players = 0; // 0: 4 per client
+    double duration = 10.0;
+    std::vector<EventSpec> events;
+    int weightEvent = 6, weightLeaderboard = 3, weightSignIn = 1;
+    int serverPid = 0;
+    std::string runId;
+};
+
+enum EKind { kSetupSignIn, kSetupGetItem, kEvent, kLeaderboard, kSignIn, kKindCount };
+
+struct ClientResult {
+    std::array<LatencyLog, kKindCount> logs;
+    std::map<std::string, LatencyLog> perEvent;
+};
+
+class SimulatedClient {
+public:
+    SimulatedClient(const Options& options, int index)
+        : _options(options), _index(index), _random(index * 7919 + 1), _http(options.host, options.port) {
+        _http.set_tcp_nodelay(true);
+        _http.set_keep_alive(true);
+        _http.set_connection_timeout(5, 0);
+        _http.set_read_timeout(30, 0);
+    }
+
+    void Setup(int playerCount) {
+        for (int i = 0; i < playerCount; ++i) {
+            std::string token;
+            if (SignIn(_result.logs[kSetupSignIn], token)) {
+                _tokens.push_back(token);
+                Post("/v1/event", R"({"key":"getItem","attrs":{}})", token, _result.logs[kSetupGetItem]);
+            }
+        }
+    }
+
+    void Run(Clock::time_point until) {
+        if (_tokens.empty()) return;
+        const int total = _options.weightEvent + _options.weightLeaderboard + _options.weightSignIn;
+        std::size_t nextEvent = 0;
+        while (Clock::now() < until) {
+            const int pick = static_cast<int>(_random() % static_cast<unsigned>(total));
+            const std::string& token = _tokens[_random() % _tokens.size()];
+            if (pick < _options.weightEvent) {
+                const EventSpec& spec = _options.events[nextEvent++ % _options.events.size()];
+                LatencyLog& log = _result.perEvent[spec.key];
+                Post("/v1/event", spec.body, token, log);
+            } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
+                Get("/v1/leaderboard/HIGH_SCORE?count=10", token, _result.logs[kLeaderboard]);
+            } else {
+                std::string fresh;
+                SignIn(_result.logs[kSignIn], fresh);
+            }
+        }
+    }
+
+    ClientResult& Result() { return _result; }
+
+private:
+    bool SignIn(LatencyLog& log, std::string& token) {
+        const std::string body = json{
+            {"device_id", fmt::format("lg-{}-{}-{}", _options.runId, _index, _devices++)},
+            {"country", "KR"}}.dump();
+        std::string reply;
+        if (!Post("/v1/auth/device", body, "", log, &reply)) return false;
+        json parsed = json::parse(reply, nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("token")) return false;
+        token = parsed["token"].get<std::string>();
+        return true;
+    }
+
+    bool Post(const char* path, const std::string& body, const std::string& token, LatencyLog& log,
+              std::string* reply = nullptr) {
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        const auto start = Clock::now();
+        auto result = _http.Post(path, headers, body, "application/json");
+        return Record(result, start, log, reply);
+    }
+
+    bool Get(const char* path, const std::string& token, LatencyLog& log) {
+        httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        const auto start = Clock::now();
+        auto result = _http.Get(path, headers);
+        return Record(result, start, log, nullptr);
+    }
+
+    static bool Record(const httplib::Result& result, Clock::time_point start, LatencyLog& log,
+                       std::string* reply) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        if (!result || result->status != 200) {
+            ++log.errors;
+            return false;
+        }
+        log.micros.push_back(static_cast<std::uint32_t>(std::min<long long>(micros, UINT32_MAX)));
+        if (reply) *reply = result->body;
+        return true;
+    }
+
+    const Options& _options;
+    int _index;
+    std::mt19937 _random;
+    httplib::Client _http;
+    std::vector<std::string> _tokens;
+    std::uint64_t _devices = 0;
+    ClientResult _result;
+};
+
+std::string ProcStatus(int pid, const char* field) {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            const std::size_t digits = line.find_first_of("0123456789");
+            return digits == std::string::npos ? "?" : line.substr(digits);
+        }
+    }
+    return "?";
+}
+
+void PrintRow(const char* phase, const std::string& kind, LatencyLog& log, double seconds) {
+    fmt::print("{:<6} {:<28} {:>9} {:>10.0f} {:>8.2f} {:>8.2f} {:>8.2f} {:>7}\n", phase, kind,
+               log.micros.size(), seconds > 0 ? static_cast<double>(log.micros.size()) / seconds : 0.0,
+               log.PercentileMs(0.50), log.PercentileMs(0.99), log.PercentileMs(0.999), log.errors);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"floorbreaker-loadgen: simulated players against a floorbreaker-server on this machine"};
+    Options options;
+    std::string target = "127.0.0.1:8420";
+    std::vector<std::string> events;
+    std::string mix = "event=6,leaderboard=3,signin=1";
+    app.add_option("--target", target, "HOST:PORT of the server (loopback only)");
+    app.add_option("--clients", options.clients, "concurrent clients, each on its own keep-alive connection")
+        ->check(CLI::Range(1, 512));
+    app.add_option("--players", options.players, "players signed in before the run (default 4 per client)")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--duration", options.duration, "seconds of the timed run")->check(CLI::Range(0.5, 600.0));
+    app.add_option("--event", events,
+                   "event to send, KEY or KEY:attr=value,...; repeatable (default getItem)");
+    app.add_option("--mix", mix, "weights of the run: event=N,leaderboard=N,signin=N");
+    app.add_option("--server-pid", options.serverPid, "report this process's memory (RSS) after the run");
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        const std::size_t colon = target.rfind(':');
+        if (colon == std::string::npos) throw CLI::ValidationError("--target", "must be HOST:PORT");
+        options.host = target.substr(0, colon);
+        options.port = std::stoi(target.substr(colon + 1));
+        if (!IsLoopback(options.host))
+            throw CLI::ValidationError("--target", "load goes to loopback addresses only");
+        if (events.empty()) events.push_back("getItem");
+        for (const std::string& e : events)
+            options.events.push_back(ParseEventSpec(e));
+        for (std::string rest = mix; !rest.empty();) {
+            const std::size_t comma = rest.find(',');
+            const std::string pair = rest.substr(0, comma);
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            const std::size_t eq = pair.find('=');
+            const std::string name = pair.substr(0, eq);
+            const int weight = eq == std::string::npos ? -1 : std::stoi(pair.substr(eq + 1));
+            if (weight < 0) throw CLI::ValidationError("--mix", "weights are NAME=N with N >= 0");
+            if (name == "event") {
+                options.weightEvent = weight;
+            } else if (name == "leaderboard") {
+                options.weightLeaderboard = weight;
+            } else if (name == "signin") {
+                options.weightSignIn = weight;
+            } else {
+                throw CLI::ValidationError("--mix", "unknown kind " + name);
+            }
+        }
+        if (options.weightEvent + options.weightLeaderboard + options.weightSignIn == 0) {
+            throw CLI::ValidationError("--mix", "some weight must be positive");
+        }
+    } catch (const CLI::Error& e) {
+        return app.exit(e);
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "loadgen: {}\n", e.what());
+        return 2;
+    }
+    if (options.players == 0) options.players = options.clients * 4;
+    options.runId = fmt::format("{:x}", std::chrono::system_clock::now().time_since_epoch().count());
+
+    std::vector<std::unique_ptr<SimulatedClient>> clients;
+    for (int i = 0; i < options.clients; ++i)
+        clients.push_back(std::make_unique<SimulatedClient>(options, i));
+
+    auto runAll = [&](auto&& body) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < options.clients; ++i)
+            threads.emplace_back([&, i] { body(*clients[i], i); });
+        for (auto& t : threads)
+            t.join();
+    };
+
+    const auto setupStart = Clock::now();
+    runAll([&](SimulatedClient& client, int i) {
+        client.Setup(options.players / options.clients + (i < options.players % options.clients ? 1 : 0));
+    });
+    const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+
+    const auto runStart = Clock::now();
+    const auto until = runStart + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(options.duration));
+    runAll([&](SimulatedClient& client, int) { client.Run(until); });
+    const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+
+    std::array<LatencyLog, kKindCount> logs;
+    std::map<std::string, LatencyLog> perEvent;
+    for (auto& client : clients) {
+        for (int k = 0; k < kKindCount; ++k)
+            logs[k].Merge(client->Result().logs[k]);
+        for (auto& [key, log] : client->Result().perEvent)
+            perEvent[key].Merge(log);
+    }
+
+    fmt::print("target {}:{}  clients {}  players {}  run {:.1f} s\n", options.host, options.port,
+               options.clients, options.players, runSeconds);
+    fmt::print("{:<6} {:<28} {:>9} {:>10} {:>8} {:>8} {:>8} {:>7}\n", "phase", "kind", "count", "req/s",
+               "p50 ms", "p99 ms", "p999 ms", "errors");
+    PrintRow("setup", "auth/device (new)", logs[kSetupSignIn], setupSeconds);
+    PrintRow("setup", "event getItem", logs[kSetupGetItem], setupSeconds);
+    LatencyLog total;
+    for (auto& [key, log] : perEvent) {
+        total.Merge(log);
+        PrintRow("run", "event " + key, log, runSeconds);
+    }
+    total.Merge(logs[kLeaderboard]);
+    total.Merge(logs[kSignIn]);
+    PrintRow("run", "leaderboard HIGH_SCORE", logs[kLeaderboard], runSeconds);
+    PrintRow("run", "auth/device (new)", logs[kSignIn], runSeconds);
+    PrintRow("run", "all", total, runSeconds);
+    if (options.serverPid > 0) {
+        fmt::print("server pid {}: VmRSS {} VmHWM {}\n", options.serverPid,
+                   ProcStatus(options.serverPid, "VmRSS"), ProcStatus(options.serverPid, "VmHWM"));
+    }
+    std::uint64_t errors = total.errors + logs[kSetupSignIn].errors + logs[kSetupGetItem].errors;
+    return errors == 0 ? 0 : 1;
+}
