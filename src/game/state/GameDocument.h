@@ -13,6 +13,8 @@
 #include "game/tables/ItemTable.h"
 #include "game/tables/StageTable.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +69,9 @@ public:
     void HideLoadingImage();
     void SetToastMessage(const std::string& msg);
     void SetTutorialState(ETutorial eTutorial);
+    // Applies a goods reply "GOODS" to the player record; false where an entry breaks the format (what came
+    // before it stays). Defined with the event frame (game/net), which reads the backend's JSON.
+    bool SetGoods(const nlohmann::ordered_json& goods);
 
     // Connected to SceneEvents::SceneLoaded at construction: a single-mode load of "SceneMain" puts the
     // hero record into the hero unit.

@@ -1,0 +1,17 @@
+// "clearinfinity": an infinity run's end; the reply gives the player's new rank.
+#pragma once
+
+#include "game/net/NetworkBase.h"
+
+#include <functional>
+
+namespace Varnel::Web {
+
+class ClearInfinityStage : public NetworkBase {
+public:
+    // On success `infinitystage` becomes the floor sent (whatever the reply says) and `rank` the first
+    // "RANK" entry's rank plus one; then "GOODS".
+    static void SendPacket(int floor, std::function<void()> complete);
+};
+
+} // namespace Varnel::Web

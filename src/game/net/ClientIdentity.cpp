@@ -1,0 +1,116 @@
+#include "game/net/ClientIdentity.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <openssl/rand.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace Varnel::Web {
+
+namespace {
+
+constexpr const char* kAppFolder = "floorbreaker";
+constexpr const char* kDeviceIdFile = "device_id";
+constexpr std::size_t kDeviceIdBytes = 16;
+constexpr const char* kUnknownCountry = "ZZ";
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool IsDeviceId(const std::string& text) {
+    if (text.size() != kDeviceIdBytes * 2) return false;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::string NewDeviceId() {
+    std::array<unsigned char, kDeviceIdBytes> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("device id: no random bytes available");
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 0xF];
+    }
+    return id;
+}
+
+} // namespace
+
+std::filesystem::path ClientIdentity::UserDataDirectory() {
+    const std::filesystem::path xdg = Environment("XDG_DATA_HOME");
+    if (xdg.is_absolute()) return xdg / kAppFolder;
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) home = entry->pw_dir;
+    }
+    if (home.empty()) throw std::runtime_error("user data directory: no home directory is known");
+    return std::filesystem::path(home) / ".local" / "share" / kAppFolder;
+}
+
+std::string ClientIdentity::LoadOrCreateDeviceId(const std::filesystem::path& directory) {
+    const auto file = directory / kDeviceIdFile;
+    if (std::ifstream in{file}) {
+        std::string id;
+        in >> id;
+        if (IsDeviceId(id)) return id;
+        // A damaged file would sign in as a device nobody has; a fresh id is a new guest instead.
+    }
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        throw std::runtime_error("device id: cannot create " + directory.string() + ": " + error.message());
+    const std::string id = NewDeviceId();
+    // Written whole under another name, then renamed, so a crash never leaves half an id behind. Created
+    // owner-only from the start: the id is as good as a password for the guest account.
+    const auto temporary = directory / (std::string(kDeviceIdFile) + ".tmp");
+    const std::string line = id + "\n";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("device id: cannot write " + temporary.string());
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) throw std::runtime_error("device id: cannot write " + temporary.string());
+    std::filesystem::rename(temporary, file, error);
+    if (error) throw std::runtime_error("device id: cannot store " + file.string() + ": " + error.message());
+    return id;
+}
+
+std::string ClientIdentity::CountryOfLocale(std::string_view locale) {
+    // language[_TERRITORY][.codeset][@modifier]
+    const auto underscore = locale.find('_');
+    if (underscore == std::string_view::npos) return {};
+    std::string_view territory = locale.substr(underscore + 1);
+    territory = territory.substr(0, territory.find_first_of(".@"));
+    if (territory.size() != 2) return {};
+    std::string country;
+    for (const char c : territory) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) return {};
+        country += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return country;
+}
+
+std::string ClientIdentity::SystemCountry() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string locale = Environment(name);
+        if (locale.empty()) continue;
+        // The first variable that is set decides, as it does for the locale itself.
+        const std::string country = CountryOfLocale(locale);
+        return country.empty() ? kUnknownCountry : country;
+    }
+    return kUnknownCountry;
+}
+
+} // namespace Varnel::Web
