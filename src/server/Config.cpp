@@ -1,6 +1,7 @@
 // TOML configuration reading, strict about names and types.
 #include "server/Config.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <toml++/toml.h>
@@ -84,6 +85,76 @@ toml::table ParseFile(const std::filesystem::path& file) {
     }
 }
 
+template <typename T>
+void ReadIntegers(const toml::array* array, const std::string& where, std::vector<T>& out) {
+    if (!array) return;
+    out.clear();
+    for (const toml::node& node : *array) {
+        if (!node.is_integer()) throw ConfigError(where + " must hold integers");
+        const std::int64_t value = node.as_integer()->get();
+        if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) {
+            throw ConfigError(where + " holds a value out of range");
+        }
+        out.push_back(static_cast<T>(value));
+    }
+}
+
+// Prices, rewards and limits; what they must fit in the tables is checked when the service starts.
+void ReadRules(Section& root, EconomyConfig& economy) {
+    if (const toml::table* prices = root.Table("prices")) {
+        Section s(*prices, "prices");
+        s.Read("upgrade_gold_per_level", economy.upgradeGoldPerLevel);
+        s.Read("draw_diamonds", economy.drawDiamonds);
+        s.Read("combine_gold", economy.combineGold);
+        s.Read("inventory_limit", economy.inventoryLimit);
+        s.Finish();
+    }
+    if (const toml::table* draw = root.Table("draw")) {
+        Section s(*draw, "draw");
+        std::vector<std::int32_t> weights;
+        if (const toml::array* array = s.Array("weights")) {
+            ReadIntegers(array, "draw.weights", weights);
+            if (weights.size() != economy.drawWeights.size()) s.Fail("weights", "needs five numbers, D to S");
+            std::copy(weights.begin(), weights.end(), economy.drawWeights.begin());
+        }
+        s.Finish();
+    }
+    if (const toml::table* stage = root.Table("stage")) {
+        Section s(*stage, "stage");
+        const char* names[] = {"rewards_easy", "rewards_normal", "rewards_hard"};
+        for (int mode = 0; mode < 3; ++mode) {
+            ReadIntegers(s.Array(names[mode]), s.Where(names[mode]), economy.stageRewards[mode]);
+        }
+        s.Finish();
+    }
+    if (const toml::table* ads = root.Table("ads")) {
+        Section s(*ads, "ads");
+        s.Read("per_day", economy.adsPerDay);
+        s.Read("gold_min", economy.adGoldMin);
+        s.Read("gold_per_level", economy.adGoldPerLevel);
+        s.Read("tickets", economy.adTickets);
+        s.Read("buff_seconds", economy.buffSeconds);
+        s.Finish();
+    }
+    if (const toml::table* bonus = root.Table("bonus")) {
+        Section s(*bonus, "bonus");
+        s.Read("gold", economy.bonusGold);
+        s.Read("diamond", economy.bonusDiamond);
+        s.Read("infinityticket", economy.bonusTickets);
+        s.Finish();
+    }
+    if (const toml::table* anticheat = root.Table("anticheat")) {
+        Section s(*anticheat, "anticheat");
+        s.Read("buff_clock_slack_seconds", economy.buffClockSlackSeconds);
+        s.Finish();
+    }
+    if (const toml::table* op = root.Table("operator")) {
+        Section s(*op, "operator");
+        s.Read("add_item", economy.addItemEnabled);
+        s.Finish();
+    }
+}
+
 void ReadEconomy(const toml::table& table, EconomyConfig& economy, const std::string& file) {
     try {
         Section root(table, "");
@@ -122,6 +193,7 @@ void ReadEconomy(const toml::table& table, EconomyConfig& economy, const std::st
             }
             s.Finish();
         }
+        ReadRules(root, economy);
         root.Finish();
     } catch (const ConfigError& e) {
         throw ConfigError(file + ": " + e.what());

@@ -1,8 +1,9 @@
 // The server's configuration: built-in defaults, a TOML file over them, and the command line over
-// that. Economy values (what a new account starts with, and later prices and rewards) may live in a
-// file of their own, assets/server/economy.toml.
+// that. Economy values (what a new account starts with, prices, rewards and limits) may live in a file
+// of their own, assets/server/economy.toml.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -23,6 +24,8 @@ struct StartingItem {
     std::int32_t grade = 0;
     std::int32_t level = 0;
     EEquipSlot equip = EEquipSlot::None;
+
+    bool operator==(const StartingItem&) const = default;
 };
 
 struct EconomyConfig {
@@ -41,6 +44,40 @@ struct EconomyConfig {
         {21, 0, 0, EEquipSlot::None},
         {21, 0, 0, EEquipSlot::None},
     };
+
+    // Prices. A stat upgrade costs the current level times upgradeGoldPerLevel (level 0 is free); a
+    // draw drawDiamonds. The client checks the same numbers before it sends, so a change needs its too.
+    std::int64_t upgradeGoldPerLevel = 1000;
+    std::int32_t drawDiamonds = 80;
+    // Combining two items of owned level L costs combineGold x (L + 1); the starting gold must pay for
+    // the tutorial's first combine.
+    std::int64_t combineGold = 500;
+    // Owned equipment at which draws and item grants stop, and stage rewards are cut short.
+    std::int32_t inventoryLimit = 20;
+    // Chances of the rarities D, C, B, A, S in a draw, relative to their sum.
+    std::array<std::int32_t, 5> drawWeights{50, 30, 14, 5, 1};
+    // The items a full stage clear draws from, by mode (Easy, Normal, Hard): what the stage popup
+    // previews.
+    std::array<std::vector<std::int32_t>, 3> stageRewards{{{21, 22, 28, 29}, {23, 24, 30, 31}, {25, 32}}};
+    // Rewarded advertisements: gold max(adGoldMin, adGoldPerLevel x max(atk, hp)) and adTickets, both
+    // of which the client shows or adds from the same numbers; buffs last buffSeconds; a player may
+    // claim adsPerDay of them per UTC day, all kinds together.
+    std::int64_t adGoldMin = 800;
+    std::int64_t adGoldPerLevel = 200;
+    std::int32_t adTickets = 10;
+    std::int64_t buffSeconds = 1800;
+    std::int32_t adsPerDay = 20;
+    // A bonus item tapped in a stage battle pays one of these, once per battle.
+    std::int64_t bonusGold = 200;
+    std::int32_t bonusDiamond = 5;
+    std::int32_t bonusTickets = 1;
+    // How far a device's clock may run behind ours: a buff counts for a battle that began up to this
+    // long after the buff ended by our clock.
+    std::int64_t buffClockSlackSeconds = 600;
+    // "addItem" grants items only when this is on: it is for operators' testing, never for players.
+    bool addItemEnabled = false;
+
+    bool operator==(const EconomyConfig&) const = default;
 };
 
 struct HttpConfig {

@@ -120,6 +120,7 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     if (!_clock) _clock = SystemNowMs;
     if (!_tables) _tables = LoadTables(_config.tablesDir);
     CheckEconomy(_config.economy, *_tables);
+    _economy = std::make_unique<const Economy>(_config.economy, *_tables);
     if (!_identityProvider && _config.devIdentityProvider) {
         auto dev = std::make_unique<DevIdentityProvider>(_clock, _config.devCodeLifetimeSeconds * 1000);
         _devIdentity = dev.get();
@@ -330,8 +331,8 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
         result = _store->RunPlayerTransaction(
             accountId, handler->key, now, handler->readOnly, [&](PlayerState& state) {
                 // May run again when another node changed the player meanwhile, so it starts afresh.
-                RuleContext ctx{handler->key, request.attrs, state, _config,
-                                *_tables,     _leaderboard,  now,   ThreadRandom()};
+                RuleContext ctx{handler->key, request.attrs, state, _config,       *_tables,
+                                *_economy,    _leaderboard,  now,   ThreadRandom()};
                 handler->run(ctx);
                 reply = std::move(ctx.reply);
             });

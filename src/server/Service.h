@@ -7,6 +7,7 @@
 #include "server/Config.h"
 #include "server/auth/IdentityProvider.h"
 #include "server/leaderboard/Leaderboard.h"
+#include "server/rules/Economy.h"
 #include "server/rules/RuleRegistry.h"
 #include "server/store/IStore.h"
 
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<IIdentityProvider> _identityProvider;
     DevIdentityProvider* _devIdentity = nullptr;
     std::shared_ptr<const Varnel::TableSet> _tables;
+    std::unique_ptr<const Economy> _economy; // the rules' balance, prepared from the two above
     RuleRegistry _rules;
     Leaderboard _leaderboard;
 

@@ -13,18 +13,6 @@ namespace {
 
 const std::filesystem::path kServerAssets = std::filesystem::path(FB_ASSET_DIR) / "server";
 
-bool SameEconomy(const EconomyConfig& a, const EconomyConfig& b) {
-    if (a.startItems.size() != b.startItems.size()) return false;
-    for (std::size_t i = 0; i < a.startItems.size(); ++i) {
-        const StartingItem &x = a.startItems[i], &y = b.startItems[i];
-        if (x.itemKey != y.itemKey || x.grade != y.grade || x.level != y.level || x.equip != y.equip)
-            return false;
-    }
-    return a.startGold == b.startGold && a.startDiamond == b.startDiamond &&
-           a.startTickets == b.startTickets && a.startMode == b.startMode && a.startStage == b.startStage &&
-           a.startInfinityStage == b.startInfinityStage;
-}
-
 TEST(ConfigTest, ShippedFilesLoadAndAgreeWithTheDefaults) {
     const ServerConfig defaults;
     const ServerConfig loaded = LoadServerConfig(kServerAssets / "floorbreaker-server.toml");
@@ -33,7 +21,7 @@ TEST(ConfigTest, ShippedFilesLoadAndAgreeWithTheDefaults) {
     EXPECT_EQ(loaded.tokenLifetimeSeconds, defaults.tokenLifetimeSeconds);
     EXPECT_FALSE(loaded.devIdentityProvider);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(loaded.tablesDir) / "ItemTable.csv"));
-    EXPECT_TRUE(SameEconomy(loaded.economy, defaults.economy));
+    EXPECT_TRUE(loaded.economy == defaults.economy);
 }
 
 class ConfigFileTest : public testing::Test {
@@ -67,6 +55,9 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
         {"[[economy.start.items]]\nitemkey = 21\nequip = \"hat\"", "equip"},
         {"[economy.start]\ngold = -1", "negative"},
         {"[client\nversion = 1", "line"},
+        {"[economy.draw]\nweights = [1, 2, 3, 4]", "draw.weights"},
+        {"[economy.stage]\nrewards_easy = [21, \"22\"]", "stage.rewards_easy"},
+        {"[economy.operator]\nadd_item = 1", "operator.add_item"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

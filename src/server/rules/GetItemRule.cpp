@@ -1,6 +1,7 @@
 // "getItem": the whole player state at once, right after sign-in.
 #include "server/rules/ReplyFormat.h"
 #include "server/rules/RuleRegistry.h"
+#include "server/rules/RuleSupport.h"
 
 namespace GameServer {
 
@@ -24,7 +25,7 @@ void GetItem(RuleContext& ctx) {
     reply["hp"] = r.hp;
     reply["atk"] = r.atk;
     reply["mode"] = r.mode;
-    reply["stage"] = r.stage;
+    reply["stage"] = ReportedStage(r);
     reply["infinitystage"] = r.infinitystage;
     reply["weapon"] = r.weapon;
     reply["armor"] = r.armor;

@@ -7,6 +7,7 @@
 #include "server/Config.h"
 #include "server/ServiceError.h"
 #include "server/leaderboard/Leaderboard.h"
+#include "server/rules/Economy.h"
 #include "server/store/PlayerState.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct RuleContext {
     PlayerState& state;
     const ServerConfig& config;
     const Varnel::TableSet& tables; // the balance tables, shared with the client
+    const Economy& economy;         // prices, rewards and limits, prepared from the two above
     const Leaderboard& leaderboard;
     std::int64_t nowMs;
     std::mt19937_64& random;

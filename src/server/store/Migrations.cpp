@@ -82,6 +82,12 @@ CREATE TABLE ledger (
 );
 CREATE INDEX ledger_account ON ledger(account_id, id);
 )sql"},
+    Migration{3, "per-battle and daily bookkeeping of the event rules", R"sql(
+ALTER TABLE players ADD COLUMN last_battle_end INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE players ADD COLUMN run_bonus_paid INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE players ADD COLUMN ad_day INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE players ADD COLUMN ad_count INTEGER NOT NULL DEFAULT 0;
+)sql"},
 };
 
 constexpr std::array kPostgres{
@@ -159,6 +165,12 @@ CREATE TABLE ledger (
     at BIGINT NOT NULL
 );
 CREATE INDEX ledger_account ON ledger(account_id, id);
+)sql"},
+    Migration{3, "per-battle and daily bookkeeping of the event rules", R"sql(
+ALTER TABLE players ADD COLUMN last_battle_end BIGINT NOT NULL DEFAULT 0,
+                    ADD COLUMN run_bonus_paid INTEGER NOT NULL DEFAULT 0,
+                    ADD COLUMN ad_day BIGINT NOT NULL DEFAULT 0,
+                    ADD COLUMN ad_count INTEGER NOT NULL DEFAULT 0;
 )sql"},
 };
 

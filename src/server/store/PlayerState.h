@@ -43,6 +43,12 @@ struct PlayerRecord {
     std::int32_t initpayment = 0; // advertising flag: 0 = banner and interstitial shown
     std::int32_t bonusdiamond = 0;
     std::int64_t nextInvenId = 1;
+    // The rules' own bookkeeping, never sent to the client. A battle (stage or tower run) begins after
+    // the previous one ended; the client reports only its end.
+    std::int64_t lastBattleEndMs = 0; // when the latest battle's end was reported, 0 = never
+    std::int32_t runBonusPaid = 0;    // 1 once a bonus item was paid since then
+    std::int64_t adDay = 0;           // the UTC day (days since the epoch) adCount counts for
+    std::int32_t adCount = 0;         // rewarded advertisements paid that day
 
     bool operator==(const PlayerRecord&) const = default;
 };

@@ -25,7 +25,7 @@ constexpr int kMigrationLock = 0x46427376; // advisory lock id held while migrat
 constexpr const char* kLoadPlayer = R"sql(
 SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, p.armor,
        p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.version,
-       COALESCE(s.floor, 0), COALESCE(s.reached_at, 0),
+       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0),
        (SELECT string_agg(concat_ws(',', i.invenid, i.itemkey, i.level, i.grade, i.count, i.batched), ';'
                           ORDER BY i.invenid)
           FROM items i WHERE i.account_id = p.account_id)
@@ -37,7 +37,8 @@ constexpr const char* kWritePlayer = R"sql(
 WITH up AS (
     UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
            hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
-           bonusdiamond = $16, next_invenid = $17, version = version + 1
+           bonusdiamond = $16, next_invenid = $17, last_battle_end = $33, run_bonus_paid = $34, ad_day = $35,
+           ad_count = $36, version = version + 1
      WHERE account_id = $1 AND version = $2
  RETURNING account_id),
 del AS (
@@ -63,7 +64,8 @@ scd AS (
 SELECT (SELECT count(*) FROM up), COALESCE(a.display_name, 'Player' || a.id), a.country
   FROM accounts a WHERE a.id = $1)sql";
 
-// The new account's CTE body after the id and its owner row ("owner" yields account_id).
+// The new account's CTE body after the id and its owner row ("owner" yields account_id). The rules'
+// bookkeeping columns start at their defaults, as every new account's do.
 constexpr const char* kNewAccountTail = R"sql(
 acc AS (
     INSERT INTO accounts (id, display_name, country, created_at)
@@ -506,6 +508,10 @@ LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
     p.bonusdiamond = row[i++].as<std::int32_t>();
     p.nextInvenId = row[i++].as<std::int64_t>();
     loaded.version = row[i++].as<std::int64_t>();
+    p.lastBattleEndMs = row[i++].as<std::int64_t>();
+    p.runBonusPaid = row[i++].as<std::int32_t>();
+    p.adDay = row[i++].as<std::int64_t>();
+    p.adCount = row[i++].as<std::int32_t>();
     state.best.floor = row[i++].as<std::int32_t>();
     state.best.reachedAtMs = row[i++].as<std::int64_t>();
     if (!row[i].is_null()) ParseItems(row[i].c_str(), state.items);
@@ -588,7 +594,8 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
                 ArrayLiteral(upserts.levels), ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts),
                 ArrayLiteral(upserts.batched), ArrayLiteral(diff.removals), std::string(eventKey),
                 ArrayLiteral(ledger.itemKeys), ArrayLiteral(ledger.deltas), ArrayLiteral(ledger.balances),
-                nowMs, diff.bestChanged, after.best.floor, after.best.reachedAtMs);
+                nowMs, diff.bestChanged, after.best.floor, after.best.reachedAtMs, r.lastBattleEndMs,
+                r.runBonusPaid, r.adDay, r.adCount);
             if (result.empty()) {
                 Forget(accountId);
                 throw ServiceError(EServiceError::NotFound, "not_found", "no such player");

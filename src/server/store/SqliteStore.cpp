@@ -23,19 +23,20 @@ namespace {
 
 constexpr const char* kLoadPlayer =
     "SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, "
-    "p.armor, p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, COALESCE(s.floor, 0), "
-    "COALESCE(s.reached_at, 0) FROM players p LEFT JOIN scores s ON s.account_id = p.account_id "
-    "WHERE p.account_id = ?";
+    "p.armor, p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.last_battle_end, "
+    "p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0) "
+    "FROM players p LEFT JOIN scores s ON s.account_id = p.account_id WHERE p.account_id = ?";
 constexpr const char* kLoadItems = "SELECT invenid, itemkey, level, grade, count, batched FROM items "
                                    "WHERE account_id = ? ORDER BY invenid";
 constexpr const char* kUpdatePlayer =
     "UPDATE players SET gold = ?, diamond = ?, infinityticket = ?, stage = ?, mode = ?, infinitystage = ?, "
     "hp = ?, atk = ?, weapon = ?, armor = ?, atktime = ?, hptime = ?, initpayment = ?, bonusdiamond = ?, "
-    "next_invenid = ?, version = version + 1 WHERE account_id = ?";
+    "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, "
+    "version = version + 1 WHERE account_id = ?";
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
-    "atktime, hptime, initpayment, bonusdiamond, next_invenid, account_id) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "atktime, hptime, initpayment, bonusdiamond, next_invenid, last_battle_end, run_bonus_paid, ad_day, "
+    "ad_count, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpsertItem =
     "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) VALUES (?, ?, ?, ?, ?, "
     "?, ?) "
@@ -147,6 +148,10 @@ void BindRecord(SQLite::Statement& s, const PlayerRecord& r, AccountId accountId
     s.bind(i++, r.initpayment);
     s.bind(i++, r.bonusdiamond);
     s.bind(i++, static_cast<std::int64_t>(r.nextInvenId));
+    s.bind(i++, static_cast<std::int64_t>(r.lastBattleEndMs));
+    s.bind(i++, r.runBonusPaid);
+    s.bind(i++, static_cast<std::int64_t>(r.adDay));
+    s.bind(i++, r.adCount);
     s.bind(i++, static_cast<std::int64_t>(accountId));
 }
 
@@ -583,6 +588,10 @@ PlayerState LoadPlayer(Connection& c, AccountId accountId) {
     r.initpayment = p.getColumn(i++).getInt();
     r.bonusdiamond = p.getColumn(i++).getInt();
     r.nextInvenId = p.getColumn(i++).getInt64();
+    r.lastBattleEndMs = p.getColumn(i++).getInt64();
+    r.runBonusPaid = p.getColumn(i++).getInt();
+    r.adDay = p.getColumn(i++).getInt64();
+    r.adCount = p.getColumn(i++).getInt();
     state.best.floor = p.getColumn(i++).getInt();
     state.best.reachedAtMs = p.getColumn(i++).getInt64();
     p.reset();
