@@ -17,6 +17,16 @@ constexpr double kTimeTolerance = 1e-9;
 template <typename T> T Mix(T from, T to, float t) {
     return from + (to - from) * t;
 }
+
+// Applies `set(target, t)` while the target lives; the tween ends quietly once the target is gone.
+template <typename Ref, typename Set> TweenSet::Apply OnLiveTarget(Ref ref, Set set) {
+    return [ref, set](float t) {
+        auto* target = ref.Get();
+        if (target == nullptr) return false;
+        set(*target, t);
+        return true;
+    };
+}
 } // namespace
 
 TweenSet::TweenSet() {
@@ -113,115 +123,61 @@ std::size_t TweenSet::Count() const {
 
 TweenId TweenSet::MoveTo(Node& node, Vec2 target, float duration, Callback onArrive, EEase ease) {
     const Vec2 from = node.WorldPosition();
-    NodeRef ref(&node);
-    return Start(
-        duration,
-        [ref, from, target](float t) {
-            Node* n = ref.Get();
-            if (n == nullptr) return false;
-            n->SetWorldPosition(Mix(from, target, t));
-            return true;
-        },
-        std::move(onArrive), ease);
+    auto apply = OnLiveTarget(NodeRef(&node),
+                              [from, target](Node& n, float t) { n.SetWorldPosition(Mix(from, target, t)); });
+    return Start(duration, std::move(apply), std::move(onArrive), ease);
 }
 
 TweenId TweenSet::MoveLocalTo(Node& node, Vec2 target, float duration, Callback onArrive, EEase ease) {
     const Vec2 from = node.LocalPosition();
-    NodeRef ref(&node);
-    return Start(
-        duration,
-        [ref, from, target](float t) {
-            Node* n = ref.Get();
-            if (n == nullptr) return false;
-            n->SetLocalPosition(Mix(from, target, t));
-            return true;
-        },
-        std::move(onArrive), ease);
+    auto apply = OnLiveTarget(NodeRef(&node),
+                              [from, target](Node& n, float t) { n.SetLocalPosition(Mix(from, target, t)); });
+    return Start(duration, std::move(apply), std::move(onArrive), ease);
 }
 
 TweenId TweenSet::MoveAnchoredTo(Node& node, Vec2 target, float duration, Callback onArrive, EEase ease) {
     const Vec2 from = node.AnchoredPosition();
-    NodeRef ref(&node);
-    return Start(
-        duration,
-        [ref, from, target](float t) {
-            Node* n = ref.Get();
-            if (n == nullptr) return false;
-            n->SetAnchoredPosition(Mix(from, target, t));
-            return true;
-        },
-        std::move(onArrive), ease);
+    auto apply = OnLiveTarget(
+        NodeRef(&node), [from, target](Node& n, float t) { n.SetAnchoredPosition(Mix(from, target, t)); });
+    return Start(duration, std::move(apply), std::move(onArrive), ease);
 }
 
 TweenId TweenSet::ScaleTo(Node& node, Vec2 target, float duration, Callback onComplete, EEase ease) {
     const Vec2 from = node.LocalScale();
-    NodeRef ref(&node);
-    return Start(
-        duration,
-        [ref, from, target](float t) {
-            Node* n = ref.Get();
-            if (n == nullptr) return false;
-            n->SetLocalScale(Mix(from, target, t));
-            return true;
-        },
-        std::move(onComplete), ease);
+    auto apply = OnLiveTarget(NodeRef(&node),
+                              [from, target](Node& n, float t) { n.SetLocalScale(Mix(from, target, t)); });
+    return Start(duration, std::move(apply), std::move(onComplete), ease);
 }
 
 TweenId TweenSet::Fade(Graphic& graphic, float alpha, float duration, Callback onComplete, EEase ease) {
     const float from = graphic.Alpha();
-    ComponentRef<Graphic> ref(&graphic);
-    return Start(
-        duration,
-        [ref, from, alpha](float t) {
-            Graphic* g = ref.Get();
-            if (g == nullptr) return false;
-            g->SetAlpha(Mix(from, alpha, t));
-            return true;
-        },
-        std::move(onComplete), ease);
+    auto apply = OnLiveTarget(ComponentRef<Graphic>(&graphic),
+                              [from, alpha](Graphic& g, float t) { g.SetAlpha(Mix(from, alpha, t)); });
+    return Start(duration, std::move(apply), std::move(onComplete), ease);
 }
 
 TweenId TweenSet::Fade(CanvasGroup& group, float alpha, float duration, Callback onComplete, EEase ease) {
     const float from = group.Alpha();
-    ComponentRef<CanvasGroup> ref(&group);
-    return Start(
-        duration,
-        [ref, from, alpha](float t) {
-            CanvasGroup* g = ref.Get();
-            if (g == nullptr) return false;
-            g->SetAlpha(Mix(from, alpha, t));
-            return true;
-        },
-        std::move(onComplete), ease);
+    auto apply = OnLiveTarget(ComponentRef<CanvasGroup>(&group),
+                              [from, alpha](CanvasGroup& g, float t) { g.SetAlpha(Mix(from, alpha, t)); });
+    return Start(duration, std::move(apply), std::move(onComplete), ease);
 }
 
 TweenId TweenSet::ColorTo(Graphic& graphic, Color color, float duration, Callback onComplete, EEase ease) {
     const Color from = graphic.GetColor();
-    ComponentRef<Graphic> ref(&graphic);
-    return Start(
-        duration,
-        [ref, from, color](float t) {
-            Graphic* g = ref.Get();
-            if (g == nullptr) return false;
-            g->SetColor(Color::Lerp(from, color, t));
-            return true;
-        },
-        std::move(onComplete), ease);
+    auto apply = OnLiveTarget(ComponentRef<Graphic>(&graphic), [from, color](Graphic& g, float t) {
+        g.SetColor(Color::Lerp(from, color, t));
+    });
+    return Start(duration, std::move(apply), std::move(onComplete), ease);
 }
 
 TweenId TweenSet::SliderValue(Slider& slider, float value, float duration, Callback onComplete, EEase ease) {
     const float from = slider.Value();
-    ComponentRef<Slider> ref(&slider);
-    return Start(
-        duration,
-        [ref, from, value](float t) {
-            Slider* s = ref.Get();
-            if (s == nullptr) return false;
-            // The end is set exactly, so "has reached 1" holds on the last frame.
-            s->SetValue(t >= 1.0f ? value : Mix(from, value, t));
-            return true;
-        },
-        std::move(onComplete), ease);
+    auto apply = OnLiveTarget(ComponentRef<Slider>(&slider), [from, value](Slider& s, float t) {
+        // The end is set exactly, so "has reached 1" holds on the last frame.
+        s.SetValue(t >= 1.0f ? value : Mix(from, value, t));
+    });
+    return Start(duration, std::move(apply), std::move(onComplete), ease);
 }
 
 TweenId TweenSet::Value(float from, float to, float duration, std::function<void(float)> onUpdate,
