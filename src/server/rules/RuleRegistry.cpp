@@ -30,13 +30,13 @@ std::vector<std::string> RuleRegistry::Keys() const {
 void ValidateAttributes(const RuleHandler& handler, const Attributes& attrs) {
     for (const auto& [attrName, value] : attrs) {
         const std::string& name = attrName; // a lambda may not capture a structured binding (clang 14)
-        auto spec = std::find_if(handler.attributes.begin(), handler.attributes.end(),
-                                 [&](const AttributeSpec& s) { return s.name == name; });
-        if (spec == handler.attributes.end()) {
+        auto declared = std::find_if(handler.attributes.begin(), handler.attributes.end(),
+                                     [&](const AttributeSpec& s) { return s.name == name; });
+        if (declared == handler.attributes.end()) {
             throw BadRequest("event \"" + handler.key + "\" takes no attribute \"" + name + "\"");
         }
-        std::int64_t low = spec->min, high = spec->max;
-        if (spec->type == EAttributeType::Int) {
+        std::int64_t low = declared->min, high = declared->max;
+        if (declared->type == EAttributeType::Int) {
             low = std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min());
             high = std::min<std::int64_t>(high, std::numeric_limits<std::int32_t>::max());
         }
@@ -45,9 +45,9 @@ void ValidateAttributes(const RuleHandler& handler, const Attributes& attrs) {
                              std::to_string(high));
         }
     }
-    for (const AttributeSpec& spec : handler.attributes) {
-        if (spec.required && !attrs.contains(spec.name)) {
-            throw BadRequest("event \"" + handler.key + "\" needs the attribute \"" + spec.name + "\"");
+    for (const AttributeSpec& declared : handler.attributes) {
+        if (declared.required && !attrs.contains(declared.name)) {
+            throw BadRequest("event \"" + handler.key + "\" needs the attribute \"" + declared.name + "\"");
         }
     }
 }

@@ -66,7 +66,7 @@ private:
 struct Unit {
     Field* field = nullptr;
     bool isHero = false;
-    UnitSpec spec;
+    UnitSpec kind;
     int hp = 1;
     bool isTurn = false;
     std::function<void()> attackHandler;
@@ -78,7 +78,7 @@ struct Unit {
     }
 
     void PlayAttack() {
-        field->After(field->setup.timing.AttackFrames(spec.itemKey), [this] { OnAttackComplete(); });
+        field->After(field->setup.timing.AttackFrames(kind.itemKey), [this] { OnAttackComplete(); });
     }
 
     void OnAttackComplete() {
@@ -95,7 +95,7 @@ Routine Move(Unit* self, std::function<void()> attackHandle) {
     co_await NextFrame();
     self->isTurn = true;
     self->attackHandler = std::move(attackHandle);
-    if (self->spec.walks) {
+    if (self->kind.walks) {
         Unit* unit = self;
         self->field->After(self->field->setup.timing.walkFrames, [unit] { unit->PlayAttack(); });
     } else {
@@ -128,7 +128,7 @@ Routine StageBeginFloor(StageRun* run) {
     run->floorData = run->field.setup.tables->Floor(run->stage, run->floor);
     run->enemy.hp = run->floorData.hp * run->mode;
     if (run->floor % 5 == 0) co_await Seconds(1.0);
-    run->enemy.spec = run->floorData.monster;
+    run->enemy.kind = run->floorData.monster;
 }
 
 Routine StageBattle(StageRun* run) {
@@ -197,7 +197,7 @@ Routine TowerBeginFloor(InfinityRun* run) {
     while (r == 11)
         r = run->draw();
     // The draws 1..20 without 11 are the table's entries in order.
-    run->enemy.spec =
+    run->enemy.kind =
         run->field.setup.tables->InfinityMonsters()[static_cast<std::size_t>(r < 11 ? r - 1 : r - 2)];
     run->enemy.hp = TowerHP(run->floor);
 }
@@ -248,7 +248,7 @@ Routine TowerRoutine(InfinityRun* run, int startFloor) {
 void PrepareUnits(Field& field, Unit& hero, Unit& enemy) {
     hero.field = &field;
     hero.isHero = true;
-    hero.spec = field.setup.tables->Hero();
+    hero.kind = field.setup.tables->Hero();
     enemy.field = &field;
 }
 

@@ -24,13 +24,13 @@ StageOutcome SimulateStage(const BattleTables& tables, int stageIndex, int mode,
     // begin-stage waits a frame before the first floor.
     std::int64_t frames = BattleTiming::kFrameWait;
     for (int floor = 1; floor <= BattleTables::kFloorCount; ++floor) {
-        const FloorSpec& spec = tables.Floor(stageIndex, floor);
-        const FloorFight fight = FightStageFloor(heroHp, hero.atk, static_cast<std::int64_t>(spec.hp) * mode,
-                                                 static_cast<std::int64_t>(spec.atk) * mode);
+        const FloorSpec& row = tables.Floor(stageIndex, floor);
+        const FloorFight fight = FightStageFloor(heroHp, hero.atk, static_cast<std::int64_t>(row.hp) * mode,
+                                                 static_cast<std::int64_t>(row.atk) * mode);
         // begin-floor's frame, the boss production, the battle's first frame, the turns, end-floor's 1.0 s.
         frames += BattleTiming::kFrameWait + (floor % kBossEvery == 0 ? BattleTiming::kSecondWait : 0) +
                   BattleTiming::kFrameWait + fight.heroTurns * heroTurn +
-                  fight.monsterTurns * timing.TurnFrames(spec.monster) + BattleTiming::kSecondWait;
+                  fight.monsterTurns * timing.TurnFrames(row.monster) + BattleTiming::kSecondWait;
         heroHp = fight.heroHpLeft;
         if (!fight.heroWon) break;
         ++outcome.floorsCleared;
