@@ -13,10 +13,9 @@
 #include "game/tables/ItemTable.h"
 #include "game/tables/StageTable.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>

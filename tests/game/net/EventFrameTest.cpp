@@ -13,9 +13,9 @@
 #include "game/net/SellItem.h"
 #include "game/net/SetBonusItem.h"
 #include "game/net/SetBuff.h"
-#include "game/state/GameDocument.h"
 #include "game/net/StatUpgrade.h"
 #include "game/net/UserDataLoad.h"
+#include "game/state/GameDocument.h"
 
 #include <functional>
 
