@@ -1,40 +1,66 @@
 #!/usr/bin/env bash
-# Load figures of floorbreaker-server: writes, "getItem", leaderboard reads and new-device sign-ins at
-# 1, 8 and 32 concurrent clients, on SQLite and on PostgreSQL, with the server's memory after each run.
+# Load figures of floorbreaker-server: writes, "getItem", leaderboard reads, new-device sign-ins and a
+# mix of them at 1, 8 and 32 concurrent clients, on SQLite and on PostgreSQL, with the server's memory
+# after each run. The server is the shipped floorbreaker-server with its default settings.
 #   bench/server/run-load.sh BUILD_DIR [POSTGRES_URL]
-# BUILD_DIR is a Release build with floorbreaker-loadhost and floorbreaker-loadgen. Without a
+# BUILD_DIR is a Release build with floorbreaker-server and floorbreaker-loadgen. Without a
 # POSTGRES_URL only SQLite is measured. Everything runs on 127.0.0.1 and stops by itself.
+#
+# The write is "equipitems": each player swaps its weapon between two it owns from the start
+# (inventory ids 4 and 2 of a new account), so every request changes and stores the player's state.
+# Before measuring, 10,000 players are put on the leaderboard through "clearinfinity".
 set -euo pipefail
 build=${1:?usage: run-load.sh BUILD_DIR [POSTGRES_URL]}
 postgres=${2:-}
-host="$build/tools/loadgen/floorbreaker-loadhost"
+server="$build/src/server/floorbreaker-server"
 loadgen="$build/tools/loadgen/floorbreaker-loadgen"
 duration=${FB_LOAD_SECONDS:-5}
+ranked=${FB_LOAD_RANKED:-10000}
 work=$(mktemp -d /tmp/fb-load.XXXXXX)
 server_pid=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-measure() { # store-name db-address extra-host-flags...
+equip=(--event equipitems:type=0,invenid=4 --event equipitems:type=0,invenid=2)
+
+run() { # name label clients mix event-flags...
+  local name=$1 label=$2 clients=$3 mix=$4
+  shift 4
+  echo "-- $name $label clients=$clients"
+  local status=0
+  "$loadgen" --target "127.0.0.1:$port" --clients "$clients" --duration "$duration" --mix "$mix" \
+    --server-pid "$server_pid" "$@" >"$work/run.out" || status=$?
+  # The timed rows that ran (the total too when the run mixes kinds), and the server's memory.
+  awk -v mixed="$([ "$label" = mixed ] && echo 1 || echo 0)" \
+    '$1 == "run" && $(NF-5) > 0 && ($2 != "all" || mixed) || /VmRSS/' "$work/run.out"
+  [ "$status" -eq 0 ] || echo "   (loadgen exit $status: some requests failed, see the errors column)"
+}
+
+measure() { # store-name db-address
   local name=$1 db=$2
-  shift 2
-  "$host" --listen 127.0.0.1:0 --db "$db" --ranked 10000 "$@" >"$work/host.out" 2>"$work/host.err" &
+  "$server" --listen 127.0.0.1:0 --db "$db" >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
-  for _ in $(seq 1 600); do grep -q listening "$work/host.out" 2>/dev/null && break; sleep 0.1; done
-  local port
-  port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$work/host.out")
+  for _ in $(seq 1 600); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
+  if [ -z "$port" ]; then
+    cat "$work/server.err" >&2
+    exit 1
+  fi
   echo "== $name (server pid $server_pid, port $port)"
+  "$loadgen" --target "127.0.0.1:$port" --clients 32 --seed-ranked "$ranked" | grep -E '^(seed|target)'
   for clients in 1 8 32; do
-    for scenario in "write:event=1,leaderboard=0,signin=0:loadwrite" "getItem:event=1,leaderboard=0,signin=0:getItem" \
-                    "leaderboard:event=0,leaderboard=1,signin=0:getItem" "signin:event=0,leaderboard=0,signin=1:getItem"; do
-      IFS=: read -r label mix event <<<"$scenario"
-      echo "-- $name $label clients=$clients"
-      "$loadgen" --target "127.0.0.1:$port" --clients "$clients" --duration "$duration" --mix "$mix" \
-        --event "$event" --server-pid "$server_pid" | grep -E '^run  .* [1-9][0-9]* +[0-9.]+ |VmRSS' | grep -v ' all '
-    done
+    run "$name" write "$clients" event=1,leaderboard=0,signin=0 "${equip[@]}"
+    run "$name" getItem "$clients" event=1,leaderboard=0,signin=0 --event getItem
+    run "$name" leaderboard "$clients" event=0,leaderboard=1,signin=0
+    run "$name" signin "$clients" event=0,leaderboard=0,signin=1
+    run "$name" mixed "$clients" event=6,leaderboard=3,signin=1 \
+      --event equipitems:type=0,invenid=4 --event getItem --event equipitems:type=0,invenid=2 --event getItem
   done
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true

@@ -1,7 +1,9 @@
 // floorbreaker-loadgen: N simulated players at a chosen concurrency against a floorbreaker-server on
 // this machine. Each client signs its players in by device, loads them with "getItem", then sends a
 // weighted stream of events, leaderboard reads and fresh sign-ins for a bounded time, and prints the
-// rate and latency percentiles per kind of request.
+// rate and latency percentiles per kind of request. Each player sends the given events in turn, so a
+// list like "equip weapon 4, equip weapon 2" changes the player's state on every request.
+// --seed-ranked instead fills the leaderboard with new players through "clearinfinity".
 #include "LatencyLog.h"
 
 #include <CLI/CLI.hpp>
@@ -61,10 +63,16 @@ struct Options {
     std::vector<EventSpec> events;
     int weightEvent = 6, weightLeaderboard = 3, weightSignIn = 1;
     int serverPid = 0;
+    int seedRanked = 0;
     std::string runId;
 };
 
-enum EKind { kSetupSignIn, kSetupGetItem, kEvent, kLeaderboard, kSignIn, kKindCount };
+enum EKind { kSetupSignIn, kSetupGetItem, kEvent, kLeaderboard, kSignIn, kSeedClear, kKindCount };
+
+// The floor a seeded player first claims, spread over players; the battle check caps it.
+std::int64_t SeedFloor(int index) {
+    return 1 + (static_cast<std::int64_t>(index) * 7919) % 500;
+}
 
 struct ClientResult {
     std::array<LatencyLog, kKindCount> logs;
@@ -86,7 +94,27 @@ public:
             std::string token;
             if (SignIn(_result.logs[kSetupSignIn], token)) {
                 _tokens.push_back(token);
+                _nextEvent.push_back(0);
                 Post("/v1/event", R"({"key":"getItem","attrs":{}})", token, _result.logs[kSetupGetItem]);
+            }
+        }
+    }
+
+    // New players, each ending a tower run on a floor its hero reaches: a claim the server's battle
+    // check refuses is made again at half the floor, down to floor 1, where a new player's run starts.
+    void Seed(int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            std::string token;
+            if (!SignIn(_result.logs[kSetupSignIn], token, "seed")) continue;
+            for (std::int64_t floor = SeedFloor(i);; floor = (floor + 1) / 2) {
+                const std::string body = json{{"key", "clearinfinity"}, {"attrs", {{"floor", floor}}}}.dump();
+                LatencyLog attempt;
+                int status = 0;
+                const bool accepted = Post("/v1/event", body, token, attempt, nullptr, &status);
+                if (accepted || status != 400 || floor == 1) { // anything but a refusal is final
+                    _result.logs[kSeedClear].Merge(attempt);
+                    break;
+                }
             }
         }
     }
@@ -94,12 +122,12 @@ public:
     void Run(Clock::time_point until) {
         if (_tokens.empty()) return;
         const int total = _options.weightEvent + _options.weightLeaderboard + _options.weightSignIn;
-        std::size_t nextEvent = 0;
         while (Clock::now() < until) {
             const int pick = static_cast<int>(_random() % static_cast<unsigned>(total));
-            const std::string& token = _tokens[_random() % _tokens.size()];
+            const std::size_t player = _random() % _tokens.size();
+            const std::string& token = _tokens[player];
             if (pick < _options.weightEvent) {
-                const EventSpec& spec = _options.events[nextEvent++ % _options.events.size()];
+                const EventSpec& spec = _options.events[_nextEvent[player]++ % _options.events.size()];
                 LatencyLog& log = _result.perEvent[spec.key];
                 Post("/v1/event", spec.body, token, log);
             } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
@@ -114,9 +142,9 @@ public:
     ClientResult& Result() { return _result; }
 
 private:
-    bool SignIn(LatencyLog& log, std::string& token) {
+    bool SignIn(LatencyLog& log, std::string& token, const char* tag = "p") {
         const std::string body = json{
-            {"device_id", fmt::format("lg-{}-{}-{}", _options.runId, _index, _devices++)},
+            {"device_id", fmt::format("lg-{}-{}{}-{}", _options.runId, tag, _index, _devices++)},
             {"country", "KR"}}.dump();
         std::string reply;
         if (!Post("/v1/auth/device", body, "", log, &reply)) return false;
@@ -127,11 +155,12 @@ private:
     }
 
     bool Post(const char* path, const std::string& body, const std::string& token, LatencyLog& log,
-              std::string* reply = nullptr) {
+              std::string* reply = nullptr, int* status = nullptr) {
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const auto start = Clock::now();
         auto result = _http.Post(path, headers, body, "application/json");
+        if (status) *status = result ? result->status : 0;
         return Record(result, start, log, reply);
     }
 
@@ -160,6 +189,7 @@ private:
     std::mt19937 _random;
     httplib::Client _http;
     std::vector<std::string> _tokens;
+    std::vector<std::size_t> _nextEvent; // per player: the next of the events to send
     std::uint64_t _devices = 0;
     ClientResult _result;
 };
@@ -200,6 +230,9 @@ int main(int argc, char** argv) {
                    "event to send, KEY or KEY:attr=value,...; repeatable (default getItem)");
     app.add_option("--mix", mix, "weights of the run: event=N,leaderboard=N,signin=N");
     app.add_option("--server-pid", options.serverPid, "report this process's memory (RSS) after the run");
+    app.add_option("--seed-ranked", options.seedRanked,
+                   "only put this many new players on the leaderboard (\"clearinfinity\"), no timed run")
+        ->check(CLI::Range(1, 1000000));
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -253,6 +286,28 @@ int main(int argc, char** argv) {
         for (auto& t : threads)
             t.join();
     };
+
+    if (options.seedRanked > 0) {
+        const auto seedStart = Clock::now();
+        runAll([&](SimulatedClient& client, int i) {
+            const int share = options.seedRanked / options.clients;
+            const int extra = options.seedRanked % options.clients;
+            client.Seed(i * share + std::min(i, extra), share + (i < extra ? 1 : 0));
+        });
+        const double seconds = std::chrono::duration<double>(Clock::now() - seedStart).count();
+        LatencyLog signIns, clears;
+        for (auto& client : clients) {
+            signIns.Merge(client->Result().logs[kSetupSignIn]);
+            clears.Merge(client->Result().logs[kSeedClear]);
+        }
+        fmt::print("target {}:{}  clients {}  seeded {} ranked players in {:.1f} s\n", options.host,
+                   options.port, options.clients, options.seedRanked, seconds);
+        fmt::print("{:<6} {:<28} {:>9} {:>10} {:>8} {:>8} {:>8} {:>7}\n", "phase", "kind", "count", "req/s",
+                   "p50 ms", "p99 ms", "p999 ms", "errors");
+        PrintRow("seed", "auth/device (new)", signIns, seconds);
+        PrintRow("seed", "event clearinfinity", clears, seconds);
+        return signIns.errors + clears.errors == 0 ? 0 : 1;
+    }
 
     const auto setupStart = Clock::now();
     runAll([&](SimulatedClient& client, int i) {
