@@ -30,9 +30,9 @@ struct EventSpec {
 
 // "key" or "key:name=value,name=value".
 EventSpec ParseEventSpec(const std::string& text) {
-    EventSpec spec;
+    EventSpec event;
     const std::size_t colon = text.find(':');
-    spec.key = text.substr(0, colon);
+    event.key = text.substr(0, colon);
     if (colon != std::string::npos) {
         std::string rest = text.substr(colon + 1);
         while (!rest.empty()) {
@@ -42,11 +42,11 @@ EventSpec ParseEventSpec(const std::string& text) {
             const std::size_t eq = pair.find('=');
             if (eq == std::string::npos)
                 throw CLI::ValidationError("--event", "attribute without '=': " + pair);
-            spec.attrs[pair.substr(0, eq)] = std::stoll(pair.substr(eq + 1));
+            event.attrs[pair.substr(0, eq)] = std::stoll(pair.substr(eq + 1));
         }
     }
-    spec.body = json{{"key", spec.key}, {"attrs", spec.attrs}}.dump();
-    return spec;
+    event.body = json{{"key", event.key}, {"attrs", event.attrs}}.dump();
+    return event;
 }
 
 // Load goes only to this machine.
@@ -127,9 +127,9 @@ public:
             const std::size_t player = _random() % _tokens.size();
             const std::string& token = _tokens[player];
             if (pick < _options.weightEvent) {
-                const EventSpec& spec = _options.events[_nextEvent[player]++ % _options.events.size()];
-                LatencyLog& log = _result.perEvent[spec.key];
-                Post("/v1/event", spec.body, token, log);
+                const EventSpec& event = _options.events[_nextEvent[player]++ % _options.events.size()];
+                LatencyLog& log = _result.perEvent[event.key];
+                Post("/v1/event", event.body, token, log);
             } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
                 Get("/v1/leaderboard/HIGH_SCORE?count=10", token, _result.logs[kLeaderboard]);
             } else {
