@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <httplib.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -314,15 +313,12 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
          },
          [&](bool) { EXPECT_FALSE(document.UserItems.Contains(sold)); }},
         // Off unless an operator turns it on: an error reply, and nothing changes.
-        {"addItem", [](auto c) { Web::BuyItem::SendPacket(kSwordC, 1, c); }, [](bool) {}},
+        {"addItem", [](auto c) { Web::BuyItem::SendPacket(kSwordC, 1, c); },
+         [](bool completed) { EXPECT_FALSE(completed); }},
     };
-    std::vector<std::string> notServed;
     for (const Step& step : steps) {
-        if (!Serves(step.key)) {
-            notServed.push_back(step.key);
-            continue;
-        }
         SCOPED_TRACE(step.key);
+        ASSERT_TRUE(Serves(step.key)) << "the backend does not know the event";
         step.check(SendAndWait(step.send));
     }
 
@@ -340,13 +336,6 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
     ASSERT_TRUE(LoadUserData());
     EXPECT_EQ(UserSnapshot::Take(), afterReplies);
     EXPECT_EQ(Owned(), itemsAfterReplies);
-
-    if (!notServed.empty()) {
-        std::string list;
-        for (const auto& key : notServed)
-            list += " \"" + key + "\"";
-        std::cout << "[ NOTE     ] events the backend does not serve yet:" << list << "\n";
-    }
 }
 
 TEST_P(BackendIntegration, SameDeviceSignsInToTheSameAccount) {
