@@ -42,6 +42,8 @@ constexpr const char* kUpsertItem =
     "?, ?) "
     "ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = excluded.level, "
     "grade = excluded.grade, count = excluded.count, batched = excluded.batched";
+constexpr const char* kInsertItem = "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, "
+                                    "batched) VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeleteItem = "DELETE FROM items WHERE account_id = ? AND invenid = ?";
 constexpr const char* kUpsertScore =
     "INSERT INTO scores (account_id, floor, reached_at, change_seq) "
@@ -110,11 +112,28 @@ struct SqliteStore::Connection {
         return *slot;
     }
 
+    // A cached statement whose text is built at run time (a multi-row insert of a given size).
+    SQLite::Statement& UseBuilt(const std::string& sql) {
+        auto& slot = built[sql];
+        if (!slot) {
+            slot = std::make_unique<SQLite::Statement>(db, sql);
+        } else {
+            slot->reset();
+            slot->clearBindings();
+        }
+        return *slot;
+    }
+
     // Ends every statement still stepping, so COMMIT and ROLLBACK never meet one in progress.
     void ResetAll() noexcept {
         for (auto& [sql, statement] : statements)
             statement->tryReset();
+        for (auto& [sql, statement] : built)
+            statement->tryReset();
     }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> built;
 };
 
 namespace {
@@ -167,17 +186,54 @@ void UpsertItem(Connection& c, AccountId accountId, const OwnedItem& item) {
     s.exec();
 }
 
+// "INSERT ... VALUES (?, ...)" followed by rows-1 more groups of the same placeholders.
+std::string MultiRowInsert(const char* singleRow, std::size_t rows) {
+    std::string sql = singleRow;
+    const std::string group = sql.substr(sql.rfind('('));
+    for (std::size_t i = 1; i < rows; ++i)
+        sql += ", " + group;
+    return sql;
+}
+
+// Ledger rows go in with one statement: a new account or a reward writes several at once.
 void WriteLedger(Connection& c, const std::vector<LedgerEntry>& entries) {
+    if (entries.empty()) return;
+    auto& s = entries.size() == 1 ? c.Use(kInsertLedger)
+                                  : c.UseBuilt(MultiRowInsert(kInsertLedger, entries.size()));
+    int i = 1;
     for (const LedgerEntry& e : entries) {
-        auto& s = c.Use(kInsertLedger);
-        s.bind(1, static_cast<std::int64_t>(e.accountId));
-        s.bind(2, e.eventKey);
-        s.bind(3, e.itemKey);
-        s.bind(4, static_cast<std::int64_t>(e.delta));
-        s.bind(5, static_cast<std::int64_t>(e.balance));
-        s.bind(6, static_cast<std::int64_t>(e.atMs));
-        s.exec();
+        s.bind(i++, static_cast<std::int64_t>(e.accountId));
+        s.bind(i++, e.eventKey);
+        s.bind(i++, e.itemKey);
+        s.bind(i++, static_cast<std::int64_t>(e.delta));
+        s.bind(i++, static_cast<std::int64_t>(e.balance));
+        s.bind(i++, static_cast<std::int64_t>(e.atMs));
     }
+    s.exec();
+}
+
+// The starting items of a new account, which cannot collide with any row yet, in one statement.
+void InsertItems(Connection& c, AccountId accountId, const std::map<std::int64_t, OwnedItem>& items) {
+    // Bounds the statement's parameters and the number of cached statement sizes.
+    constexpr std::size_t kMaxRows = 64;
+    if (items.empty()) return;
+    if (items.size() > kMaxRows) {
+        for (const auto& [invenId, item] : items)
+            UpsertItem(c, accountId, item);
+        return;
+    }
+    auto& s = c.UseBuilt(MultiRowInsert(kInsertItem, items.size()));
+    int i = 1;
+    for (const auto& [invenId, item] : items) {
+        s.bind(i++, static_cast<std::int64_t>(accountId));
+        s.bind(i++, static_cast<std::int64_t>(item.invenId));
+        s.bind(i++, item.itemKey);
+        s.bind(i++, item.level);
+        s.bind(i++, item.grade);
+        s.bind(i++, item.count);
+        s.bind(i++, item.batched);
+    }
+    s.exec();
 }
 
 void WriteScore(Connection& c, AccountId accountId, const BestFloor& best) {
@@ -221,8 +277,7 @@ AccountId CreateAccount(Connection& c, const NewAccount& seed) {
     auto& player = c.Use(kInsertPlayer);
     BindRecord(player, state.record, id);
     player.exec();
-    for (const auto& [invenId, item] : state.items)
-        UpsertItem(c, id, item);
+    InsertItems(c, id, state.items);
     if (state.best.floor > 0) WriteScore(c, id, state.best);
     WriteLedger(c, LedgerFor(id, PlayerRecord{}, state.record, "account_created", seed.createdAtMs));
     return id;
