@@ -91,35 +91,25 @@ Node* TestDriver::Touchable(std::string_view path) {
     return node;
 }
 
-void TestDriver::PressAt(Vec2 device) {
-    InputEvent event;
-    event.type = EInputType::PointerDown;
-    event.position = device;
+void TestDriver::Send(const InputEvent& event) {
     _platform.Queue(event);
     _app.RunFrame();
+}
+
+void TestDriver::PressAt(Vec2 device) {
+    Send(InputEvent::Pointer(EInputType::PointerDown, device));
 }
 
 void TestDriver::MoveTo(Vec2 device) {
-    InputEvent event;
-    event.type = EInputType::PointerMove;
-    event.position = device;
-    _platform.Queue(event);
-    _app.RunFrame();
+    Send(InputEvent::Pointer(EInputType::PointerMove, device));
 }
 
 void TestDriver::ReleaseAt(Vec2 device) {
-    InputEvent event;
-    event.type = EInputType::PointerUp;
-    event.position = device;
-    _platform.Queue(event);
-    _app.RunFrame();
+    Send(InputEvent::Pointer(EInputType::PointerUp, device));
 }
 
 void TestDriver::Back() {
-    InputEvent event;
-    event.type = EInputType::Back;
-    _platform.Queue(event);
-    _app.RunFrame();
+    Send(InputEvent::Of(EInputType::Back));
 }
 
 bool TestDriver::Press(std::string_view path) {

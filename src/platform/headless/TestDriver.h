@@ -3,6 +3,7 @@
 // on the virtual clock, and what a player would read: a node's text and whether it can be seen.
 #pragma once
 
+#include "engine/platform/InputEvent.h"
 #include "engine/render/Types.h"
 
 #include <filesystem>
@@ -54,6 +55,8 @@ public:
     const std::string& LastError() const { return _error; }
 
 private:
+    // Queues one input event and runs the frame that handles it.
+    void Send(const InputEvent& event);
     Node* Touchable(std::string_view path);
     static bool Visible(const Node& node);
 
