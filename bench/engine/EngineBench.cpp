@@ -3,6 +3,7 @@
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/SilentAudioDevice.h"
+#include "gallery/GalleryScene.h"
 #include "platform/app/AppScenes.h"
 #include "platform/app/AppServices.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -26,7 +27,7 @@ void RunGallery(benchmark::State& state, Engine::IPlatform& platform, Engine::IA
     Engine::Application app(&platform, Engine::ApplicationOptions{true, 60});
     const auto data = std::filesystem::temp_directory_path() / "floorbreaker-bench";
     Engine::AppServices services({FB_ASSET_DIR, FB_PACK_DIR, data}, audio, "en-US");
-    Engine::RegisterAppScenes(app.Scenes(), services);
+    Engine::RegisterGalleryScene(app.Scenes());
     auto load = app.Scenes().LoadSceneAsync(Engine::kGalleryScene);
     if (!app.RunUntil([&] { return load->IsDone(); }, 600) || !load->Error().empty()) {
         state.SkipWithError("the gallery did not load");

@@ -1,8 +1,8 @@
 // How long the start scene spends loading the balance tables: the six shipped files from disk, and the
 // parsing alone from texts already in memory.
-#include "game/tables/CSVLoader.h"
-#include "game/tables/TableManager.h"
-#include "game/tables/TableResources.h"
+#include "tables/CSVLoader.h"
+#include "tables/TableManager.h"
+#include "tables/TableResources.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

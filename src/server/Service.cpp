@@ -1,7 +1,7 @@
 // The service: sign-in, events through the rule registry, the leaderboard.
 #include "server/Service.h"
 
-#include "game/tables/TableResources.h"
+#include "tables/TableResources.h"
 #include "server/ServiceError.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/Token.h"

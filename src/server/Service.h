@@ -3,7 +3,7 @@
 // worker threads at once. Failures are thrown as ServiceError.
 #pragma once
 
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 #include "server/Config.h"
 #include "server/auth/IdentityProvider.h"
 #include "server/leaderboard/Leaderboard.h"

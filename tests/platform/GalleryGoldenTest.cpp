@@ -2,6 +2,7 @@
 // when there is no display), against the stored golden image. FB_UPDATE_GOLDEN=1 rewrites the golden.
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "gallery/GalleryScene.h"
 #include "platform/app/AppScenes.h"
 #include "platform/app/AppServices.h"
 #include "platform/image/PngFile.h"
@@ -30,13 +31,13 @@ std::shared_ptr<Image> CaptureGallery(std::string& error) {
     if (!platform) return nullptr;
     Application app(platform.get(), ApplicationOptions{true, 60});
     AppServices services({FB_ASSET_DIR, FB_PACK_DIR, options.dataPath}, platform->Audio(), "en-US");
-    RegisterAppScenes(app.Scenes(), services);
+    RegisterGalleryScene(app.Scenes());
     auto load = app.Scenes().LoadSceneAsync(kGalleryScene);
     if (!app.RunUntil([&] { return load->IsDone(); }, 600) || !load->Error().empty()) {
         error = "the gallery did not load: " + load->Error();
         return nullptr;
     }
-    RunUntilSettled(app, SettleFrames(kGalleryScene));
+    RunUntilSettled(app, GallerySettleFrames());
     platform->CaptureNextFrame();
     app.RunFrame();
     auto frame = platform->TakeCapturedFrame();

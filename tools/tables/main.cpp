@@ -1,9 +1,9 @@
 // floorbreaker-tables: loads the six balance tables from a folder exactly as the game does and says what it
 // found, or the error that stopped the load. For designers editing the CSV files.
-#include "game/tables/TableChecks.h"
-#include "game/tables/TableLoadError.h"
-#include "game/tables/TableManager.h"
-#include "game/tables/TableResources.h"
+#include "tables/TableChecks.h"
+#include "tables/TableLoadError.h"
+#include "tables/TableManager.h"
+#include "tables/TableResources.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/net/NetworkBase.h"
-#include "game/tables/EquipTable.h"
+#include "tables/EquipTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/net/NetworkBase.h"
-#include "game/tables/ItemTable.h"
+#include "tables/ItemTable.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "game/state/GameDocument.h"
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 
 #include <limits>
 #include <utility>

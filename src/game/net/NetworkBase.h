@@ -6,7 +6,7 @@
 #include "game/net/IBackend.h"
 #include "game/net/VarnelJSON.h"
 #include "game/state/GameDocument.h"
-#include "game/tables/ItemTable.h"
+#include "tables/ItemTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "game/net/VarnelJSON.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/tables/ItemTable.h"
+#include "tables/ItemTable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "game/state/GameDocument.h"
 
 #include "game/state/IGameShell.h"
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 
 namespace Varnel {
 

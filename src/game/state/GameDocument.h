@@ -10,8 +10,8 @@
 #include "game/state/ETutorial.h"
 #include "game/state/RankInfo.h"
 #include "game/state/SceneEvents.h"
-#include "game/tables/ItemTable.h"
-#include "game/tables/StageTable.h"
+#include "tables/ItemTable.h"
+#include "tables/StageTable.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/state/ETutorial.h"
-#include "game/tables/ItemTable.h"
+#include "tables/ItemTable.h"
 
 #include <memory>
 #include <string>

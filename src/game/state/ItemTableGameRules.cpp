@@ -1,7 +1,7 @@
 // The item rules that read the player record and the owned items.
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/tables/ItemTable.h"
+#include "tables/ItemTable.h"
 
 #include <optional>
 

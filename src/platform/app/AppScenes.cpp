@@ -9,19 +9,6 @@
 
 namespace Engine {
 
-void RegisterAppScenes(SceneManager& scenes, AppServices& services) {
-    RegisterGalleryScene(scenes);
-}
-
-std::string DefaultScene() {
-    return kGalleryScene;
-}
-
-int SettleFrames(const std::string& scene) {
-    if (scene == kGalleryScene) return static_cast<int>(std::ceil(kGallerySettleSeconds * 60.0)) + 1;
-    return 30;
-}
-
 bool RunUntilSettled(Application& app, int minFrames, int maxFrames) {
     constexpr int kQuietFrames = 30;
     int frames = 0;

@@ -2,6 +2,7 @@
 // PATH` writes a PNG of the scene once it has settled and exits (it runs on the virtual clock, and with
 // no display SDL's dummy driver and software renderer draw the same pixels).
 #include "AppScenes.h"
+#include "gallery/GalleryScene.h"
 #include "AppServices.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
@@ -61,9 +62,8 @@ int main(int argc, char** argv) {
     for (const auto& warning : services.Warnings())
         std::cerr << "floorbreaker: " << warning << "\n";
 
-    Engine::RegisterAppScenes(app.Scenes(), services);
-    if (gallery) scene = Engine::kGalleryScene;
-    if (scene.empty()) scene = Engine::DefaultScene();
+    Engine::RegisterGalleryScene(app.Scenes());
+    if (gallery || scene.empty()) scene = Engine::kGalleryScene;
     auto load = app.Scenes().LoadSceneAsync(scene);
     if (load->IsDone() && !load->Error().empty()) {
         std::cerr << "floorbreaker: " << load->Error() << "\n";
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         std::cerr << "floorbreaker: the scene \"" << scene << "\" did not load\n";
         return 1;
     }
-    if (!Engine::RunUntilSettled(app, Engine::SettleFrames(scene))) {
+    if (!Engine::RunUntilSettled(app, scene == Engine::kGalleryScene ? Engine::GallerySettleFrames() : 30)) {
         std::cerr << "floorbreaker: the scene kept animating; capturing it as it is\n";
     }
     platform->CaptureNextFrame();

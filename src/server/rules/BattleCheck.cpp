@@ -2,10 +2,10 @@
 #include "server/rules/BattleCheck.h"
 
 #include "server/ServiceError.h"
-#include "server/rules/sim/FloorFight.h"
-#include "server/rules/sim/InfinitySim.h"
-#include "server/rules/sim/SimError.h"
-#include "server/rules/sim/StageSim.h"
+#include "sim/FloorFight.h"
+#include "sim/InfinitySim.h"
+#include "sim/SimError.h"
+#include "sim/StageSim.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "server/rules/Economy.h"
-#include "server/rules/sim/HeroStats.h"
+#include "sim/HeroStats.h"
 #include "server/store/PlayerState.h"
 
 namespace GameServer {

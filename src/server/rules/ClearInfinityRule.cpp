@@ -5,7 +5,7 @@
 #include "server/rules/ReplyFormat.h"
 #include "server/rules/RuleRegistry.h"
 #include "server/rules/RuleSupport.h"
-#include "server/rules/sim/FloorFight.h"
+#include "sim/FloorFight.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Preparing the rules' balance from the configuration and the tables.
 #include "server/rules/Economy.h"
 
-#include "game/tables/TableManager.h"
-#include "server/rules/sim/FloorFight.h"
-#include "server/rules/sim/SimError.h"
+#include "tables/TableManager.h"
+#include "sim/FloorFight.h"
+#include "sim/SimError.h"
 #include "server/store/PlayerState.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "server/Config.h"
-#include "server/rules/sim/BattleTables.h"
+#include "sim/BattleTables.h"
 
 #include <array>
 #include <cstdint>

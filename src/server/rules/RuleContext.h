@@ -3,7 +3,7 @@
 // handler changes `state` and fills `reply` (the script data); the service stores the changes and answers.
 #pragma once
 
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 #include "server/Config.h"
 #include "server/ServiceError.h"
 #include "server/leaderboard/Leaderboard.h"

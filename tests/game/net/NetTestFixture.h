@@ -10,7 +10,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 #include "game/util/Utilize.h"
 
 #include <cstdint>

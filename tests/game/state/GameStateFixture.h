@@ -5,7 +5,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
-#include "game/tables/TableManager.h"
+#include "tables/TableManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>
