@@ -5,6 +5,7 @@
 #include "core/Observable.h"
 #include "tables/Column.h"
 #include "tables/EquipTable.h"
+#include "tables/ItemKeys.h"
 #include "tables/TableData.h"
 #include "tables/TableDataList.h"
 
@@ -26,12 +27,6 @@ inline constexpr EnumInfo kEItemTypeInfo{"EItemType", kEItemTypeMembers};
 constexpr const EnumInfo& EnumInfoOf(EItemType) {
     return kEItemTypeInfo;
 }
-
-// Item keys that the game names.
-inline constexpr int kHeroItemKey = 11;
-inline constexpr int kGoldItemKey = 26;
-inline constexpr int kDiamondItemKey = 27;
-inline constexpr int kTicketItemKey = 33;
 
 // A backend item object that lacks a member or holds one that is not a plain JSON integer.
 class ItemDataError : public std::runtime_error {
