@@ -94,14 +94,8 @@ public:
     // The stat text of `record`: Unit "ATK : {heroAtk}\nHP : {heroHp}", Weapon "LEVEL : {grade}\nATK :
     // {atk}", Armor "LEVEL : {grade}\nHP : {hp}", Goods (and an Item without equipment) the empty text.
     static std::string MainStatText(const ItemTableData& record, int heroAtk, int heroHp);
-
-    // ---- Rules that read the player record and the owned items. They are defined with the game state
-    // (src/game/state), which owns DataManager::User and GameDocument::UserItems; the backend does not
-    // link them.
-    bool IsEquip() const;
-    int GetPlayerATK() const;
-    int GetPlayerHP() const;
-    std::string GetMainStat() const;
+    // The rules that also read the player record (IsEquip, GetPlayerATK, GetPlayerHP, GetMainStat) are
+    // game-state functions: game/state/ItemTableGameRules.h.
 
 protected:
     std::shared_ptr<TableData<int>> CloneRecord() const override { return Clone(); }
