@@ -69,7 +69,7 @@ public:
     void SetToastMessage(const std::string& msg);
     void SetTutorialState(ETutorial eTutorial);
     // Applies a goods reply "GOODS" to the player record; false where an entry breaks the format (what came
-    // before it stays). Defined with the event frame (game/net), which reads the backend's JSON.
+    // before it stays).
     bool SetGoods(const nlohmann::ordered_json& goods);
 
     // Connected to SceneEvents::SceneLoaded at construction: a single-mode load of "SceneMain" puts the

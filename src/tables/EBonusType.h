@@ -1,4 +1,5 @@
-// The kinds of bonus item that drift across the battle field, as the set-bonus-item event sends them.
+// The kinds of bonus item that drift across the battle field, as the set-bonus-item event sends them
+// (and the backend reads them).
 #pragma once
 
 namespace Varnel::Web {
