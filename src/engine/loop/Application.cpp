@@ -27,14 +27,17 @@ Application::Application(IPlatform* platform, ApplicationOptions options)
     if (options.virtualClock) {
         _virtualClock = std::make_unique<Core::VirtualClock>();
         _clock = _virtualClock.get();
+    } else if (options.clock != nullptr) {
+        _clock = options.clock;
     } else {
         _realClock = std::make_unique<Core::RealClock>();
         _clock = _realClock.get();
     }
     _lastClock = _clock->Now();
     _time = _lastClock;
+    _frameClock.Set(_time);
     SetTargetFrameRate(options.targetFrameRate);
-    _scheduler = std::make_unique<Core::Scheduler>(*_clock);
+    _scheduler = std::make_unique<Core::Scheduler>(_frameClock);
     _tweens = std::make_unique<TweenRunner>();
     _scenes = std::make_unique<SceneManager>(*this);
     _views = std::make_unique<ViewManager>(*this);
@@ -90,10 +93,14 @@ template <typename Fn> void Application::Guard(const char* step, const Component
 void Application::AdvanceTime() {
     if (_virtualClock) _virtualClock->AdvanceFrame();
     const double now = _clock->Now();
-    _deltaTime = static_cast<float>(std::min(now - _lastClock, kMaxDeltaTime));
+    const double delta = std::clamp(now - _lastClock, 0.0, kMaxDeltaTime);
+    _deltaTime = static_cast<float>(delta);
     _lastClock = now;
-    _time = now;
+    // The virtual clock is exact frames already; summing its steps would only add rounding.
+    _time = _virtualClock ? now : _time + delta;
+    _frameClock.Set(_time);
     ++_frameCount;
+    _scheduler->BeginFrame();
 }
 
 void Application::RunFrame() {
