@@ -1,6 +1,7 @@
 #include "engine/loop/Application.h"
 
 #include "core/Log.h"
+#include "core/SingletonMono.h"
 #include "engine/anim/Tween.h"
 #include "engine/input/EventSystem.h"
 #include "engine/object/Lifecycle.h"
@@ -24,6 +25,7 @@ constexpr double kMaxDeltaTime = 0.25;
 Application::Application(IPlatform* platform, ApplicationOptions options)
     : _platform(platform), _previous(gCurrent) {
     gCurrent = this;
+    Core::SingletonMonoState::SetAppIsClosing(false);
     if (options.virtualClock) {
         _virtualClock = std::make_unique<Core::VirtualClock>();
         _clock = _virtualClock.get();
@@ -56,6 +58,7 @@ Application::~Application() {
     _tweens.reset();
     _scheduler.reset();
     gCurrent = _previous;
+    if (_previous != nullptr) Core::SingletonMonoState::SetAppIsClosing(_previous->_quitAnnounced);
 }
 
 Application& Application::Current() {
@@ -236,6 +239,8 @@ int Application::Run() {
 void Application::AnnounceQuit() {
     if (_quitAnnounced) return;
     _quitAnnounced = true;
+    // From here on scene singletons are not made again, however teardown asks for them.
+    Core::SingletonMonoState::SetAppIsClosing(true);
     Guard("A quit listener", nullptr, [&] { _quitting.Emit(); });
 }
 
