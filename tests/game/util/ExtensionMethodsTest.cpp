@@ -54,6 +54,16 @@ TEST(ExtensionMethodsTest, ToCurrencyStringWritesAmounts) {
     }
 }
 
+TEST(ExtensionMethodsTest, TinyNegativeAmountsNeverShowALoneSign) {
+    // Floor moves them away from zero, to the smallest unit the pattern writes.
+    for (const double tiny :
+         {-0.0004, -0.0009999, -1e-9, -1e-300, -std::numeric_limits<double>::denorm_min()})
+        EXPECT_EQ(ExtensionMethods::ToCurrencyString(tiny), "-.001") << "value " << tiny;
+    // The grouping helper on its own drops the sign of a value that rounds to nothing.
+    EXPECT_EQ(ExtensionMethods::FormatGroupedNumber(-0.0004), "");
+    EXPECT_EQ(ExtensionMethods::FormatGroupedNumber(-0.0), "");
+}
+
 TEST(ExtensionMethodsTest, ShortScaleReferenceCountsFromAToCX) {
     const auto& units = ExtensionMethods::ShortScaleReference;
     ASSERT_EQ(units.size(), 103u);
