@@ -54,6 +54,7 @@ public:
     explicit LocalServer(const fs::path& folder, int port = 0) {
         GameServer::ServerConfig config;
         config.devIdentityProvider = true;
+        config.battleTimeCheck = false; // the game's battles here take no time
         config.http.threads = 4;
         fs::create_directories(folder);
         config.database = "sqlite:" + (folder / "server.db").string();
