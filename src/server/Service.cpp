@@ -68,6 +68,10 @@ std::shared_ptr<const Varnel::TableSet> LoadTables(const std::string& folder) {
     auto tables = std::make_shared<Varnel::TableSet>();
     const std::filesystem::path root =
         folder.empty() ? Varnel::TableResources::DefaultRoot() : std::filesystem::path(folder);
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        throw ConfigError("tables folder " + root.string() + " does not exist");
+    }
     try {
         tables->Load(root);
     } catch (const std::exception& e) {
