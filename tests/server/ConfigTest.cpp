@@ -127,6 +127,13 @@ TEST_F(ConfigFileTest, StartingItemsMustFitTheTables) {
 TEST(StoreFactoryTest, AddressesAndRedaction) {
     EXPECT_THROW(OpenStore("mysql://x", {}), ConfigError);
     EXPECT_THROW(OpenStore("sqlite:", {}), ConfigError);
+    try {
+        OpenStore("sqlite:/nonexistent-fb-folder/sub/game.db", {});
+        ADD_FAILURE() << "opened a database in a missing folder";
+    } catch (const ConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("does not exist (/nonexistent-fb-folder/sub)"), std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(RedactedAddress("postgresql://fb:s3cret@db.local:5432/game"),
               "postgresql://fb:***@db.local:5432/game");
     EXPECT_EQ(RedactedAddress("postgresql://db/game?password=s3cret&sslmode=require"),
