@@ -265,20 +265,45 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             if (hours < 1 || hours > 24 * 365) s.Fail("token_lifetime_hours", "must be 1 to 8760");
             config.tokenLifetimeSeconds = hours * 3600;
             s.Read("dev_identity_provider", config.devIdentityProvider);
+            s.Read("dev_identity_remote", config.devIdentityRemote);
             s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
             if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");
             s.Finish();
         }
+        if (const toml::table* rules = root.Table("rules")) {
+            Section s(*rules, "rules");
+            s.Read("battle_time_check", config.battleTimeCheck);
+            s.Finish();
+        }
         if (const toml::table* http = root.Table("http")) {
             Section s(*http, "http");
+            s.Read("io_threads", config.http.ioThreads);
             s.Read("threads", config.http.threads);
+            s.Read("max_connections", config.http.maxConnections);
+            s.Read("max_queued_requests", config.http.maxQueuedRequests);
             s.Read("max_body_bytes", config.http.maxBodyBytes);
+            s.Read("max_header_bytes", config.http.maxHeaderBytes);
+            s.Read("max_header_count", config.http.maxHeaderCount);
             s.Read("max_attributes", config.http.maxAttributes);
             s.Read("keep_alive_max_count", config.http.keepAliveMaxCount);
             s.Read("keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds);
+            s.Read("header_timeout_seconds", config.http.headerTimeoutSeconds);
             s.Read("read_timeout_seconds", config.http.readTimeoutSeconds);
+            s.Read("request_timeout_ms", config.http.requestTimeoutMs);
+            s.Read("health_timeout_ms", config.http.healthTimeoutMs);
             s.Read("access_log", config.http.accessLog);
             if (config.http.threads < 1) s.Fail("threads", "must be at least 1");
+            if (config.http.ioThreads < 1) s.Fail("io_threads", "must be at least 1");
+            if (config.http.maxConnections < 1) s.Fail("max_connections", "must be at least 1");
+            if (config.http.maxHeaderBytes < 1024) s.Fail("max_header_bytes", "must be at least 1024");
+            if (config.http.maxHeaderCount < 8) s.Fail("max_header_count", "must be at least 8");
+            for (auto [key, value] : {std::pair{"keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds},
+                                      {"header_timeout_seconds", config.http.headerTimeoutSeconds},
+                                      {"read_timeout_seconds", config.http.readTimeoutSeconds},
+                                      {"request_timeout_ms", config.http.requestTimeoutMs},
+                                      {"health_timeout_ms", config.http.healthTimeoutMs}}) {
+                if (value < 1) s.Fail(key, "must be positive");
+            }
             if (config.http.maxBodyBytes < 256) s.Fail("max_body_bytes", "must be at least 256");
             s.Finish();
         }
