@@ -2,6 +2,9 @@
 #include "server/Config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <toml++/toml.h>
@@ -76,7 +79,18 @@ private:
     std::set<std::string> _taken;
 };
 
-toml::table ParseFile(const std::filesystem::path& file) {
+// Opening is checked first so the message says why a file could not be read, which toml++ does not.
+toml::table ParseFile(const std::filesystem::path& file, const std::string& role) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw ConfigError("cannot open " + role + " " + file.string() + ": it is a folder");
+    }
+    std::ifstream probe(file);
+    if (!probe) {
+        const int code = errno;
+        throw ConfigError("cannot open " + role + " " + file.string() + ": " + std::strerror(code));
+    }
+    probe.close();
     try {
         return toml::parse_file(file.string());
     } catch (const toml::parse_error& e) {
@@ -214,18 +228,22 @@ void ReadEconomy(const toml::table& table, EconomyConfig& economy, const std::st
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& value) {
     std::filesystem::path path(value);
-    return path.is_absolute() ? path : base / path;
+    return (path.is_absolute() ? path : base / path).lexically_normal();
 }
 
 } // namespace
 
 void LoadEconomyConfig(const std::filesystem::path& file, EconomyConfig& economy) {
-    ReadEconomy(ParseFile(file), economy, file.string());
+    ReadEconomy(ParseFile(file, "economy file"), economy, file.string());
 }
 
 ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig config) {
-    const toml::table table = ParseFile(file);
-    const std::filesystem::path folder = file.parent_path();
+    const toml::table table = ParseFile(file, "configuration file");
+    // Absolute, so the paths taken from the file stay right whatever the working folder and say in
+    // messages where they were looked for.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    if (error) folder = file.parent_path();
     std::string economyFile;
     try {
         Section root(table, "");
@@ -312,7 +330,13 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
     } catch (const ConfigError& e) {
         throw ConfigError(file.string() + ": " + e.what());
     }
-    if (!economyFile.empty()) LoadEconomyConfig(Resolve(folder, economyFile), config.economy);
+    if (!economyFile.empty()) {
+        try {
+            LoadEconomyConfig(Resolve(folder, economyFile), config.economy);
+        } catch (const ConfigError& e) {
+            throw ConfigError(file.string() + ": economy_file: " + e.what());
+        }
+    }
     return config;
 }
 
