@@ -278,6 +278,12 @@ public:
     bool Write(const fs::path& sheet) {
         if (_pages.empty()) return false;
         std::string error;
+        // Pages of an earlier, longer sheet would mislead.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(sheet.parent_path(), ec)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(sheet.stem().string() + "-page", 0) == 0) fs::remove(entry.path(), ec);
+        }
         for (std::size_t i = 0; i < _pages.size(); ++i) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, "-page%02zu.png", i + 1);
@@ -318,9 +324,13 @@ public:
     }
 
 private:
-    // Effects are made in world units of the battle field (100 art pixels each); the result screen's
-    // winner effect is shown at 150 canvas pixels a unit.
-    static float EffectScale(const std::string& name) { return name == "Winner_Effect" ? 150.0f : 100.0f; }
+    // Effects are made in the units of what they are attached to: the battle field (100 art pixels a
+    // unit), the result screen (150 canvas pixels a unit) or a UI image (canvas pixels).
+    static float EffectScale(const std::string& name) {
+        if (name == "Winner_Effect") return 150.0f * 0.5f; // the result screen at half size
+        if (name == "SuccessUpgrade") return 1.0f;         // canvas pixels
+        return 100.0f;
+    }
 
     void AddPage(const DrawList& list) {
         _pages.push_back(_canvas->Render(list));
