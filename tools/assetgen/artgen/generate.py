@@ -33,12 +33,12 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--assets", default=os.path.normpath(os.path.join(here, "..", "..", "..", "assets")))
-    parser.add_argument("--only", choices=["units", "items", "effects", "backgrounds"], action="append")
+    parser.add_argument("--only", choices=["units", "items", "effects", "backgrounds", "sounds"], action="append")
     args = parser.parse_args()
-    only = set(args.only or ["units", "items", "effects", "backgrounds"])
+    only = set(args.only or ["units", "items", "effects", "backgrounds", "sounds"])
     if "units" in only:
         generate_units(args.assets)
-    for name in ("items", "effects", "backgrounds"):
+    for name in ("items", "effects", "backgrounds", "sounds"):
         if name in only:
             try:
                 module = __import__(name)
