@@ -648,6 +648,27 @@ void PlayerBot::SaveScreen(const std::string& name) {
     _driver->SaveFramePng(_options.screenshotDirectory / (name + ".png"));
 }
 
+bool PlayerBot::BeginStage(int stageNumber) {
+    while (HandleInterruptions() && _report.Ok()) {
+    }
+    if (!OpenTab("Stage")) return false;
+    const auto toggle = Locate({"Stage", "Modes", kModeNames[stageNumber / kStagesPerMode]});
+    if (toggle) {
+        const Engine::Node* node = _driver->Find(*toggle);
+        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
+        if (t && !t->IsOn() && !TapPath(*toggle)) return false;
+    }
+    if (!Tap({"Stage", "Stages", fmt::format("Stage{}", stageNumber % kStagesPerMode + 1)})) return false;
+    if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) return false;
+    if (!Tap({"StageInfo", "Start"})) return false;
+    return WaitFor([&] { return !Sees({"StageInfo"}); }, kAnswerSeconds);
+}
+
+bool PlayerBot::WaitForResult(double seconds) {
+    return WaitFor([&] { return Sees({"BattleResult", "CloseBtn"}) || Sees({"InfinityResult", "CloseBtn"}); },
+                   seconds);
+}
+
 void PlayerBot::FollowTutorial() {
     if (!OpenTab("Item")) return;
     if (!CombineOnce()) {

@@ -83,6 +83,13 @@ public:
     // Signs in, plays until the action or time budget is spent or a problem is found, and reports.
     BotReport Play();
 
+    // Steps of a play that benchmarks and tests use on their own: sign in up to the main scene, and
+    // start a stage's battle from the stage menu (true once it runs).
+    bool SignIn();
+    bool BeginStage(int stageNumber);
+    // Runs frames until the current battle's result shows; false after `seconds` of game time.
+    bool WaitForResult(double seconds);
+
     // The stage number across modes as the bot prints it: "Easy 3", "Hard 5".
     static std::string StageName(int stageNumber);
 
@@ -112,7 +119,6 @@ private:
     void CloseTopPopup();
 
     // ---- Playing ----------------------------------------------------------------------------------
-    bool SignIn();
     // The first inventory action, the first combine and the first battle, as the tutorial shows them.
     void FollowTutorial();
     // Message boxes, result screens and advertisements left open; true if one was handled.

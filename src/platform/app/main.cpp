@@ -3,7 +3,7 @@
 // window on the virtual clock (tests, bots); --screenshot PATH writes a PNG of the scene once it has
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
 #include "AppScenes.h"
-#include "PlayerBot.h"
+#include "platform/app/PlayerBot.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/UserDataDirectory.h"
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     cli.add_option("--minutes", botOptions.gameMinutes, "the bot stops after this many minutes of game time")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")->capture_default_str();
+    cli.add_option("--progress", botOptions.progressEvery, "the bot prints a progress line every this many actions")
+        ->capture_default_str()->check(CLI::NonNegativeNumber);
     cli.add_option("--bot-screens", botOptions.screenshotDirectory, "where the bot saves its last screen and problems");
     CLI11_PARSE(cli, argc, argv);
     if (bot && !headless) {
