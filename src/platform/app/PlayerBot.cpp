@@ -723,6 +723,12 @@ BotReport PlayerBot::Play() {
         ReadCounters();
     }
     Progress(true);
+    if (_options.out) {
+        const ScreenState& s = _report.last;
+        *_options.out << fmt::format("bot: screen gold={} diamonds={} tickets={} atk={} hp={} stage={} floor={}\n",
+                                     s.gold.value_or(-1), s.diamonds.value_or(-1), s.tickets.value_or(-1), s.atkLevel,
+                                     s.hpLevel, s.openStage, s.towerFloor);
+    }
     SaveScreen("last");
     return _report;
 }
