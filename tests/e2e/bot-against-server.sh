@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The whole product end to end: a real floorbreaker-server on 127.0.0.1 and the client played by its bot
 # over HTTP; then the player's state as the server stores it must equal what the bot's last screen showed.
-#   bot-against-server.sh BUILD_DIR STORE ACTIONS [MIN_STAGE]
+#   bot-against-server.sh BUILD_DIR STORE ACTIONS [predict]
 # STORE is "sqlite" (a fresh file) or "postgres" (a fresh database on the server FB_TEST_POSTGRES names;
-# without it the test skips with status 77). MIN_STAGE (stage number
-# across modes, 1 = Easy 2) is the least stage the bot must have opened.
+# without it the test skips with status 77). With "predict", the bot must
+# have cleared Easy 1 and stand within one stage of where the balance tool's players stand after as many
+# actions (stage numbers across modes: 0 = Easy 1 ... 14 = Hard 5).
 set -euo pipefail
-build=${1:?usage: bot-against-server.sh BUILD_DIR STORE ACTIONS [MIN_STAGE]}
+build=${1:?usage: bot-against-server.sh BUILD_DIR STORE ACTIONS [predict]}
 store=${2:?store}
 actions=${3:?actions}
-min_stage=${4:-0}
+predict=${4:-}
 server="$build/src/server/floorbreaker-server"
 client="$build/src/platform/app/floorbreaker"
 admin="$build/tools/admin/floorbreaker-admin"
@@ -88,9 +89,23 @@ for pair in gold:gold diamonds:diamond tickets:infinityticket atk:atk hp:hp; do
   fi
 done
 stage=$(field stage "$screen")
-if [ "${stage:-0}" -lt "$min_stage" ]; then
-  echo "e2e: the bot reached stage number $stage, less than $min_stage" >&2
+kept_stage=$(field stage " $record")
+if [ "$stage" != "$kept_stage" ]; then
+  echo "e2e: the stage menu showed stage number $stage open, the server holds $kept_stage" >&2
   failed=1
+fi
+if [ "$predict" = predict ]; then
+  predicted=$("$build/tools/balance/floorbreaker-balance" --hours 24 --runs 3 --ads --out "$work/balance" \
+    --predict-actions "$actions" 2>/dev/null | sed -n 's/^predicted stage after [0-9]* actions: \([0-9]*\)$/\1/p')
+  echo "e2e: the bot stands at stage number $stage; the balance tool predicts $predicted"
+  if [ "$stage" -lt 1 ]; then
+    echo "e2e: the bot did not clear Easy 1" >&2
+    failed=1
+  fi
+  if [ -z "$predicted" ] || [ $((stage - predicted)) -gt 1 ] || [ $((predicted - stage)) -gt 1 ]; then
+    echo "e2e: that is more than one stage from the prediction" >&2
+    failed=1
+  fi
 fi
 "$admin" --db "$db" audit >/dev/null || { echo "e2e: the ledger does not explain the goods held" >&2; failed=1; }
 [ "$failed" -eq 0 ] && echo "e2e: the server's state equals the last screen"
