@@ -53,8 +53,10 @@ int RarityRank(std::string_view letter) {
 } // namespace
 
 PlayerBot::PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options)
-    : _app(app), _platform(platform), _options(std::move(options)),
-      _driver(std::make_unique<Engine::TestDriver>(app, platform)), _random(_options.seed * 2654435761u + 1) {}
+    : PlayerBot(app, std::make_unique<Engine::TestDriver>(app, platform), std::move(options)) {}
+
+PlayerBot::PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options)
+    : _app(app), _options(std::move(options)), _driver(std::move(driver)), _random(_options.seed * 2654435761u + 1) {}
 
 PlayerBot::~PlayerBot() = default;
 

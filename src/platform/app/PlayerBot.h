@@ -76,6 +76,8 @@ struct BotReport {
 class PlayerBot {
 public:
     PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options);
+    // On any platform, through a driver made for it (a real window's, for instance).
+    PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options);
     ~PlayerBot();
     PlayerBot(const PlayerBot&) = delete;
     PlayerBot& operator=(const PlayerBot&) = delete;
@@ -141,7 +143,6 @@ private:
     void SaveScreen(const std::string& name);
 
     Engine::Application& _app;
-    Engine::HeadlessPlatform& _platform;
     BotOptions _options;
     std::unique_ptr<Engine::TestDriver> _driver;
     BotReport _report;

@@ -26,7 +26,13 @@ std::string Message(std::string_view before, std::string_view path, std::string_
 
 } // namespace
 
-TestDriver::TestDriver(Application& app, HeadlessPlatform& platform) : _app(app), _platform(platform) {}
+TestDriver::TestDriver(Application& app, HeadlessPlatform& platform)
+    : TestDriver(
+          app, [&platform](const InputEvent& event) { platform.Queue(event); },
+          [&platform](int width, int height, std::string& error) { return platform.RenderLastFrame(width, height, error); }) {}
+
+TestDriver::TestDriver(Application& app, QueueInput queue, RenderFrame render)
+    : _app(app), _queue(std::move(queue)), _render(std::move(render)) {}
 
 Node* TestDriver::Find(std::string_view path) const {
     return _app.FindByPath(path);
@@ -92,7 +98,7 @@ Node* TestDriver::Touchable(std::string_view path) {
 }
 
 void TestDriver::Send(const InputEvent& event) {
-    _platform.Queue(event);
+    _queue(event);
     _app.RunFrame();
 }
 
@@ -162,7 +168,7 @@ bool TestDriver::RunUntil(const std::function<bool()>& condition, int maxFrames)
 }
 
 bool TestDriver::SaveFramePng(const std::filesystem::path& file, int width, int height) {
-    auto frame = _platform.RenderLastFrame(width, height, _error);
+    auto frame = _render(width, height, _error);
     if (!frame) return false;
     return WritePngFile(file, *frame, _error);
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,17 @@ namespace Engine {
 
 class Application;
 class HeadlessPlatform;
+class Image;
 class Node;
 
 class TestDriver {
 public:
     TestDriver(Application& app, HeadlessPlatform& platform);
+    // Any other platform: `queue` hands it one input event for the next frame, `render` draws the last
+    // frame (or the next one) at a size.
+    using QueueInput = std::function<void(const InputEvent&)>;
+    using RenderFrame = std::function<std::shared_ptr<Image>(int width, int height, std::string& error)>;
+    TestDriver(Application& app, QueueInput queue, RenderFrame render);
 
     // Each of these runs the frame that handles the input. False, with LastError() saying why, when
     // the node does not exist or cannot be seen (a player cannot touch it).
@@ -61,7 +68,8 @@ private:
     static bool Visible(const Node& node);
 
     Application& _app;
-    HeadlessPlatform& _platform;
+    QueueInput _queue;
+    RenderFrame _render;
     std::string _error;
 };
 

@@ -194,6 +194,8 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         }
         out.push_back(input);
     }
+    out.insert(out.end(), _queued.begin(), _queued.end());
+    _queued.clear();
 }
 
 std::shared_ptr<Image> SdlPlatform::ReadOutput() const {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -58,6 +59,9 @@ public:
     // discard the back buffer). Take it with TakeCapturedFrame after that frame.
     void CaptureNextFrame() { _captureNext = true; }
     std::shared_ptr<Image> TakeCapturedFrame() { return std::move(_captured); }
+    // Input handed in by a driver (the bot on a real window); it arrives after the window's own events
+    // of the next frame.
+    void Queue(const InputEvent& event) { _queued.push_back(event); }
 
     bool UsesDummyVideo() const { return _dummyVideo; }
     bool UsesSoftwareRenderer() const { return _software; }
@@ -80,6 +84,7 @@ private:
     bool _frameLimiter = true;
     bool _captureNext = false;
     bool _mouseDown = false;
+    std::vector<InputEvent> _queued;
     std::shared_ptr<Image> _captured;
     std::uint64_t _nextFrameAt = 0; // performance-counter ticks
 };
