@@ -197,8 +197,11 @@ TEST_P(StoreFaultTest, AJobFailingAfterItsFirstWriteLeavesNoneOfItsRows) {
     EXPECT_TRUE(Grant(b, 1).reply);
 }
 
-TEST_P(StoreFaultTest, ASqliteDiskFillingUpKeepsWhatWasAcknowledgedAndNothingHalfWritten) {
-    if (GetParam() != EStoreKind::Sqlite) GTEST_SKIP() << "a SQLite database's size limit";
+// Faults only one of the stores can have.
+class SqliteFaultTest : public StoreFaultTest {};
+class PostgresFaultTest : public StoreFaultTest {};
+
+TEST_P(SqliteFaultTest, ADiskFillingUpKeepsWhatWasAcknowledgedAndNothingHalfWritten) {
     const Player a = NewPlayer("a"), b = NewPlayer("b"), c = NewPlayer("c");
     ASSERT_TRUE(Grant(a, 3).reply); // acknowledged before the disk filled
     const Stored aBefore = Load(_service->Store(), a), bBefore = Load(_service->Store(), b),
@@ -252,8 +255,7 @@ TEST_P(StoreFaultTest, ASqliteDiskFillingUpKeepsWhatWasAcknowledgedAndNothingHal
     }
 }
 
-TEST_P(StoreFaultTest, APostgresConnectionCutMidWriteLosesNothingAcknowledged) {
-    if (GetParam() != EStoreKind::Postgres) GTEST_SKIP() << "a PostgreSQL server process";
+TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
     const Player a = NewPlayer("a");
     ASSERT_TRUE(Grant(a, 2).reply); // acknowledged before the cut
     const Stored before = Load(_service->Store(), a);
@@ -301,6 +303,8 @@ TEST_P(StoreFaultTest, APostgresConnectionCutMidWriteLosesNothingAcknowledged) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteFaultTest, testing::Values(EStoreKind::Sqlite), StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresFaultTest, testing::Values(EStoreKind::Postgres), StoreKindName);
 
 #else
 

@@ -162,19 +162,28 @@ struct FaultContext {
 thread_local FaultContext* tFault = nullptr;
 #endif
 
-// Every statement of the store goes through here, so the fault hook sees each one.
-template <typename... Args>
-pqxx::result ExecPrepared(pqxx::transaction_base& tx, const char* name, Args&&... args) {
+// Every statement of the store goes through these two, so the fault hook sees each one.
+void BeforeStatement([[maybe_unused]] const char* sql) {
 #if defined(FB_STORE_FAULTS)
     if (tFault) {
         ++tFault->point.number;
-        tFault->point.sql = name;
+        tFault->point.sql = sql;
         if (tFault->hook(tFault->point) == EStoreFault::Fail) {
-            throw pqxx::sql_error(std::string("injected fault before ") + name, name);
+            throw pqxx::sql_error(std::string("injected fault before ") + sql, sql);
         }
     }
 #endif
+}
+
+template <typename... Args>
+pqxx::result ExecPrepared(pqxx::transaction_base& tx, const char* name, Args&&... args) {
+    BeforeStatement(name);
     return tx.exec_prepared(name, std::forward<Args>(args)...);
+}
+
+template <typename... Args> pqxx::result ExecParams(pqxx::transaction_base& tx, const char* sql, Args&&... args) {
+    BeforeStatement(sql);
+    return tx.exec_params(sql, std::forward<Args>(args)...);
 }
 
 // Postgres array literal of integers, e.g. {1,2,3}.
@@ -701,5 +710,78 @@ void PostgresStore::SetFaultHook(StoreFaultHook hook) {
     _faultHook = std::move(hook);
 }
 #endif
+
+} // namespace GameServer
+
+// ---------------------------------------------------------------------------------------------------
+// Operators: rare calls, so plain parameterised statements rather than prepared ones.
+// ---------------------------------------------------------------------------------------------------
+
+namespace GameServer {
+
+std::int64_t PostgresStore::CountTokens(std::int64_t nowMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return ExecParams(tx, "SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0].as<std::int64_t>();
+    });
+}
+
+std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_t limit) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        std::vector<AccountId> ids;
+        for (const auto& row : ExecParams(tx, "SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
+                                              afterId, static_cast<std::int64_t>(limit))) {
+            ids.push_back(row[0].as<AccountId>());
+        }
+        return ids;
+    });
+}
+
+bool PostgresStore::IsSuspended(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return !ExecParams(tx, "SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
+    });
+}
+
+bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                                 std::int64_t atMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        if (ExecParams(tx, "SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
+        if (suspended) {
+            ExecParams(tx, "INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
+                           "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
+                           accountId, reason, atMs);
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId);
+        } else {
+            ExecParams(tx, "DELETE FROM suspensions WHERE account_id = $1", accountId);
+        }
+        tx.commit();
+        return true;
+    });
+}
+
+std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+    });
+}
+
+bool PostgresStore::RemoveScore(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        const auto result = ExecParams(tx, "UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
+                                           "WHERE account_id = $1 AND floor > 0",
+                                           accountId);
+        // Nodes holding the player's state read it afresh, best floor included.
+        ExecParams(tx, "UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
+        tx.commit();
+        return result.affected_rows() > 0;
+    });
+}
 
 } // namespace GameServer
