@@ -1,6 +1,7 @@
 // Writes that fail halfway, on both stores, through the stores' fault hook: a failed job leaves none of
 // its rows and its reply is an error, the other jobs of its SQLite batch still commit, a full disk and a
-// PostgreSQL connection cut mid-write lose nothing acknowledged and keep nothing half-written.
+// PostgreSQL connection cut mid-write lose nothing acknowledged and keep nothing half-written; an operator's
+// suspension that fails halfway leaves neither half.
 #include "TestSupport.h"
 #include "server/ServiceError.h"
 #include "server/store/PostgresStore.h"
@@ -117,8 +118,12 @@ protected:
             _gateWaiting = false;
             _gatePlayer = gatePlayer.id;
             gate = std::thread([this, gatePlayer] {
-                _service->Store().RunPlayerTransaction(gatePlayer.id, "gate", 0, false,
-                                                       [](PlayerState& s) { s.record.gold += 1; });
+                try {
+                    _service->Store().RunPlayerTransaction(gatePlayer.id, "gate", 0, false,
+                                                           [](PlayerState& s) { s.record.gold += 1; });
+                } catch (const ServiceError&) {
+                    // Only a device to hold the writer; a full disk may refuse its own write too.
+                }
             });
             EXPECT_TRUE(WaitFor([&] { return _gateWaiting.load(); }));
         }
@@ -195,6 +200,26 @@ TEST_P(StoreFaultTest, AJobFailingAfterItsFirstWriteLeavesNoneOfItsRows) {
     }
     // The failed player's next event goes through.
     EXPECT_TRUE(Grant(b, 1).reply);
+}
+
+TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
+    const Player p = NewPlayer("suspended");
+    IStore& store = _service->Store();
+    // Suspending writes the suspension, then revokes the tokens: fail the revocation.
+    std::atomic<bool> failed{false};
+    SetFaultHook(store, [&](const StoreStatement& s) {
+        if (!s.sql.starts_with("DELETE FROM tokens")) return EStoreFault::None;
+        failed = true;
+        return EStoreFault::Fail;
+    });
+    EXPECT_THROW(store.SetSuspended(p.id, true, "cheating", 1000), ServiceError);
+    SetFaultHook(store, {});
+
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(store.IsSuspended(p.id)) << "the suspension stayed without its revocation";
+    EXPECT_TRUE(Grant(p, 0).reply) << "the player's token was revoked by a failed suspension";
+    EXPECT_TRUE(store.SetSuspended(p.id, true, "cheating", 1000));
+    EXPECT_TRUE(store.IsSuspended(p.id));
 }
 
 // Faults only one of the stores can have.
