@@ -67,7 +67,8 @@ public:
     bool RemoveScore(AccountId accountId) override;
 
 #if defined(FB_STORE_FAULTS)
-    // Calls `hook` before each statement of every later job; an empty hook ends that. Tests only.
+    // Calls `hook` before each statement of every later write job (reads are not seen); an empty hook
+    // ends that. Tests only.
     void SetFaultHook(StoreFaultHook hook);
     // Writes waiting for the writer; a test holds one job back until the others are queued behind it,
     // so they share a batch.
