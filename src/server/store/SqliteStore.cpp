@@ -100,8 +100,27 @@ struct SqliteStore::Connection {
         db.exec("PRAGMA wal_autocheckpoint = 20000");
     }
 
+#if defined(FB_STORE_FAULTS)
+    // Set while a write job runs with a fault hook installed.
+    const StoreFaultHook* faultHook = nullptr;
+    StoreStatement faultPoint;
+
+    void BeforeStatement(std::string_view sql) {
+        if (!faultHook) return;
+        ++faultPoint.number;
+        faultPoint.sql = sql;
+        faultPoint.sqlite = db.getHandle();
+        if ((*faultHook)(faultPoint) == EStoreFault::Fail) {
+            throw SQLite::Exception("injected fault before: " + std::string(sql), SQLITE_IOERR);
+        }
+    }
+#endif
+
     // A cached prepared statement, reset and with its bindings cleared.
     SQLite::Statement& Use(const char* sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = statements[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -114,6 +133,9 @@ struct SqliteStore::Connection {
 
     // A cached statement whose text is built at run time (a multi-row insert of a given size).
     SQLite::Statement& UseBuilt(const std::string& sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = built[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -366,16 +388,20 @@ template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
     }
 }
 
-template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
+template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, AccountId account) {
     using Result = decltype(fn(std::declval<Connection&>()));
     if constexpr (std::is_void_v<Result>) {
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { fn(c); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
     } else {
         std::optional<Result> result;
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { result.emplace(fn(c)); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
@@ -411,54 +437,90 @@ void SqliteStore::Submit(WriteJob& job) {
 }
 
 void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
+    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
+    // The jobs still to be committed. A job that fails is rolled back to its savepoint and the others go
+    // on; when SQLite loses the whole transaction instead (a full disk may do that), the failed job
+    // keeps its error and the rest run again in a new transaction, so none is answered as done unless
+    // its rows were committed. Each round drops at least one job, so this ends.
+    std::vector<WriteJob*> pending = batch;
     auto failAll = [&](const std::exception_ptr& error) {
-        for (WriteJob* job : batch) {
+        for (WriteJob* job : pending) {
             if (!job->error) job->error = error;
         }
     };
-    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
     try {
         if (!_writer) _writer = std::make_unique<Connection>(_options);
         Connection& c = *_writer;
-        try {
-            c.Use("BEGIN IMMEDIATE").exec();
-        } catch (const SQLite::Exception& e) {
-            failAll(asError(e));
-            return;
+#if defined(FB_STORE_FAULTS)
+        StoreFaultHook hook;
+        {
+            std::lock_guard lock(_faultMutex);
+            hook = _faultHook;
         }
-        for (WriteJob* job : batch) {
+#endif
+        while (!pending.empty()) {
             try {
-                c.Use("SAVEPOINT job").exec();
-                job->run(c);
+                c.Use("BEGIN IMMEDIATE").exec();
+            } catch (const SQLite::Exception& e) {
                 c.ResetAll();
-                c.Use("RELEASE job").exec();
-            } catch (...) {
+                failAll(asError(e));
+                return;
+            }
+#if defined(FB_STORE_FAULTS)
+            ++_batches;
+#endif
+            bool transactionLost = false;
+            for (WriteJob* job : pending) {
                 try {
-                    throw;
-                } catch (const SQLite::Exception& e) {
-                    job->error = asError(e);
+                    c.Use("SAVEPOINT job").exec();
+#if defined(FB_STORE_FAULTS)
+                    {
+                        // Only the job's own statements are counted, not the savepoint around them.
+                        struct Arm {
+                            Connection& c;
+                            ~Arm() { c.faultHook = nullptr; }
+                        } arm{c};
+                        if (hook) {
+                            c.faultHook = &hook;
+                            c.faultPoint = StoreStatement{job->label, job->account, 0, {}, _batches};
+                        }
+                        job->run(c);
+                    }
+#else
+                    job->run(c);
+#endif
+                    c.ResetAll();
+                    c.Use("RELEASE job").exec();
                 } catch (...) {
-                    job->error = std::current_exception();
-                }
-                c.ResetAll();
-                if (c.db.tryExec("ROLLBACK TO job") != SQLITE_OK ||
-                    c.db.tryExec("RELEASE job") != SQLITE_OK) {
-                    // The transaction itself is gone (a full disk, say): nothing of the batch stays.
-                    c.db.tryExec("ROLLBACK");
-                    failAll(
-                        std::make_exception_ptr(ServiceError(EServiceError::Unavailable, "store_unavailable",
-                                                             "sqlite: the write transaction failed")));
-                    return;
+                    try {
+                        throw;
+                    } catch (const SQLite::Exception& e) {
+                        job->error = asError(e);
+                    } catch (...) {
+                        job->error = std::current_exception();
+                    }
+                    c.ResetAll();
+                    if (sqlite3_get_autocommit(c.db.getHandle()) != 0 ||
+                        c.db.tryExec("ROLLBACK TO job") != SQLITE_OK || c.db.tryExec("RELEASE job") != SQLITE_OK) {
+                        transactionLost = true;
+                        break;
+                    }
                 }
             }
-        }
-        try {
-            c.Use("COMMIT").exec();
-            c.ResetAll();
-        } catch (const SQLite::Exception& e) {
-            c.ResetAll();
-            c.db.tryExec("ROLLBACK");
-            failAll(asError(e));
+            if (transactionLost) {
+                c.db.tryExec("ROLLBACK");
+                std::erase_if(pending, [](WriteJob* job) { return job->error != nullptr; });
+                continue;
+            }
+            try {
+                c.Use("COMMIT").exec();
+                c.ResetAll();
+            } catch (const SQLite::Exception& e) {
+                c.ResetAll();
+                c.db.tryExec("ROLLBACK");
+                failAll(asError(e));
+            }
+            return;
         }
     } catch (...) {
         failAll(std::current_exception());
@@ -710,14 +772,16 @@ PlayerTransactionResult SqliteStore::RunPlayerTransaction(AccountId accountId, s
             return PlayerTransactionResult{};
         });
     }
-    return Write([&](Connection& c) {
-        const PlayerState before = LoadPlayer(c, accountId);
-        PlayerState after = before;
-        body(after);
-        if (after.accountId != accountId)
-            throw ServiceError(EServiceError::Internal, "internal", "account changed");
-        return WriteChanges(c, before, after, eventKey, nowMs);
-    });
+    return Write(
+        [&](Connection& c) {
+            const PlayerState before = LoadPlayer(c, accountId);
+            PlayerState after = before;
+            body(after);
+            if (after.accountId != accountId)
+                throw ServiceError(EServiceError::Internal, "internal", "account changed");
+            return WriteChanges(c, before, after, eventKey, nowMs);
+        },
+        eventKey, accountId);
 }
 
 std::vector<ScoreRow> SqliteStore::LoadScores(std::int64_t afterSeq) {
@@ -759,6 +823,18 @@ std::int64_t SqliteStore::CountAccounts() {
         return s.getColumn(0).getInt64();
     });
 }
+
+#if defined(FB_STORE_FAULTS)
+void SqliteStore::SetFaultHook(StoreFaultHook hook) {
+    std::lock_guard lock(_faultMutex);
+    _faultHook = std::move(hook);
+}
+
+std::size_t SqliteStore::QueuedWrites() {
+    std::lock_guard lock(_queueMutex);
+    return _queue.size();
+}
+#endif
 
 } // namespace GameServer
 
