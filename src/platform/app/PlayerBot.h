@@ -103,6 +103,8 @@ private:
     // outside in, not necessarily adjacent); its full path, or nullopt.
     std::optional<std::string> Locate(std::initializer_list<std::string_view> names) const;
     bool Sees(std::initializer_list<std::string_view> names) const { return Locate(names).has_value(); }
+    // Whether the main screen shows the countdown badge of a running buff ("AtkBuff", "HpBuff").
+    bool BuffRuns(std::string_view badge) const;
     std::optional<std::string> TextOf(std::initializer_list<std::string_view> names) const;
     // The first whole number in a node's text ("1,234" reads 1234); nullopt when there is none.
     std::optional<std::int64_t> NumberOf(std::initializer_list<std::string_view> names) const;
