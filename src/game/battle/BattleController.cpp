@@ -15,6 +15,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/util/Utilize.h"
 #include "tables/TableManager.h"
 
@@ -52,9 +53,9 @@ bool HasUnitRow(const ItemTable::Data& unit) {
 int HeroBlow(const UnitController& hero) {
     // The hero unit's own record, read at the moment of the blow; the owned hero record until the scene
     // has dressed the unit.
-    if (const auto& record = hero.unitData.Value()) return record->GetPlayerATK();
+    if (const auto& record = hero.unitData.Value()) return GetPlayerATK(*record);
     const auto owned = GameDocument::Instance().GetHero();
-    return owned ? owned->GetPlayerATK() : 1;
+    return owned ? GetPlayerATK(*owned) : 1;
 }
 
 EMode BattleController::StoredMode() {
@@ -103,7 +104,7 @@ bool BattleController::BattleStart(int stageIndex) {
     bonusItemMade = false;
     document.IsBattle.SetValue(true);
     enemyunits = std::move(monsters);
-    _playerChar->SetHP(hero->GetPlayerHP());
+    _playerChar->SetHP(GetPlayerHP(*hero));
     if (auto* background = backgroundController.Get()) background->SetBackground(stage);
     if (!_coMain) {
         const auto id = StartRoutine(CoStage());

@@ -6,7 +6,7 @@
 #include "engine/object/Component.h"
 #include "engine/object/Node.h"
 #include "engine/render/Types.h"
-#include "game/net/EBonusType.h"
+#include "tables/EBonusType.h"
 #include "tables/ItemTable.h"
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/util/Utilize.h"
 #include "tables/TableManager.h"
 
@@ -137,7 +138,7 @@ Core::Routine InfinityController::CoBeginFloor() {
     UnitController& hero = *_playerChar.Get();
     UnitController& enemy = *_enemyChar.Get();
     const auto owned = GameDocument::Instance().GetHero();
-    hero.SetHP(owned ? owned->GetPlayerHP() : 1);
+    hero.SetHP(owned ? GetPlayerHP(*owned) : 1);
     int r = Draw(kFirstDraw, kLastDraw + 1);
     while (r == kHeroItemKey)
         r = Draw(kFirstDraw, kLastDraw + 1);

@@ -3,6 +3,7 @@
 // window on the virtual clock (tests, bots); --screenshot PATH writes a PNG of the scene once it has
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
 #include "AppScenes.h"
+#include "platform/app/PlayerBot.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/UserDataDirectory.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     int frames = 0;
     Capture capture;
     Engine::SdlPlatformOptions options;
+    bool bot = false;
+    Bot::BotOptions botOptions;
+    botOptions.out = &std::cout;
     cli.add_option("--data-dir", game.dataDirectory, "where the save, preferences and device id live");
     cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at http://host:port");
     cli.add_option("--settings", game.settingsFile, "the deployment settings file (TOML)");
@@ -85,7 +89,20 @@ int main(int argc, char** argv) {
     cli.add_flag("--software", options.software, "draw with SDL's software renderer");
     cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
     cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
+    cli.add_flag("--bot", bot, "with --headless: a bot plays the game through its screens and reports");
+    cli.add_option("--actions", botOptions.actions, "the bot stops after this many taps and drags (0: no limit)")
+        ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_option("--minutes", botOptions.gameMinutes, "the bot stops after this many minutes of game time")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")->capture_default_str();
+    cli.add_option("--progress", botOptions.progressEvery, "the bot prints a progress line every this many actions")
+        ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_option("--bot-screens", botOptions.screenshotDirectory, "where the bot saves its last screen and problems");
     CLI11_PARSE(cli, argc, argv);
+    if (bot && !headless) {
+        std::cerr << "floorbreaker: --bot plays on the virtual clock and needs --headless\n";
+        return 2;
+    }
 
     const auto names = Varnel::GameApp::SceneNames();
     if (std::find(names.begin(), names.end(), scene) == names.end()) {
@@ -118,6 +135,21 @@ int main(int argc, char** argv) {
             return RunAndCapture(app, capture, [&](std::string& e) {
                 return platform.RenderLastFrame(capture.width, capture.height, e);
             });
+        }
+        if (bot) {
+            Bot::PlayerBot player(app, platform, botOptions);
+            const Bot::BotReport report = player.Play();
+            std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles ("
+                      << report.stageClears << " won), " << report.towerRuns << " tower runs, " << report.upgrades
+                      << " upgrades, " << report.draws << " draws, " << report.combines << " combines, "
+                      << report.equips << " equips, " << report.advertisements << " advertisements, "
+                      << report.bonusItems << " bonus items\n";
+            if (!report.Ok()) {
+                std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front()
+                          << "\n";
+                return 1;
+            }
+            return 0;
         }
         if (frames > 0) {
             app.RunFrames(frames);
