@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     Bot::BotOptions botOptions;
     botOptions.out = &std::cout;
     cli.add_option("--data-dir", game.dataDirectory, "where the save, preferences and device id live");
-    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at http://host:port");
+    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at https://host:port (or http:// on a trusted network)");
     cli.add_option("--settings", game.settingsFile, "the deployment settings file (TOML)");
     cli.add_option("--scene", scene, "open the scene of this name")->capture_default_str();
     cli.add_flag("--headless", headless, "run without a window, on the virtual clock");

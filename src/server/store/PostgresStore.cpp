@@ -25,7 +25,8 @@ constexpr int kMigrationLock = 0x46427376; // advisory lock id held while migrat
 constexpr const char* kLoadPlayer = R"sql(
 SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, p.armor,
        p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.version,
-       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0),
+       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, p.recent_replies, COALESCE(s.floor, 0),
+       COALESCE(s.reached_at, 0),
        (SELECT string_agg(concat_ws(',', i.invenid, i.itemkey, i.level, i.grade, i.count, i.batched), ';'
                           ORDER BY i.invenid)
           FROM items i WHERE i.account_id = p.account_id)
@@ -38,7 +39,7 @@ WITH up AS (
     UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
            hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
            bonusdiamond = $16, next_invenid = $17, last_battle_end = $33, run_bonus_paid = $34, ad_day = $35,
-           ad_count = $36, version = version + 1
+           ad_count = $36, recent_replies = $37, version = version + 1
      WHERE account_id = $1 AND version = $2
  RETURNING account_id),
 del AS (
@@ -561,6 +562,7 @@ LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
     p.runBonusPaid = row[i++].as<std::int32_t>();
     p.adDay = row[i++].as<std::int64_t>();
     p.adCount = row[i++].as<std::int32_t>();
+    p.recentReplies = row[i++].as<std::string>();
     state.best.floor = row[i++].as<std::int32_t>();
     state.best.reachedAtMs = row[i++].as<std::int64_t>();
     if (!row[i].is_null()) ParseItems(row[i].c_str(), state.items);
@@ -646,7 +648,7 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
                     ArrayLiteral(diff.removals), std::string(eventKey), ArrayLiteral(ledger.itemKeys),
                     ArrayLiteral(ledger.deltas), ArrayLiteral(ledger.balances), nowMs, diff.bestChanged,
                     after.best.floor, after.best.reachedAtMs, r.lastBattleEndMs, r.runBonusPaid, r.adDay,
-                    r.adCount);
+                    r.adCount, r.recentReplies);
                 if (result.empty()) {
                     Forget(accountId);
                     throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
@@ -768,6 +770,18 @@ std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
         pqxx::nontransaction tx(db);
         return static_cast<std::int64_t>(
             ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+    });
+}
+
+std::int64_t PostgresStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            tx.exec_params("DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+                           "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
+                           "ORDER BY expires_at DESC, token_hash LIMIT $3)",
+                           accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
+                .affected_rows());
     });
 }
 

@@ -24,19 +24,19 @@ namespace {
 constexpr const char* kLoadPlayer =
     "SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, "
     "p.armor, p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.last_battle_end, "
-    "p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0) "
+    "p.run_bonus_paid, p.ad_day, p.ad_count, p.recent_replies, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0) "
     "FROM players p LEFT JOIN scores s ON s.account_id = p.account_id WHERE p.account_id = ?";
 constexpr const char* kLoadItems = "SELECT invenid, itemkey, level, grade, count, batched FROM items "
                                    "WHERE account_id = ? ORDER BY invenid";
 constexpr const char* kUpdatePlayer =
     "UPDATE players SET gold = ?, diamond = ?, infinityticket = ?, stage = ?, mode = ?, infinitystage = ?, "
     "hp = ?, atk = ?, weapon = ?, armor = ?, atktime = ?, hptime = ?, initpayment = ?, bonusdiamond = ?, "
-    "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, "
+    "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, recent_replies = ?, "
     "version = version + 1 WHERE account_id = ?";
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
     "atktime, hptime, initpayment, bonusdiamond, next_invenid, last_battle_end, run_bonus_paid, ad_day, "
-    "ad_count, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "ad_count, recent_replies, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpsertItem =
     "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) VALUES (?, ?, ?, ?, ?, "
     "?, ?) "
@@ -193,6 +193,7 @@ void BindRecord(SQLite::Statement& s, const PlayerRecord& r, AccountId accountId
     s.bind(i++, r.runBonusPaid);
     s.bind(i++, static_cast<std::int64_t>(r.adDay));
     s.bind(i++, r.adCount);
+    s.bind(i++, r.recentReplies);
     s.bind(i++, static_cast<std::int64_t>(accountId));
 }
 
@@ -709,6 +710,7 @@ PlayerState LoadPlayer(Connection& c, AccountId accountId) {
     r.runBonusPaid = p.getColumn(i++).getInt();
     r.adDay = p.getColumn(i++).getInt64();
     r.adCount = p.getColumn(i++).getInt();
+    r.recentReplies = p.getColumn(i++).getString();
     state.best.floor = p.getColumn(i++).getInt();
     state.best.reachedAtMs = p.getColumn(i++).getInt64();
     p.reset();
@@ -852,6 +854,9 @@ constexpr const char* kSuspend = "INSERT INTO suspensions (account_id, reason, a
                                  "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at";
 constexpr const char* kRestore = "DELETE FROM suspensions WHERE account_id = ?";
 constexpr const char* kRevokeTokens = "DELETE FROM tokens WHERE account_id = ?";
+constexpr const char* kTrimTokens =
+    "DELETE FROM tokens WHERE account_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN (SELECT token_hash FROM "
+    "tokens WHERE account_id = ?1 AND token_hash <> ?2 ORDER BY expires_at DESC, token_hash LIMIT ?3)";
 // The row stays with floor 0 and a new change number, so every node's index drops the player.
 constexpr const char* kUnrank = "UPDATE scores SET floor = 0, change_seq = (SELECT COALESCE(MAX(change_seq), 0) "
                                 "+ 1 FROM scores) WHERE account_id = ? AND floor > 0";
@@ -915,6 +920,16 @@ std::int64_t SqliteStore::RevokeTokens(AccountId accountId) {
     return Write([&](Connection& c) {
         auto& s = c.Use(kRevokeTokens);
         s.bind(1, static_cast<std::int64_t>(accountId));
+        return static_cast<std::int64_t>(s.exec());
+    });
+}
+
+std::int64_t SqliteStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
+    return Write([&](Connection& c) {
+        auto& s = c.Use(kTrimTokens);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        s.bind(2, newestHash);
+        s.bind(3, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1));
         return static_cast<std::int64_t>(s.exec());
     });
 }

@@ -64,6 +64,7 @@ public:
     bool IsSuspended(AccountId accountId) override;
     bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
 
 #if defined(FB_STORE_FAULTS)
