@@ -1,0 +1,111 @@
+// /metrics on a listener of its own beside the API: request counts by route, event and status, latency
+// histograms, store timings and the gauges agree with what was sent. And the log's request ids and JSON.
+#include "server/metrics/ServerMetrics.h"
+
+#include "TestSupport.h"
+#include "server/ServerLog.h"
+#include "server/api/HttpApi.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace GameServer::Test {
+namespace {
+
+using nlohmann::json;
+
+bool Has(const std::string& text, const std::string& line) {
+    return text.find(line + "\n") != std::string::npos;
+}
+
+class ServerMetricsTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        if (!TestDatabase::Available(GetParam())) GTEST_SKIP() << "FB_TEST_POSTGRES is not set";
+        _database = std::make_unique<TestDatabase>(GetParam());
+        ServerConfig config = TestConfig();
+        ServiceHooks hooks;
+        hooks.clock = _clock.Function();
+        _service = std::make_unique<Service>(config, _metrics.TimeStore(_database->Open()), std::move(hooks));
+        AddTestRules(_service->Rules());
+        _metrics.Attach(*_service);
+        _server = std::make_unique<ApiServer>(*_service, config.http, _metrics.Observer());
+        _apiPort = _server->Listen("127.0.0.1", 0);
+        _metricsPort = _server->Server().Listen("127.0.0.1", 0, _metrics.Handler());
+        _server->Start();
+    }
+    void TearDown() override {
+        if (_server) _server->Stop();
+        _server.reset();
+        _metrics.Detach();
+        ServiceFixture::TearDown();
+    }
+
+    ServerMetrics _metrics; // outlives the server that reports to it
+    std::unique_ptr<ApiServer> _server;
+    int _apiPort = 0;
+    int _metricsPort = 0;
+};
+
+TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
+    httplib::Client api("127.0.0.1", _apiPort);
+    std::string token;
+    for (int i = 0; i < 3; ++i) {
+        auto reply = api.Post("/v1/auth/device", json{{"device_id", "m-" + std::to_string(i)}, {"country", "KR"}}.dump(),
+                              "application/json");
+        ASSERT_TRUE(reply);
+        token = json::parse(reply->body)["token"];
+    }
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"getItem","attrs":{}})", "application/json"));
+    ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"testscore","attrs":{"floor":4}})", "application/json"));
+    ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"no-such-event-9","attrs":{}})", "application/json"));
+    // No token: refused before the body is read, so no event key is known.
+    ASSERT_TRUE(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json"));
+
+    httplib::Client scraper("127.0.0.1", _metricsPort);
+    auto scrape = scraper.Get("/metrics");
+    ASSERT_TRUE(scrape);
+    EXPECT_EQ(scrape->status, 200);
+    EXPECT_EQ(scrape->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
+    const std::string& text = scrape->body;
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="auth_device",event="-",status="200"} 3)")) << text;
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="getItem",status="200"} 5)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="testscore",status="200"} 1)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="other",status="400"} 1)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="-",status="401"} 1)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_http_request_duration_seconds_count{route="event",event="getItem"} 5)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_store_duration_seconds_count{operation="sign_in_device"} 3)"));
+    EXPECT_TRUE(Has(text, R"(floorbreaker_store_duration_seconds_count{operation="player_read"} 5)"));
+    EXPECT_TRUE(Has(text, "floorbreaker_players 3"));
+    EXPECT_TRUE(Has(text, "floorbreaker_tokens 3"));
+    EXPECT_TRUE(Has(text, "floorbreaker_leaderboard_size 1"));
+    EXPECT_EQ(text.find("route=\"metrics\""), std::string::npos);
+    EXPECT_EQ(scraper.Get("/v1/health")->status, 404); // the API is not served here
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerMetricsTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
+                         StoreKindName);
+
+TEST(ServerLogTest, RequestIdAndJsonLines) {
+    EXPECT_TRUE(CurrentRequestId().empty());
+    {
+        RequestLogScope scope("req-7");
+        EXPECT_EQ(CurrentRequestId(), "req-7");
+        const json line = json::parse(JsonLogLine("T", "info", "event=device_auth account=3 reason=\"a b=c\" done", CurrentRequestId()));
+        EXPECT_EQ(line["event"], "device_auth");
+        EXPECT_EQ(line["account"], "3");
+        EXPECT_EQ(line["reason"], "a b=c");
+        EXPECT_EQ(line["msg"], "done");
+        EXPECT_EQ(line["request_id"], "req-7");
+        EXPECT_EQ(line["level"], "info");
+    }
+    EXPECT_TRUE(CurrentRequestId().empty());
+    const json own = json::parse(JsonLogLine("T", "warn", "request_id=x level=spoof", "y"));
+    EXPECT_EQ(own["request_id"], "x");
+    EXPECT_EQ(own["level"], "warn");
+    EXPECT_THROW(ParseLogFormat("xml"), ConfigError);
+}
+
+} // namespace
+} // namespace GameServer::Test
