@@ -1,47 +1,137 @@
-// floorbreaker: the client on the SDL2 platform. `--gallery` opens the widget gallery; `--screenshot
-// PATH` writes a PNG of the scene once it has settled and exits (it runs on the virtual clock, and with
-// no display SDL's dummy driver and software renderer draw the same pixels).
+// floorbreaker: the game client. It starts the game on the embedded backend (a SQLite save in the data
+// directory) or, with --server, against a running floorbreaker-server. --headless runs it without a
+// window on the virtual clock (tests, bots); --screenshot PATH writes a PNG of the scene once it has
+// settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
 #include "AppScenes.h"
-#include "gallery/GalleryScene.h"
-#include "AppServices.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/UserDataDirectory.h"
+#include "game/app/GameApp.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/image/PngFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
 namespace {
 
-constexpr int kMaxLoadFrames = 600;
+constexpr int kMaxSettleFrames = 1800;
+
+bool HasDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+struct Capture {
+    std::string path;
+    double atSeconds = -1.0;
+    int width = 540;
+    int height = 960;
+};
+
+// Runs until the capture moment, then writes the frame. `render` gives the last frame's pixels.
+int RunAndCapture(Engine::Application& app, const Capture& capture,
+                  const std::function<std::shared_ptr<Engine::Image>(std::string&)>& render) {
+    if (capture.atSeconds >= 0.0) {
+        app.RunUntil([&] { return app.Time() >= capture.atSeconds; }, kMaxSettleFrames * 10);
+    } else if (!Engine::RunUntilSettled(app, 120, kMaxSettleFrames)) {
+        std::cerr << "floorbreaker: the scene kept animating; capturing it as it is\n";
+    }
+    std::string error;
+    const auto frame = render(error);
+    if (!frame) {
+        std::cerr << "floorbreaker: the frame could not be drawn: " << error << "\n";
+        return 1;
+    }
+    if (!Engine::WritePngFile(capture.path, *frame, error)) {
+        std::cerr << "floorbreaker: " << error << "\n";
+        return 1;
+    }
+    std::cout << "floorbreaker: wrote " << capture.path << " (" << frame->Width() << " x " << frame->Height()
+              << ")\n";
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Floorbreaker"};
-    bool gallery = false;
-    std::string scene;
-    std::string screenshot;
+    Varnel::GameOptions game;
+    game.assetDirectory = FB_ASSET_DIR;
+    game.packDirectory = FB_PACK_DIR;
+    std::string scene = "SceneStart";
+    std::string language;
+    bool headless = false;
+    int frames = 0;
+    Capture capture;
     Engine::SdlPlatformOptions options;
-    Engine::AppPaths paths{FB_ASSET_DIR, FB_PACK_DIR, {}};
-    cli.add_flag("--gallery", gallery, "open the widget gallery");
-    cli.add_option("--scene", scene, "open the scene of this name");
-    cli.add_option("--screenshot", screenshot, "write a PNG of the settled scene to this file, then exit");
-    cli.add_option("--width", options.width, "window width")
-        ->capture_default_str()
-        ->check(CLI::Range(64, 8192));
-    cli.add_option("--height", options.height, "window height")
-        ->capture_default_str()
-        ->check(CLI::Range(64, 8192));
+    cli.add_option("--data-dir", game.dataDirectory, "where the save, preferences and device id live");
+    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at http://host:port");
+    cli.add_option("--settings", game.settingsFile, "the deployment settings file (TOML)");
+    cli.add_option("--scene", scene, "open the scene of this name")->capture_default_str();
+    cli.add_flag("--headless", headless, "run without a window, on the virtual clock");
+    cli.add_option("--frames", frames, "stop after this many frames (0: run until quit)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--language", language, "the system language to report, e.g. ko-KR");
+    cli.add_option("--screenshot", capture.path, "write a PNG of the settled scene to this file, then exit");
+    cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
+    cli.add_option("--width", options.width, "window width")->capture_default_str()->check(CLI::Range(64, 8192));
+    cli.add_option("--height", options.height, "window height")->capture_default_str()->check(CLI::Range(64, 8192));
     cli.add_flag("--software", options.software, "draw with SDL's software renderer");
-    cli.add_option("--assets", paths.assets, "the assets folder")->capture_default_str();
-    cli.add_option("--packs", paths.packs, "the folder of the built asset packs")->capture_default_str();
+    cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
+    cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
-    const bool capture = !screenshot.empty();
-    if (capture) {
+    const auto names = Varnel::GameApp::SceneNames();
+    if (std::find(names.begin(), names.end(), scene) == names.end()) {
+        std::cerr << "floorbreaker: no scene named \"" << scene << "\"; the scenes are:";
+        for (const auto& name : names)
+            std::cerr << " " << name;
+        std::cerr << "\n";
+        return 2;
+    }
+    const bool capturing = !capture.path.empty();
+    capture.width = options.width;
+    capture.height = options.height;
+    if (game.dataDirectory.empty()) game.dataDirectory = Engine::UserDataDirectory();
+
+    if (headless) {
+        Engine::HeadlessOptions headlessOptions;
+        headlessOptions.dataPath = game.dataDirectory;
+        if (!language.empty()) headlessOptions.systemLanguage = language;
+        Engine::HeadlessPlatform platform(headlessOptions);
+        Engine::Application app(&platform, Engine::ApplicationOptions{true, 60});
+        Varnel::GameApp client(app, &platform.Audio(), game);
+        std::string error;
+        if (!client.Start(error, scene)) {
+            std::cerr << "floorbreaker: " << error << "\n";
+            return 1;
+        }
+        for (const auto& warning : client.Warnings())
+            std::cerr << "floorbreaker: " << warning << "\n";
+        if (capturing) {
+            return RunAndCapture(app, capture, [&](std::string& e) {
+                return platform.RenderLastFrame(capture.width, capture.height, e);
+            });
+        }
+        if (frames > 0) {
+            app.RunFrames(frames);
+            return 0;
+        }
+        return app.Run();
+    }
+
+    if (!capturing && !HasDisplay()) {
+        std::cerr << "floorbreaker: no display (DISPLAY and WAYLAND_DISPLAY are unset). Run it under a desktop or "
+                     "Xvfb, set SDL_VIDEODRIVER=dummy to run without one, or use --headless.\n";
+        return 1;
+    }
+    if (capturing) {
         // Same pixels on every machine: the software renderer, the virtual clock, no waiting.
         options.software = true;
         options.frameLimiter = false;
@@ -49,48 +139,31 @@ int main(int argc, char** argv) {
         options.hidden = true;
         options.audio = false;
     }
+    options.dataPath = game.dataDirectory;
     std::string error;
     auto platform = Engine::SdlPlatform::Create(options, error);
     if (!platform) {
         std::cerr << "floorbreaker: " << error << "\n";
         return 1;
     }
-    paths.data = platform->DataPath();
-
-    Engine::Application app(platform.get(), Engine::ApplicationOptions{capture, 60});
-    Engine::AppServices services(paths, platform->Audio(), platform->SystemLanguage());
-    for (const auto& warning : services.Warnings())
-        std::cerr << "floorbreaker: " << warning << "\n";
-
-    Engine::RegisterGalleryScene(app.Scenes());
-    if (gallery || scene.empty()) scene = Engine::kGalleryScene;
-    auto load = app.Scenes().LoadSceneAsync(scene);
-    if (load->IsDone() && !load->Error().empty()) {
-        std::cerr << "floorbreaker: " << load->Error() << "\n";
-        return 1;
-    }
-
-    if (!capture) return app.Run();
-
-    if (!app.RunUntil([&] { return load->IsDone(); }, kMaxLoadFrames)) {
-        std::cerr << "floorbreaker: the scene \"" << scene << "\" did not load\n";
-        return 1;
-    }
-    if (!Engine::RunUntilSettled(app, scene == Engine::kGalleryScene ? Engine::GallerySettleFrames() : 30)) {
-        std::cerr << "floorbreaker: the scene kept animating; capturing it as it is\n";
-    }
-    platform->CaptureNextFrame();
-    app.RunFrame();
-    const auto frame = platform->TakeCapturedFrame();
-    if (!frame) {
-        std::cerr << "floorbreaker: the frame could not be read back\n";
-        return 1;
-    }
-    if (!Engine::WritePngFile(screenshot, *frame, error)) {
+    Engine::Application app(platform.get(), Engine::ApplicationOptions{capturing, 60});
+    Varnel::GameApp client(app, &platform->Audio(), game);
+    if (!client.Start(error, scene)) {
         std::cerr << "floorbreaker: " << error << "\n";
         return 1;
     }
-    std::cout << "floorbreaker: wrote " << screenshot << " (" << frame->Width() << " x " << frame->Height()
-              << ")\n";
-    return 0;
+    for (const auto& warning : client.Warnings())
+        std::cerr << "floorbreaker: " << warning << "\n";
+    if (!capturing) {
+        if (frames > 0) {
+            app.RunFrames(frames);
+            return 0;
+        }
+        return app.Run();
+    }
+    return RunAndCapture(app, capture, [&](std::string&) {
+        platform->CaptureNextFrame();
+        app.RunFrame();
+        return platform->TakeCapturedFrame();
+    });
 }

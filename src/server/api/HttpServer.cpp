@@ -131,6 +131,7 @@ class Exchange {
 public:
     Exchange(std::shared_ptr<Session> session, std::uint64_t serial)
         : _session(std::move(session)), _serial(serial) {}
+    explicit Exchange(std::function<void(HttpResponse)> sink) : _serial(0), _sink(std::move(sink)) {}
     // A handler that lost every Responder without answering still gets its client an answer.
     ~Exchange();
 
@@ -144,10 +145,15 @@ private:
     std::uint64_t _serial;
     std::atomic<bool> _answered{false};
     std::weak_ptr<Exchange> _self;
+    std::function<void(HttpResponse)> _sink;
     friend class GameServer::Session;
 };
 
 } // namespace Detail
+
+Responder Responder::ToCallback(std::function<void(HttpResponse)> sink) {
+    return Responder(std::make_shared<Detail::Exchange>(std::move(sink)));
+}
 
 void Responder::Send(HttpResponse response) const {
     _exchange->Send(std::move(response));
@@ -412,7 +418,7 @@ void Session::Dispatch() {
 namespace Detail {
 
 Exchange::~Exchange() {
-    if (_answered.load() || !_session) return;
+    if (_answered.load() || (!_session && !_sink)) return;
     HttpResponse failed;
     failed.status = 500;
     failed.body = HttpServer::ErrorBody("internal", "the server failed to answer", {});
@@ -421,6 +427,7 @@ Exchange::~Exchange() {
 
 void Exchange::Send(HttpResponse response) {
     if (_answered.exchange(true)) return;
+    if (_sink) return _sink(std::move(response));
     std::shared_ptr<Session> session;
     {
         const std::lock_guard lock(_mutex);

@@ -63,6 +63,9 @@ class Exchange;
 class Responder {
 public:
     explicit Responder(std::shared_ptr<Detail::Exchange> exchange) : _exchange(std::move(exchange)) {}
+    // A responder that hands the answer to `sink` on the sending thread, with no connection behind it
+    // (tests, in-process callers). Deadlines are not kept.
+    static Responder ToCallback(std::function<void(HttpResponse)> sink);
     void Send(HttpResponse response) const;
     // Sends `fallback` unless another answer was sent within `limit`.
     void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const;

@@ -19,6 +19,7 @@
 #include "game/net/SetBuff.h"
 #include "game/net/StatUpgrade.h"
 #include "game/net/UserDataLoad.h"
+#include "game/state/ItemTableGameRules.h"
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"
@@ -54,6 +55,7 @@ public:
     explicit LocalServer(const fs::path& folder, int port = 0) {
         GameServer::ServerConfig config;
         config.devIdentityProvider = true;
+        config.battleTimeCheck = false; // the game's battles here take no time
         config.http.threads = 4;
         fs::create_directories(folder);
         config.database = "sqlite:" + (folder / "server.db").string();
@@ -229,7 +231,7 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
     // The two identical weapons the tutorial combines: the owned ones that are not equipped.
     std::vector<std::int64_t> spare;
     for (const auto& entry : document.UserItems) {
-        if (entry.value->type == EItemType::Item && !entry.value->IsEquip()) spare.push_back(entry.key);
+        if (entry.value->type == EItemType::Item && !IsEquip(*entry.value)) spare.push_back(entry.key);
     }
     ASSERT_EQ(spare.size(), 2u);
 
@@ -299,7 +301,7 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
         {"sell_item",
          [&](auto c) {
              for (const auto& entry : document.UserItems) {
-                 if (entry.value->type == EItemType::Item && !entry.value->IsEquip()) sold = entry.key;
+                 if (entry.value->type == EItemType::Item && !IsEquip(*entry.value)) sold = entry.key;
              }
              Web::SellItem::SendPacket(sold, c);
          },

@@ -1,0 +1,42 @@
+// The services the running game's scenes and screens share: stored preferences, texts, sound, the
+// platform, the deployment settings and where the asset packs are. The wiring (GameApp) owns them and
+// makes them current for as long as the game runs.
+#pragma once
+
+#include "game/app/DeploymentSettings.h"
+
+#include <filesystem>
+
+namespace Engine {
+class AudioManager;
+class IPlatform;
+class Localization;
+class PlayerPrefs;
+} // namespace Engine
+
+namespace Varnel {
+
+struct GameServices {
+    Engine::PlayerPrefs& prefs;
+    Engine::Localization& texts;
+    // Null when the game runs without sound.
+    Engine::AudioManager* audio = nullptr;
+    // Null in unit tests that run the loop without a platform.
+    Engine::IPlatform* platform = nullptr;
+    const DeploymentSettings& settings;
+    // The folder of the built .pack files (the application package's assets).
+    std::filesystem::path packDirectory;
+    std::filesystem::path dataDirectory;
+
+    // The services of the running game; null when none runs.
+    static GameServices* Current() { return CurrentSlot(); }
+    static void SetCurrent(GameServices* services) { CurrentSlot() = services; }
+
+private:
+    static GameServices*& CurrentSlot() {
+        static GameServices* current = nullptr;
+        return current;
+    }
+};
+
+} // namespace Varnel

@@ -1,0 +1,37 @@
+#include "game/app/SceneMain.h"
+
+#include "engine/loop/Application.h"
+#include "engine/object/Node.h"
+#include "engine/services/AudioManager.h"
+#include "engine/ui/ViewManager.h"
+#include "game/ads/RewardAds.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
+#include "game/ui/TutorialUI.h"
+#include "game/ui/UIBase.h"
+
+namespace Varnel {
+
+void SceneMain::Start() {
+    SceneBase::Start();
+    auto& app = Engine::Application::Current();
+    if (DataManager::Instance().USER.admove.Value() == 0) {
+        Engine::Node* node = app.FindByName(RewardAds::kObjectName);
+        rewardAds = node != nullptr ? node->GetComponent<RewardAds>() : nullptr;
+        if (rewardAds != nullptr) {
+            rewardAds->RequestBanner();
+            rewardAds->ShowBanner();
+            rewardAds->RequestInterstitial();
+        }
+    }
+    if (Engine::Node* canvas = app.FindByName("MasterCanvas", Engine::EFind::IncludeInactive)) {
+        for (UIBase* screen : canvas->GetComponentsInChildren<UIBase>(Engine::EFind::IncludeInactive))
+            screen->Init();
+    }
+    if (auto* audio = Engine::AudioManager::Current()) audio->Play("NormalBack", 1.0f);
+    if (GameDocument::Instance().IsTutorial)
+        Engine::Views().Show(TutorialUI::kElement, TutorialUI::kCategory, /*addToNavigationHistory=*/false,
+                             /*instant=*/false);
+}
+
+} // namespace Varnel

@@ -1,0 +1,58 @@
+// The start scene's driver: brings the game from launch to the main scene. It loads the tables, waits
+// for the backend, then builds in three steps (screens, asset packs, language), each setting a flag;
+// with every flag set it signs in by the stored login type (or shows the login menu), loads the
+// player's data and switches to the main scene through the loading scene.
+#pragma once
+
+#include "core/Routine.h"
+#include "game/app/SceneBase.h"
+#include "game/state/ELoginType.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Varnel {
+
+class SceneStart : public SceneBase {
+public:
+    enum class ESceneStart : int { None = 1, AssetBundle = 2, InitUI = 4, Language = 8, All = 15 };
+
+    static constexpr const char* kSceneName = "SceneStart";
+    static constexpr const char* kMainScene = "SceneMain";
+    static constexpr double kChangeSceneDelay = 0.5;
+
+    int _eCompleted = static_cast<int>(ESceneStart::None);
+    std::vector<std::string> _filePath;
+    ELoginType eLoginType = ELoginType::None;
+
+    void BackendAvailable(bool available);
+    Core::Routine CoBuildScene();
+    Core::Routine InitUI();
+    Core::Routine AssetBundleLoad();
+    Core::Routine DownAssetBundle(std::string url, std::function<void()> complete);
+    Core::Routine CoSetLanguage();
+    Core::Routine CoChangeScene();
+    void UpdateCompleted(ESceneStart eCompleted);
+    // The user-data load after sign-in; its completion starts CoChangeScene.
+    void GetUserInfo();
+
+    bool IsCompleted() const { return _eCompleted == static_cast<int>(ESceneStart::All); }
+    // Where the asset packs are read from: the application package's assets folder.
+    std::filesystem::path packDirectory;
+
+protected:
+    void Start() override;
+
+private:
+    bool _buildStarted = false;
+};
+
+// The localization name of a stored language code (10, 23, 30, 40, 41); empty for any other code.
+std::string LanguageForCode(int code);
+// The localization name for a system language tag ("ko-KR" gives "Korean"); "English" for any language
+// other than Korean, Russian and Chinese.
+std::string LanguageForSystemTag(const std::string& tag);
+
+} // namespace Varnel

@@ -1,0 +1,63 @@
+// The main scene's frame: the canvas and its backdrop, the subsystems' parts, then the shared popups
+// over them, the advertising driver and the driver.
+#include "engine/object/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
+#include "game/ads/RewardAds.h"
+#include "game/app/GameServices.h"
+#include "game/app/MainSceneParts.h"
+#include "game/app/SceneMain.h"
+#include "game/app/layout/GameLayouts.h"
+#include "game/ui/TutorialUI.h"
+#include "game/ui/layout/DialogLayouts.h"
+#include "game/ui/layout/UISkin.h"
+
+namespace Varnel::Layout {
+
+namespace {
+
+using namespace Varnel::UI::Skin;
+using Engine::Node;
+
+const std::string kCategory = "SceneMain";
+
+// What the main scene shows when no subsystem has added a main screen.
+void BuildEmptyMain(Node& canvas) {
+    Node& main = Full(canvas, "Main");
+    BuildTower(main, 900).SetAnchoredPosition({0, -80});
+    Node& title = Centered(main, "Title", {0.5f, 1.0f}, {1000, 160}, {0, -300});
+    Label(title, "FLOORBREAKER", 110, kGold);
+}
+
+} // namespace
+
+void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
+    Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
+    canvas.AddComponent<Engine::Canvas>();
+    Node& backdrop = Full(canvas, "Backdrop");
+    BuildNightSky(backdrop);
+
+    TutorialTargets targets;
+    MainSceneContext context{scene, canvas, kCategory, services, targets};
+    for (const auto& [name, part] : MainSceneParts::All())
+        part(context);
+    if (MainSceneParts::All().empty()) BuildEmptyMain(canvas);
+
+    UI::Layout::BuildMessageBoxOK(canvas);
+    UI::Layout::BuildMessageBoxYESNO(canvas);
+    UI::Layout::BuildToast(canvas);
+    auto& tutorial = UI::Layout::BuildTutorial(canvas);
+    tutorial.inventoryBtn = targets.inventoryBtn;
+    tutorial.itemdragRect = targets.itemdragRect;
+    tutorial.stageBtn = targets.stageBtn;
+    tutorial.stage01Btn = targets.stage01Btn;
+    tutorial.battleStart = targets.battleStart;
+    tutorial.itemcombine = targets.itemcombine;
+    BuildLoadingImage(canvas, /*shown=*/false);
+
+    scene.CreateRoot(RewardAds::kObjectName).AddComponent<RewardAds>();
+    scene.CreateRoot("SceneMain").AddComponent<SceneMain>();
+}
+
+} // namespace Varnel::Layout

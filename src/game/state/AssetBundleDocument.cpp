@@ -1,0 +1,1 @@
+#include "game/state/AssetBundleDocument.h"

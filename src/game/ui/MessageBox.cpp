@@ -1,0 +1,85 @@
+#include "game/ui/MessageBox.h"
+
+#include "engine/object/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/ViewManager.h"
+
+namespace Varnel::UI::MessageBox {
+
+namespace {
+
+template <typename Box> Box* FirstBox(const char* element) {
+    Engine::UIElement* found = Engine::Views().FirstElement(element, MessageBoxUtility::kCategory);
+    return found != nullptr ? found->GetNode().GetComponent<Box>() : nullptr;
+}
+
+} // namespace
+
+void MessageBox_OK::Init() {
+    UIBase::Init();
+    if (_okBtn != nullptr) {
+        Subscriptions() += _okBtn->OnClick([this] {
+            if (!_armed) return;
+            _armed = false;
+            // Taken before the close: the action may show this box again and arm it anew.
+            Action ok = std::exchange(_ok, nullptr);
+            Engine::Views().BackButtonEvent();
+            if (ok) ok();
+        });
+    }
+}
+
+void MessageBox_OK::Arm(Action ok) {
+    _ok = std::move(ok);
+    _armed = true;
+}
+
+void MessageBox_OK::SetMainText(const std::string& text) {
+    if (_mainText != nullptr) _mainText->SetText(text);
+}
+
+void MessageBox_YESNO::Init() {
+    UIBase::Init();
+    if (_yesBtn != nullptr) Subscriptions() += _yesBtn->OnClick([this] { Press(true); });
+    if (_noBtn != nullptr) Subscriptions() += _noBtn->OnClick([this] { Press(false); });
+}
+
+void MessageBox_YESNO::Arm(Action yes, Action no) {
+    _yes = std::move(yes);
+    _no = std::move(no);
+    _armed = true;
+}
+
+void MessageBox_YESNO::Press(bool yes) {
+    if (!_armed) return;
+    // The first press disarms both buttons.
+    _armed = false;
+    Action action = yes ? std::exchange(_yes, nullptr) : std::exchange(_no, nullptr);
+    _yes = nullptr;
+    _no = nullptr;
+    Engine::Views().BackButtonEvent();
+    if (action) action();
+}
+
+void MessageBox_YESNO::SetMainText(const std::string& text) {
+    if (_mainText != nullptr) _mainText->SetText(text);
+}
+
+void MessageBoxUtility::ShowMessage_OK(const std::string& mainText, Action Ok) {
+    Engine::Views().Show(kOkElement, kCategory, /*addToNavigationHistory=*/true, /*instant=*/true);
+    auto* box = FirstBox<MessageBox_OK>(kOkElement);
+    if (box == nullptr) return;
+    box->Arm(std::move(Ok));
+    box->SetMainText(mainText);
+}
+
+void MessageBoxUtility::ShowMessage_YESNO(const std::string& mainText, Action YES, Action NO) {
+    Engine::Views().Show(kYesNoElement, kCategory, /*addToNavigationHistory=*/true, /*instant=*/true);
+    auto* box = FirstBox<MessageBox_YESNO>(kYesNoElement);
+    if (box == nullptr) return;
+    box->Arm(std::move(YES), std::move(NO));
+    box->SetMainText(mainText);
+}
+
+} // namespace Varnel::UI::MessageBox
