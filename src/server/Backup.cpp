@@ -78,6 +78,11 @@ BackupResult BackupSqlite(const std::filesystem::path& source, const std::filesy
         }
         std::filesystem::remove(partial.string() + "-wal", error);
         std::filesystem::remove(partial.string() + "-shm", error);
+        // Players' data: no wider than the operator's group, whatever the umask.
+        std::filesystem::permissions(partial,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read,
+                                     error);
         std::filesystem::rename(partial, destination);
     } catch (...) {
         std::filesystem::remove(partial, error);

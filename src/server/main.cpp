@@ -8,6 +8,7 @@
 #include "server/api/HttpServer.h"
 #include "server/metrics/ServerMetrics.h"
 #include "server/store/StoreFactory.h"
+#include "tables/TableResources.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -186,8 +187,10 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        spdlog::info("event=starting store={} listen={}", GameServer::RedactedAddress(config.database),
-                     config.listen);
+        // Named in full, so a moved or installed server shows which tables it serves.
+        if (config.tablesDir.empty()) config.tablesDir = Varnel::TableResources::DefaultRoot().string();
+        spdlog::info("event=starting store={} listen={} tables={}", GameServer::RedactedAddress(config.database),
+                     config.listen, config.tablesDir);
         service = std::make_unique<GameServer::Service>(
             config, metrics.TimeStore(GameServer::OpenStore(config.database, config.store)));
         metrics.Attach(*service);

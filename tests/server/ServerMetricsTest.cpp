@@ -8,6 +8,9 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
 
 namespace GameServer::Test {
 namespace {
@@ -86,6 +89,39 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerMetricsTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
+
+// With the access log on, each answered request is an info line with its real status and request id.
+TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
+    TestDatabase database(EStoreKind::Sqlite);
+    ServerConfig config = TestConfig();
+    config.http.accessLog = true;
+    Service service(config, database.Open());
+    std::ostringstream captured;
+    const auto previous = spdlog::default_logger();
+    auto logger = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::ostream_sink_mt>(captured));
+    logger->set_level(spdlog::level::info);
+    spdlog::set_default_logger(logger);
+    std::string requestId;
+    {
+        ApiServer server(service, config.http);
+        const int port = server.Listen("127.0.0.1", 0);
+        server.Start();
+        httplib::Client api("127.0.0.1", port);
+        auto signIn = api.Post("/v1/auth/device", R"({"device_id":"log-1","country":"KR"})", "application/json");
+        ASSERT_EQ(signIn->status, 200);
+        requestId = signIn->get_header_value("X-Request-Id");
+        ASSERT_EQ(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json")->status, 401);
+        server.Stop();
+    }
+    spdlog::set_default_logger(previous);
+    const std::string text = captured.str();
+    EXPECT_NE(text.find("event=request route=auth_device key=- status=200"), std::string::npos) << text;
+    ASSERT_FALSE(requestId.empty());
+    EXPECT_NE(text.find("status=200 us="), std::string::npos);
+    EXPECT_NE(text.find("request_id=" + requestId + " "), std::string::npos) << text;
+    EXPECT_NE(text.find("route=event key=- status=401"), std::string::npos) << text;
+    EXPECT_EQ(text.find("status=-1"), std::string::npos) << text;
+}
 
 TEST(ServerLogTest, RequestIdAndJsonLines) {
     EXPECT_TRUE(CurrentRequestId().empty());
