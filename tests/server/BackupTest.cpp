@@ -6,8 +6,10 @@
 #include "server/Config.h"
 #include "server/store/StoreFactory.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace GameServer::Test {
@@ -112,6 +114,35 @@ TEST_F(BackupTest, RefusesWhatWouldLoseOrMisplaceData) {
     for (const auto& entry : fs::directory_iterator(_folder)) {
         EXPECT_EQ(entry.path().string().find(".partial-"), std::string::npos) << entry.path();
     }
+}
+
+// The server's exit status and everything it wrote, for a command line of arguments quoted by the caller.
+std::pair<int, std::string> RunServer(const std::string& arguments) {
+    const std::string command = std::string(FB_SERVER_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST_F(BackupTest, TheServerCommandWritesTheCopyOrSaysWhatToUse) {
+    _service->DeviceAuth({"by-command", "KR"});
+    const fs::path copy = _folder / "by-command.db";
+    // Options may come before or after the subcommand.
+    auto [status, output] = RunServer("backup '" + copy.string() + "' --db 'sqlite:" + _file.string() + "'");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("backup written to " + copy.string()), std::string::npos) << output;
+    EXPECT_EQ(OpenCopy(copy)->CountAccounts(), 1);
+
+    std::tie(status, output) = RunServer("--db 'sqlite:" + _file.string() + "' backup '" + copy.string() + "'");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("exists already"), std::string::npos) << output;
+
+    std::tie(status, output) = RunServer("--db postgresql://fb@127.0.0.1:1/fb backup '" + (_folder / "pg.db").string() + "'");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("pg_dump"), std::string::npos) << output;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <cstdio>
 #include <sstream>
 
 namespace GameServer::Test {
@@ -141,6 +142,23 @@ TEST(ServerLogTest, RequestIdAndJsonLines) {
     EXPECT_EQ(own["request_id"], "x");
     EXPECT_EQ(own["level"], "warn");
     EXPECT_THROW(ParseLogFormat("xml"), ConfigError);
+}
+
+// The server's own lines in JSON: each is one object, its key=value pairs as members.
+TEST(ServerLogTest, TheServerWritesJsonLinesWhenAsked) {
+    const std::string command = std::string(FB_SERVER_BINARY) + " --log-format json --listen nonsense 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char buffer[1024];
+    while (fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    pclose(pipe);
+    ASSERT_FALSE(lines.empty());
+    const json line = json::parse(lines.back());
+    EXPECT_EQ(line["level"], "error");
+    EXPECT_EQ(line["event"], "config_error");
+    EXPECT_NE(line["reason"].get<std::string>().find("HOST:PORT"), std::string::npos) << lines.back();
+    EXPECT_TRUE(line.contains("time"));
 }
 
 } // namespace
