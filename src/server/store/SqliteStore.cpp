@@ -337,9 +337,16 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
             throw StoreFault(e);
         }
     });
+    _writerThread = std::thread([this] { WriteLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _writerStopping = true;
+    }
+    _writerWake.notify_all();
+    if (_writerThread.joinable()) _writerThread.join();
     {
         std::lock_guard lock(_checkpointMutex);
         _stopping = true;
@@ -411,29 +418,30 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, 
 }
 
 void SqliteStore::Submit(WriteJob& job) {
-    constexpr std::size_t kMaxBatch = 256;
     std::unique_lock lock(_queueMutex);
     _queue.push_back(&job);
-    while (!job.done) {
-        if (_writing) {
-            job.wake.wait(lock);
-            continue;
-        }
-        // No write is running: lead one batch, which holds this job.
-        _writing = true;
+    if (_queue.size() == 1) _writerWake.notify_one();
+    job.wake.wait(lock, [&] { return job.done; });
+}
+
+// The one thread that writes: while writes keep coming it goes from batch to batch without sleeping, so
+// no batch waits for a thread to be woken to lead it.
+void SqliteStore::WriteLoop() {
+    constexpr std::size_t kMaxBatch = 256;
+    std::unique_lock lock(_queueMutex);
+    for (;;) {
+        _writerWake.wait(lock, [this] { return _writerStopping || !_queue.empty(); });
+        if (_queue.empty()) return; // stopping, and nothing is left to write
         const std::size_t take = std::min(_queue.size(), kMaxBatch);
         std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         lock.unlock();
         RunBatch(batch);
         lock.lock();
-        _writing = false;
         for (WriteJob* done : batch) {
             done->done = true;
-            if (done != &job) done->wake.notify_one();
+            done->wake.notify_one();
         }
-        // Each waiter sleeps on its own job, so only the next leader is woken, not everyone.
-        if (!_queue.empty()) _queue.front()->wake.notify_one();
     }
 }
 

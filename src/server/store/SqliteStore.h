@@ -1,8 +1,8 @@
 // The SQLite store: one database file in WAL mode, a small pool of connections with their prepared
 // statements. Readers run side by side. SQLite has one writer at a time, so writes are group-committed:
-// whoever finds no write running takes every write waiting, runs each in a savepoint of one
-// transaction (a failing one is rolled back alone) and commits them together; nobody's call returns
-// before that commit. Checkpoints run in a thread of their own.
+// a writer thread takes every write waiting, runs each in a savepoint of one transaction (a failing one
+// is rolled back alone) and commits them together; nobody's call returns before that commit.
+// Checkpoints run in a thread of their own.
 #pragma once
 
 #include "server/store/ConnectionPool.h"
@@ -88,9 +88,10 @@ private:
         AccountId account = 0;
         std::exception_ptr error;
         bool done = false;
-        std::condition_variable wake; // done, or the next batch is this job's to lead
+        std::condition_variable wake; // done
     };
     void Submit(WriteJob& job);
+    void WriteLoop();
     void RunBatch(const std::vector<WriteJob*>& batch);
     void CheckpointLoop();
 
@@ -99,8 +100,9 @@ private:
 
     std::mutex _queueMutex;
     std::deque<WriteJob*> _queue;
-    bool _writing = false;
-    // Used only by the batch leader of the moment; always the same one, so its page cache stays warm.
+    std::condition_variable _writerWake;
+    bool _writerStopping = false;
+    // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
@@ -114,6 +116,7 @@ private:
     StoreFaultHook _faultHook;
     std::int64_t _batches = 0; // the writer's alone
 #endif
+    std::thread _writerThread; // last: it starts once everything it uses is made
 };
 
 } // namespace GameServer
