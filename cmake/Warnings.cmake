@@ -1,6 +1,11 @@
-# One warning set for every target of ours; third-party headers come in as system includes.
+# One warning set for every target of ours; third-party headers come in as system includes. CI builds
+# with FB_WERROR so a new warning fails the build instead of scrolling past.
+option(FB_WERROR "Treat compiler warnings as errors" OFF)
 function(fb_target_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(FB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
     # GCC 12 flags coroutine frames and nlohmann::json internals spuriously.

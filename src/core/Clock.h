@@ -39,4 +39,15 @@ private:
     std::int64_t _frames = 0;
 };
 
+// Time set from outside: the loop's sum of (capped) frame times, which routines and tweens follow so that
+// a stall or a spell in the background does not end every pending wait at once; tests stage stalls with it.
+class ManualClock final : public IClock {
+public:
+    double Now() const override { return _now; }
+    void Set(double now) { _now = now; }
+
+private:
+    double _now = 0.0;
+};
+
 } // namespace Core

@@ -48,12 +48,19 @@ Scheduler::~Scheduler() {
         DestroyFrames(*task);
 }
 
+void Scheduler::BeginFrame() {
+    if (_ticking) return;
+    ++_frame;
+    _now = _clock.Now();
+    _frameOpen = true;
+}
+
 void Scheduler::Tick() {
     // A routine cannot step the frame it is running in.
     if (_ticking) return;
+    if (!_frameOpen) BeginFrame();
+    _frameOpen = false;
     _ticking = true;
-    ++_frame;
-    _now = _clock.Now();
     {
         BusyScope busy(_busy);
         // Routines started during the step are appended and have already run up to their first wait.
@@ -212,8 +219,9 @@ void SecondsAwaiter::await_suspend(Routine::Handle waiting) const {
     Task& task = *waiting.promise().task;
     Scheduler& scheduler = *task.scheduler;
     scheduler.BeginWait(task, waiting, EWait::Seconds);
-    // A wait begun inside a step counts from that frame's time. Negative or NaN spans wait one frame.
-    const double start = scheduler._ticking ? scheduler._now : scheduler._clock.Now();
+    // A wait begun inside a frame counts from that frame's time. Negative or NaN spans wait one frame.
+    const double start =
+        scheduler._ticking || scheduler._frameOpen ? scheduler._now : scheduler._clock.Now();
     task.deadline = start + (seconds > 0.0 ? seconds : 0.0);
 }
 

@@ -52,9 +52,12 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
     ~Scheduler();
 
-    // Steps one frame: every routine whose wait is over resumes once, in the order they were started.
-    // The loop calls it once a frame, before the frame's other updates, so that a wait begun during those
-    // updates counts from that frame and ends no sooner than the next.
+    // Opens a frame: its number and time. The loop calls it first thing in a frame, so that a wait begun
+    // anywhere in that frame (posted work, input, Start, Update, a scene activation) counts from it and
+    // ends no sooner than the next.
+    void BeginFrame();
+    // Steps the open frame (opening one first if BeginFrame was not called since the last step): every
+    // routine whose wait is over resumes once, in the order they were started.
     // Routines stopped meanwhile are destroyed when the step is over. The first exception that escaped
     // a routine is rethrown after the step.
     void Tick();
@@ -97,6 +100,7 @@ private:
     // Above zero while routine code may be on the stack: frames are then only marked, never destroyed.
     int _busy = 0;
     bool _ticking = false;
+    bool _frameOpen = false;
 };
 
 // The routines of one owner (a component, a screen). Destroying the set stops them all.

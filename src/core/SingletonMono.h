@@ -29,7 +29,18 @@ concept SingletonMonoHosted = requires(SingletonMonoTag<T> tag, const std::strin
     { AddSingletonMonoComponent(tag, name) } -> std::convertible_to<T*>;
 };
 
-template <typename T> class SingletonMono {
+// The application-is-closing state, one for the process: the loop sets it when it starts quitting (and
+// clears it when a new application starts), so no scene singleton is made during teardown.
+class SingletonMonoState {
+public:
+    static void SetAppIsClosing(bool closing) { appIsClosing = closing; }
+    static bool AppIsClosing() { return appIsClosing; }
+
+protected:
+    static inline std::atomic<bool> appIsClosing{false};
+};
+
+template <typename T> class SingletonMono : public SingletonMonoState {
 public:
     SingletonMono(const SingletonMono&) = delete;
     SingletonMono& operator=(const SingletonMono&) = delete;
@@ -58,10 +69,6 @@ public:
         return _instance;
     }
 
-    // The component calls this when the application starts quitting (and tests when they start over).
-    static void SetAppIsClosing(bool closing) { appIsClosing = closing; }
-    static bool AppIsClosing() { return appIsClosing; }
-
     static std::string ClassName() { return ShortTypeName(typeid(T)); }
     // The name of the scene object a created instance lives on, namespaces included.
     static std::string FullName() { return FullTypeName(typeid(T)); }
@@ -76,8 +83,6 @@ protected:
             _instanceBase = nullptr;
         }
     }
-
-    static inline std::atomic<bool> appIsClosing{false};
 
 private:
     static void Adopt(T* component) {

@@ -2,6 +2,9 @@
 #include "server/Config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <toml++/toml.h>
@@ -76,7 +79,18 @@ private:
     std::set<std::string> _taken;
 };
 
-toml::table ParseFile(const std::filesystem::path& file) {
+// Opening is checked first so the message says why a file could not be read, which toml++ does not.
+toml::table ParseFile(const std::filesystem::path& file, const std::string& role) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw ConfigError("cannot open " + role + " " + file.string() + ": it is a folder");
+    }
+    std::ifstream probe(file);
+    if (!probe) {
+        const int code = errno;
+        throw ConfigError("cannot open " + role + " " + file.string() + ": " + std::strerror(code));
+    }
+    probe.close();
     try {
         return toml::parse_file(file.string());
     } catch (const toml::parse_error& e) {
@@ -214,18 +228,22 @@ void ReadEconomy(const toml::table& table, EconomyConfig& economy, const std::st
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::string& value) {
     std::filesystem::path path(value);
-    return path.is_absolute() ? path : base / path;
+    return (path.is_absolute() ? path : base / path).lexically_normal();
 }
 
 } // namespace
 
 void LoadEconomyConfig(const std::filesystem::path& file, EconomyConfig& economy) {
-    ReadEconomy(ParseFile(file), economy, file.string());
+    ReadEconomy(ParseFile(file, "economy file"), economy, file.string());
 }
 
 ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig config) {
-    const toml::table table = ParseFile(file);
-    const std::filesystem::path folder = file.parent_path();
+    const toml::table table = ParseFile(file, "configuration file");
+    // Absolute, so the paths taken from the file stay right whatever the working folder and say in
+    // messages where they were looked for.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    if (error) folder = file.parent_path();
     std::string economyFile;
     try {
         Section root(table, "");
@@ -247,20 +265,45 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             if (hours < 1 || hours > 24 * 365) s.Fail("token_lifetime_hours", "must be 1 to 8760");
             config.tokenLifetimeSeconds = hours * 3600;
             s.Read("dev_identity_provider", config.devIdentityProvider);
+            s.Read("dev_identity_remote", config.devIdentityRemote);
             s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
             if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");
             s.Finish();
         }
+        if (const toml::table* rules = root.Table("rules")) {
+            Section s(*rules, "rules");
+            s.Read("battle_time_check", config.battleTimeCheck);
+            s.Finish();
+        }
         if (const toml::table* http = root.Table("http")) {
             Section s(*http, "http");
+            s.Read("io_threads", config.http.ioThreads);
             s.Read("threads", config.http.threads);
+            s.Read("max_connections", config.http.maxConnections);
+            s.Read("max_queued_requests", config.http.maxQueuedRequests);
             s.Read("max_body_bytes", config.http.maxBodyBytes);
+            s.Read("max_header_bytes", config.http.maxHeaderBytes);
+            s.Read("max_header_count", config.http.maxHeaderCount);
             s.Read("max_attributes", config.http.maxAttributes);
             s.Read("keep_alive_max_count", config.http.keepAliveMaxCount);
             s.Read("keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds);
+            s.Read("header_timeout_seconds", config.http.headerTimeoutSeconds);
             s.Read("read_timeout_seconds", config.http.readTimeoutSeconds);
+            s.Read("request_timeout_ms", config.http.requestTimeoutMs);
+            s.Read("health_timeout_ms", config.http.healthTimeoutMs);
             s.Read("access_log", config.http.accessLog);
             if (config.http.threads < 1) s.Fail("threads", "must be at least 1");
+            if (config.http.ioThreads < 1) s.Fail("io_threads", "must be at least 1");
+            if (config.http.maxConnections < 1) s.Fail("max_connections", "must be at least 1");
+            if (config.http.maxHeaderBytes < 1024) s.Fail("max_header_bytes", "must be at least 1024");
+            if (config.http.maxHeaderCount < 8) s.Fail("max_header_count", "must be at least 8");
+            for (auto [key, value] : {std::pair{"keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds},
+                                      {"header_timeout_seconds", config.http.headerTimeoutSeconds},
+                                      {"read_timeout_seconds", config.http.readTimeoutSeconds},
+                                      {"request_timeout_ms", config.http.requestTimeoutMs},
+                                      {"health_timeout_ms", config.http.healthTimeoutMs}}) {
+                if (value < 1) s.Fail(key, "must be positive");
+            }
             if (config.http.maxBodyBytes < 256) s.Fail("max_body_bytes", "must be at least 256");
             s.Finish();
         }
@@ -287,7 +330,13 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
     } catch (const ConfigError& e) {
         throw ConfigError(file.string() + ": " + e.what());
     }
-    if (!economyFile.empty()) LoadEconomyConfig(Resolve(folder, economyFile), config.economy);
+    if (!economyFile.empty()) {
+        try {
+            LoadEconomyConfig(Resolve(folder, economyFile), config.economy);
+        } catch (const ConfigError& e) {
+            throw ConfigError(file.string() + ": economy_file: " + e.what());
+        }
+    }
     return config;
 }
 

@@ -81,13 +81,21 @@ struct EconomyConfig {
 };
 
 struct HttpConfig {
-    std::size_t threads = 64; // one per open keep-alive connection, so at least the peak client count
+    std::size_t ioThreads = 2;     // serve every connection; idle ones cost no thread
+    std::size_t threads = 64;      // workers for the requests that reach the store
+    std::size_t maxConnections = 20000;
+    std::size_t maxQueuedRequests = 20000; // waiting for a worker; more are answered 503 server_busy
     std::size_t maxBodyBytes = 16 * 1024;
+    std::size_t maxHeaderBytes = 8 * 1024;
+    std::size_t maxHeaderCount = 64;
     std::size_t maxAttributes = 16;
     std::size_t keepAliveMaxCount = 100000;
-    std::int64_t keepAliveTimeoutSeconds = 30;
-    std::int64_t readTimeoutSeconds = 10;
-    bool accessLog = false; // one debug line per request
+    std::int64_t keepAliveTimeoutSeconds = 30; // idle between requests
+    std::int64_t headerTimeoutSeconds = 10;    // from a request's first byte to the end of its header
+    std::int64_t readTimeoutSeconds = 10;      // the body, and writing the answer
+    std::int64_t requestTimeoutMs = 10000;     // a request the store has not answered by then gets a 503
+    std::int64_t healthTimeoutMs = 2000;       // /v1/health answers 503 by then whatever the store does
+    bool accessLog = false; // one info line per request
 };
 
 struct StoreConfig {
@@ -104,6 +112,10 @@ struct ServerConfig {
     std::string clientVersion = "1.1";
     std::int64_t tokenLifetimeSeconds = 7 * 24 * 3600;
     bool devIdentityProvider = false;
+    // The development provider serves loopback clients only unless this is on too.
+    bool devIdentityRemote = false;
+    // Refuse clears that come sooner than their floors could be fought (server clock).
+    bool battleTimeCheck = true;
     std::int64_t devCodeLifetimeSeconds = 300;
     std::string tablesDir; // the CSV tables; empty: none loaded
     std::string logLevel = "info";

@@ -68,6 +68,10 @@ std::shared_ptr<const Varnel::TableSet> LoadTables(const std::string& folder) {
     auto tables = std::make_shared<Varnel::TableSet>();
     const std::filesystem::path root =
         folder.empty() ? Varnel::TableResources::DefaultRoot() : std::filesystem::path(folder);
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        throw ConfigError("tables folder " + root.string() + " does not exist");
+    }
     try {
         tables->Load(root);
     } catch (const std::exception& e) {
@@ -191,6 +195,7 @@ AuthReply Service::DeviceAuth(const DeviceAuthRequest& request) {
     // Device ids are the guest's only credential: they are kept hashed, like tokens.
     const SignInResult result =
         _store->SignInDevice(Sha256Hex(request.deviceId), NewAccountSeed({}, request.country), grant);
+    if (!result.created) RefuseSuspended(result.accountId);
     if (!result.created && _leaderboard.IsRanked(result.accountId)) {
         // The country may have changed, and a ranked player shows it on the board.
         if (auto profile = _store->LoadProfile(result.accountId))
@@ -234,6 +239,7 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
                 }
                 if (!request.switchIfPossible) target = *current;
             }
+            RefuseSuspended(target);
             _store->StoreToken(target, grant);
             spdlog::debug("event=gameservices_auth account={} switched={}", target,
                           current && target != *current);
@@ -242,6 +248,7 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
         if (current && !request.doNotLink) {
             switch (_store->LinkIdentity(identity->provider, identity->subject, *current)) {
             case ELinkResult::Linked:
+                RefuseSuspended(*current);
                 _store->UpdateDisplayName(*current, name);
                 if (auto profile = _store->LoadProfile(*current)) _leaderboard.SetProfile(*current, *profile);
                 _store->StoreToken(*current, grant);
@@ -276,15 +283,22 @@ AccountId Service::Authenticate(const std::string& token) {
     {
         std::shared_lock lock(_tokenMutex);
         auto it = _tokenCache.find(hash);
-        if (it != _tokenCache.end()) record = it->second;
+        if (it != _tokenCache.end() && now - it->second.checkedAtMs < kTokenRecheckMs) {
+            record = it->second.record;
+        }
     }
     if (!record) {
         record = _store->FindToken(hash);
-        if (!record) throw ServiceError(EServiceError::Unauthorized, "bad_token", "unknown token");
+        if (!record) {
+            std::unique_lock lock(_tokenMutex);
+            _tokenCache.erase(hash);
+            throw ServiceError(EServiceError::Unauthorized, "bad_token", "unknown token");
+        }
+        RefuseSuspended(record->accountId);
         if (record->expiresAtMs > now) {
             std::unique_lock lock(_tokenMutex);
             if (_tokenCache.size() >= kTokenCacheLimit) _tokenCache.clear();
-            _tokenCache.emplace(hash, *record);
+            _tokenCache.insert_or_assign(hash, CachedToken{*record, now});
         }
     }
     if (record->expiresAtMs <= now) {
@@ -294,6 +308,14 @@ AccountId Service::Authenticate(const std::string& token) {
                            "the token has expired; sign in again");
     }
     return record->accountId;
+}
+
+void Service::RefuseSuspended(AccountId accountId) {
+    if (!_store->IsSuspended(accountId)) return;
+    // A token stored by the sign-in that found the account is of no use to anyone: drop it too.
+    _store->RevokeTokens(accountId);
+    spdlog::info("event=suspended_refused account={}", accountId);
+    throw ServiceError(EServiceError::Forbidden, "account_suspended", "this account is suspended");
 }
 
 void Service::MaybePurgeTokens() {
@@ -345,8 +367,8 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
 // Leaderboard
 // ---------------------------------------------------------------------------------------------------
 
+// Runs on every store: besides other nodes, operators change scores in the store from outside.
 void Service::MaybeSyncLeaderboard() {
-    if (!_store->SharedAcrossNodes()) return;
     const std::int64_t now = SteadyMs();
     if (now - _lastSyncMs.load() < _config.store.leaderboardSyncMs) return;
     std::unique_lock lock(_syncMutex, std::try_to_lock);

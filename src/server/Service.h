@@ -77,6 +77,8 @@ struct ServiceHooks {
 class Service {
 public:
     static constexpr std::int64_t kMaxLeaderboardCount = 100;
+    // How long a checked token is trusted before the store is asked again (revocation, suspension).
+    static constexpr std::int64_t kTokenRecheckMs = 10'000;
 
     // Loads the tables and checks the economy against them, migrates the store and loads the
     // leaderboard from it. Throws ConfigError for a configuration that does not fit the tables.
@@ -111,6 +113,8 @@ private:
     NewAccount NewAccountSeed(const std::string& displayName, const std::string& country) const;
     AuthReply Reply(AccountId accountId, std::string token, bool created) const;
     void MaybeSyncLeaderboard();
+    // Throws ServiceError Forbidden "account_suspended" for a suspended account (and drops its tokens).
+    void RefuseSuspended(AccountId accountId);
     void MaybePurgeTokens();
     std::mutex& PlayerLock(AccountId accountId);
 
@@ -127,9 +131,14 @@ private:
     // Requests for one player take turns here before they reach the store.
     std::array<std::mutex, 1024> _playerLocks;
 
-    // Tokens already checked, by hash; tokens are never revoked early, so a hit only needs the expiry.
+    // Tokens already checked, by hash. Operators revoke tokens and suspend accounts in the store, maybe
+    // from another process, so a hit older than kTokenRecheckMs is checked there again.
+    struct CachedToken {
+        TokenRecord record;
+        std::int64_t checkedAtMs = 0;
+    };
     std::shared_mutex _tokenMutex;
-    std::unordered_map<std::string, TokenRecord> _tokenCache;
+    std::unordered_map<std::string, CachedToken> _tokenCache;
 
     std::mutex _syncMutex;
     std::atomic<std::int64_t> _lastSyncMs{0};

@@ -3,15 +3,17 @@
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/api/HttpApi.h"
+#include "server/api/HttpServer.h"
 #include "server/store/StoreFactory.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <httplib.h>
+#include <cstdlib>
+#include <memory>
+#include <sys/resource.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <thread>
 
 namespace {
 
@@ -42,20 +44,50 @@ ListenAddress ParseListen(const std::string& text) {
     return address;
 }
 
+// Raises the open-file limit as far as the system allows; answers the limit now in force.
+rlim_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur;
+}
+
+// A password in --db would show in the process list to every user of the machine.
+bool AddressHoldsPassword(const std::string& address) {
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string::npos) return address.find("password=") != std::string::npos;
+    const std::size_t at = address.find('@', scheme + 3);
+    const std::size_t slash = address.find('/', scheme + 3);
+    if (at == std::string::npos || (slash != std::string::npos && slash < at)) {
+        return address.find("password=") != std::string::npos;
+    }
+    return address.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"floorbreaker-server: the Floorbreaker game backend (sign-in, player state, events, "
                  "leaderboard) over HTTP"};
     std::string listen, database, configFile, logLevel;
+    bool noBattleTimeCheck = false;
     app.add_option("--listen", listen,
                    "HOST:PORT to listen on (default 127.0.0.1:8420; port 0 picks a free one)");
     app.add_option("--db", database,
-                   "store: sqlite:PATH or postgresql://... (default sqlite:floorbreaker.db)");
+                   "store: sqlite:PATH or postgresql://USER@HOST:PORT/DB (default sqlite:floorbreaker.db). "
+                   "Never a password here, the process list shows it: give it in the configuration file's "
+                   "database, or in the environment as FB_DATABASE_PASSWORD (or PGPASSWORD)");
     app.add_option("--config", configFile,
                    "TOML configuration file (see assets/server/floorbreaker-server.toml)")
         ->check(CLI::ExistingFile);
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error (overrides the configuration)");
+    app.add_flag("--no-battle-time-check", noBattleTimeCheck,
+                 "accept clears sooner than their floors could be fought (test servers played by bots on a "
+                 "virtual clock)");
     CLI11_PARSE(app, argc, argv);
 
     auto logger = spdlog::stderr_logger_mt("floorbreaker-server");
@@ -66,7 +98,18 @@ int main(int argc, char** argv) {
         GameServer::ServerConfig config;
         if (!configFile.empty()) config = GameServer::LoadServerConfig(configFile);
         if (!listen.empty()) config.listen = listen;
-        if (!database.empty()) config.database = database;
+        if (!database.empty()) {
+            if (AddressHoldsPassword(database)) {
+                throw GameServer::ConfigError("--db holds a password, which the process list shows: put it in "
+                                              "the configuration file or FB_DATABASE_PASSWORD");
+            }
+            config.database = database;
+        }
+        if (noBattleTimeCheck) config.battleTimeCheck = false;
+        if (const char* password = std::getenv("FB_DATABASE_PASSWORD"); password && *password) {
+            // libpq reads it from there; it never reaches the command line or the log.
+            setenv("PGPASSWORD", password, 1);
+        }
         if (!logLevel.empty()) config.logLevel = logLevel;
         const spdlog::level::level_enum level = spdlog::level::from_str(config.logLevel);
         if (level == spdlog::level::off && config.logLevel != "off") {
@@ -75,39 +118,59 @@ int main(int argc, char** argv) {
         spdlog::set_level(level);
         const ListenAddress address = ParseListen(config.listen);
 
-        // Signals are taken by one thread that stops the server, so no handler runs inside a worker.
+        // Signals are taken by this thread once serving, so no handler runs inside a worker.
         sigset_t signals;
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-        spdlog::info("event=starting store={} listen={}", GameServer::RedactedAddress(config.database),
-                     config.listen);
-        GameServer::Service service(config, GameServer::OpenStore(config.database, config.store));
+        // Each connection is a descriptor; keep some for the store, logs and the listener.
+        const rlim_t files = RaiseOpenFileLimit();
+        constexpr rlim_t kReservedFiles = 128;
+        const std::size_t fit = files > kReservedFiles * 2 ? static_cast<std::size_t>(files - kReservedFiles) : 64;
+        if (config.http.maxConnections > fit) config.http.maxConnections = fit;
 
-        httplib::Server server;
-        GameServer::InstallHttpApi(server, service, config.http);
-        const int port = GameServer::BindHttpServer(server, address.host, address.port);
-        if (port < 0) {
-            spdlog::error("event=listen_failed listen={}", config.listen);
+        // Bound before the store opens, so a busy port fails at once and creates no database file.
+        GameServer::HttpServer server(GameServer::ServerOptionsFor(config.http));
+        std::unique_ptr<GameServer::Service> service;
+        std::unique_ptr<GameServer::HttpApi> api;
+        int port = 0;
+        try {
+            port = server.Listen(address.host, address.port,
+                                 [&api](GameServer::HttpRequest request, GameServer::Responder responder) {
+                                     api->Handle(std::move(request), std::move(responder));
+                                 });
+        } catch (const GameServer::HttpBindError& e) {
+            spdlog::error("event=listen_failed listen={} reason=\"{}\"", config.listen, e.what());
+            std::fprintf(stderr, "floorbreaker-server: %s\n", e.what());
             return 1;
         }
-        spdlog::info("event=listening host={} port={} threads={}", address.host, port, config.http.threads);
+
+        spdlog::info("event=starting store={} listen={}", GameServer::RedactedAddress(config.database),
+                     config.listen);
+        service = std::make_unique<GameServer::Service>(config, GameServer::OpenStore(config.database, config.store));
+        if (service->DevIdentity()) {
+            spdlog::warn("event=dev_identity_on reason=\"the development identity provider signs anyone in to "
+                         "any linked account; {}\"",
+                         config.devIdentityRemote ? "it serves every client (auth.dev_identity_remote)"
+                                                  : "it serves loopback clients only");
+        }
+        if (!config.battleTimeCheck) spdlog::warn("event=battle_time_check_off");
+        api = std::make_unique<GameServer::HttpApi>(*service, config.http);
+        server.Start();
+        spdlog::info("event=listening host={} port={} io_threads={} workers={} max_connections={} open_files={}",
+                     address.host, port, config.http.ioThreads, config.http.threads, config.http.maxConnections,
+                     static_cast<unsigned long long>(files));
         std::printf("listening on %s:%d\n", address.host.c_str(), port);
         std::fflush(stdout);
 
-        std::thread stopper([&] {
-            int received = 0;
-            sigwait(&signals, &received);
-            spdlog::info("event=stopping signal={}", received);
-            server.stop();
-        });
-        const bool ok = server.listen_after_bind();
-        if (!ok && server.is_running()) spdlog::error("event=listen_failed");
-        // Wake the stopper if the server ended on its own.
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
+        int received = 0;
+        sigwait(&signals, &received);
+        spdlog::info("event=stopping signal={}", received);
+        server.Stop();
+        api.reset();
+        service.reset();
         spdlog::info("event=stopped");
         return 0;
     } catch (const GameServer::ConfigError& e) {

@@ -5,6 +5,7 @@
 #include "core/Observable.h"
 #include "tables/Column.h"
 #include "tables/EquipTable.h"
+#include "tables/ItemKeys.h"
 #include "tables/TableData.h"
 #include "tables/TableDataList.h"
 
@@ -26,12 +27,6 @@ inline constexpr EnumInfo kEItemTypeInfo{"EItemType", kEItemTypeMembers};
 constexpr const EnumInfo& EnumInfoOf(EItemType) {
     return kEItemTypeInfo;
 }
-
-// Item keys that the game names.
-inline constexpr int kHeroItemKey = 11;
-inline constexpr int kGoldItemKey = 26;
-inline constexpr int kDiamondItemKey = 27;
-inline constexpr int kTicketItemKey = 33;
 
 // A backend item object that lacks a member or holds one that is not a plain JSON integer.
 class ItemDataError : public std::runtime_error {
@@ -99,14 +94,8 @@ public:
     // The stat text of `record`: Unit "ATK : {heroAtk}\nHP : {heroHp}", Weapon "LEVEL : {grade}\nATK :
     // {atk}", Armor "LEVEL : {grade}\nHP : {hp}", Goods (and an Item without equipment) the empty text.
     static std::string MainStatText(const ItemTableData& record, int heroAtk, int heroHp);
-
-    // ---- Rules that read the player record and the owned items. They are defined with the game state
-    // (src/game/state), which owns DataManager::User and GameDocument::UserItems; the backend does not
-    // link them.
-    bool IsEquip() const;
-    int GetPlayerATK() const;
-    int GetPlayerHP() const;
-    std::string GetMainStat() const;
+    // The rules that also read the player record (IsEquip, GetPlayerATK, GetPlayerHP, GetMainStat) are
+    // game-state functions: game/state/ItemTableGameRules.h.
 
 protected:
     std::shared_ptr<TableData<int>> CloneRecord() const override { return Clone(); }

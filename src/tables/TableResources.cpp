@@ -1,6 +1,7 @@
 // Table texts as files under a resource root.
 #include "tables/TableResources.h"
 
+#include "core/DataDir.h"
 #include "tables/TableLoadError.h"
 
 #include <fstream>
@@ -9,6 +10,9 @@
 
 #ifndef FB_TABLES_DEFAULT_ROOT
 #define FB_TABLES_DEFAULT_ROOT "assets/tables"
+#endif
+#ifndef FB_INSTALL_DATA_DIR
+#define FB_INSTALL_DATA_DIR "/usr/share/floorbreaker"
 #endif
 
 namespace Varnel {
@@ -35,7 +39,12 @@ bool IsPlainName(std::string_view name) {
 } // namespace
 
 std::filesystem::path TableResources::DefaultRoot() {
-    return std::filesystem::path(FB_TABLES_DEFAULT_ROOT);
+    // Found beside the executable first, so an installed or moved build reads its own tables; the folders
+    // compiled in are only the last resort.
+    const std::filesystem::path compiled(FB_TABLES_DEFAULT_ROOT);
+    const std::optional<std::filesystem::path> found =
+        Core::FindData("tables", {std::filesystem::path(FB_INSTALL_DATA_DIR), compiled.parent_path()});
+    return found ? *found : compiled;
 }
 
 const std::filesystem::path& TableResources::Root() {

@@ -1,5 +1,5 @@
 // Where the table texts live: a resource path "CSV/<Name>" is the file <root>/<Name>.csv. The root defaults
-// to the tables shipped beside the source tree; an installed game sets its own.
+// to the "tables" folder Core::FindData finds (an install's share folder, else the source tree's assets).
 #pragma once
 
 #include <filesystem>

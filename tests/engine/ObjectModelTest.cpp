@@ -1,6 +1,8 @@
 // Object model and loop: lifecycle order, ownership of routines/tweens/subscriptions, finds, paths.
 #include "EngineFixture.h"
 #include "core/Signal.h"
+#include "core/SingletonMono.h"
+#include "engine/object/SingletonMonoHost.h"
 #include "engine/anim/Tween.h"
 
 namespace EngineTest {
@@ -154,3 +156,51 @@ TEST_F(EngineFixture, RectOffsetsAndAnchorsPlaceTheRectangle) {
 
 } // namespace
 } // namespace EngineTest
+
+namespace QuitTest {
+
+// A scene singleton, and a component that asks for it while it is being destroyed.
+class Director final : public Engine::Component, public Core::SingletonMono<Director> {
+public:
+    Director() { ++made; }
+    static inline int made = 0;
+};
+
+class Asker final : public Engine::Component {
+public:
+    explicit Asker(Director** seen) : _seen(seen) {}
+
+protected:
+    void OnDestroy() override { *_seen = Director::Instatnce(); }
+
+private:
+    Director** _seen;
+};
+
+TEST(SceneSingletonQuit, NoneIsMadeOnceTheApplicationQuits) {
+    Director* seenInTeardown = nullptr;
+    {
+        Engine::Application app(nullptr, Engine::ApplicationOptions{.virtualClock = true});
+        app.Scenes().Register("Main", [&](Engine::Scene& scene) {
+            scene.CreateRoot("Asker").AddComponent<Asker>(&seenInTeardown);
+        });
+        app.Scenes().LoadSceneAsync("Main");
+        app.RunFrames(2);
+        ASSERT_NE(Director::Instatnce(), nullptr);
+        EXPECT_EQ(Director::made, 1);
+        app.Quit();
+        app.Run();
+        EXPECT_EQ(Director::Instatnce(), nullptr) << "the application is closing";
+    }
+    EXPECT_EQ(seenInTeardown, nullptr);
+    EXPECT_EQ(Director::made, 1) << "teardown made no second director";
+
+    // A new application starts with the state cleared.
+    Engine::Application next(nullptr, Engine::ApplicationOptions{.virtualClock = true});
+    next.Scenes().Register("Main", [](Engine::Scene&) {});
+    next.Scenes().LoadSceneAsync("Main");
+    next.RunFrame();
+    EXPECT_NE(Director::Instatnce(), nullptr);
+}
+
+} // namespace QuitTest

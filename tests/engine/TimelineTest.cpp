@@ -111,6 +111,10 @@ TEST_F(EngineFixture, HeldActivationReportsProgressUntilAllowed) {
     EXPECT_EQ(loading->Progress(), 0.0f);
     app.RunFrames(20);
     EXPECT_FLOAT_EQ(loading->Progress(), 0.9f);
+    // The loading scene's own checks: still held below 0.89 is false, at least 0.9 is true.
+    EXPECT_FALSE(loading->Progress() < 0.89);
+    EXPECT_TRUE(loading->Progress() >= 0.9);
+    EXPECT_TRUE(loading->Progress() >= 0.9f);
     EXPECT_FALSE(loading->IsDone());
     EXPECT_EQ(app.Scenes().GetSceneByName("SceneLoading"), nullptr);
     EXPECT_EQ(main->Progress(), 0.0f) << "a held load blocks the ones after it";

@@ -67,6 +67,19 @@ TEST_F(ViewFixture, AfterShowRunsOnceTheShowHasFinished) {
     EXPECT_EQ(Element("Popup").State(), Engine::EViewState::Visible);
 }
 
+TEST_F(ViewFixture, ShowingAnElementAgainMovesItToTheTopOfTheHistory) {
+    using Entry = Engine::ViewManager::HistoryEntry;
+    app.Views().Show("Popup", "SceneMain", true, true);
+    app.Views().Show("MessageBox_OK", "SceneMain", true, true);
+    app.Views().Show("Popup", "SceneMain", true, true);
+    EXPECT_EQ(app.Views().NavigationHistory(),
+              (std::vector<Entry>{{"MessageBox_OK", "SceneMain"}, {"Popup", "SceneMain"}}));
+    // Shown without the history flag, an element keeps the place it has.
+    app.Views().Show("MessageBox_OK", "SceneMain", false, true);
+    EXPECT_EQ(app.Views().NavigationHistory().size(), 2u);
+    EXPECT_EQ(app.Views().NavigationHistory().back().elementName, "Popup");
+}
+
 TEST_F(ViewFixture, BackButtonClosesTheHistoryTopElseRaisesHandlers) {
     struct Case {
         const char* name;

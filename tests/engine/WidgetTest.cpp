@@ -80,6 +80,35 @@ TEST_F(UiFixture, ToggleGroupKeepsExactlyOneOn) {
     }
 }
 
+TEST_F(UiFixture, AToggleJoiningWhileOnLeavesExactlyOneOn) {
+    struct Case {
+        const char* name;
+        bool allowSwitchOff;
+    };
+    const Case cases[] = {
+        {.name = "switch-off not allowed", .allowSwitchOff = false},
+        {.name = "switch-off allowed", .allowSwitchOff = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node& root = canvas->CreateChild(c.name);
+        auto& group = root.AddComponent<Engine::ToggleGroup>();
+        group.SetAllowSwitchOff(c.allowSwitchOff);
+        app.RunFrame();
+        auto onCount = [&] { return group.ActiveToggles().size(); };
+        for (int i = 0; i < 3; ++i) {
+            auto& t = root.CreateChild("T" + std::to_string(i)).AddComponent<Engine::Toggle>();
+            t.SetIsOnWithoutNotify(true);
+            t.SetGroup(&group);
+            EXPECT_EQ(onCount(), 1u) << "after toggle " << i << " joined";
+        }
+        app.RunFrames(2);
+        EXPECT_EQ(onCount(), 1u);
+        root.Destroy();
+        app.RunFrame();
+    }
+}
+
 // A list entry that counts how it is bound, as a screen's list entries do.
 class Entry : public Engine::Component {
 public:

@@ -2,6 +2,7 @@
 // names, and the packs the build made from assets/ holding what the game asks for by name.
 #include "engine/assets/AssetPack.h"
 
+#include "ScratchFolder.h"
 #include "engine/assets/AssetPackStore.h"
 #include "engine/assets/AssetPackWriter.h"
 #include "engine/assets/AssetPayloads.h"
@@ -163,8 +164,8 @@ TEST(AssetPack, DamagedFilesAreRefusedWithTheReason) {
 }
 
 TEST(AssetPack, StoreNumbersPacksByLoadOrderFromAsyncRequests) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "fb_pack_store";
-    std::filesystem::create_directories(dir);
+    const Testing::ScratchFolder folder;
+    const auto& dir = folder.Path();
     std::string error;
     for (const char* name : {"unit", "items", "particle", "background"}) {
         AssetPackWriter writer;

@@ -1,5 +1,6 @@
 // The widget gallery as the SDL platform draws it with its software renderer (the dummy video driver
 // when there is no display), against the stored golden image. FB_UPDATE_GOLDEN=1 rewrites the golden.
+#include "ScratchFolder.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "gallery/GalleryScene.h"
@@ -19,14 +20,14 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(FB_SOURCE_DIR) / "tests/platform/golden/gallery.png";
 
-std::shared_ptr<Image> CaptureGallery(std::string& error) {
+std::shared_ptr<Image> CaptureGallery(const fs::path& dataPath, std::string& error) {
     SdlPlatformOptions options;
     options.software = true;
     options.frameLimiter = false;
     options.vsync = false;
     options.hidden = true;
     options.audio = false;
-    options.dataPath = fs::path(testing::TempDir()) / "fb_gallery_data";
+    options.dataPath = dataPath;
     auto platform = SdlPlatform::Create(options, error);
     if (!platform) return nullptr;
     Application app(platform.get(), ApplicationOptions{true, 60});
@@ -46,8 +47,9 @@ std::shared_ptr<Image> CaptureGallery(std::string& error) {
 }
 
 TEST(GalleryGolden, SoftwareRenderedGalleryMatchesTheGoldenImage) {
+    Testing::ScratchFolder folder;
     std::string error;
-    const auto frame = CaptureGallery(error);
+    const auto frame = CaptureGallery(folder.Path() / "data", error);
     ASSERT_TRUE(frame) << error;
     ASSERT_EQ(frame->Width(), 540);
     ASSERT_EQ(frame->Height(), 960);
@@ -77,9 +79,12 @@ TEST(GalleryGolden, SoftwareRenderedGalleryMatchesTheGoldenImage) {
         if (worst > 24) ++differing;
     }
     const double pixels = static_cast<double>(a.size() / 4);
-    const fs::path actual = fs::path(testing::TempDir()) / "gallery-actual.png";
+    const fs::path actual = folder.Path() / "gallery-actual.png";
     const bool matches = differing <= static_cast<std::size_t>(pixels * 0.002) && total / a.size() < 0.5;
-    if (!matches) WritePngFile(actual, *frame, error);
+    if (!matches) {
+        folder.Keep();
+        WritePngFile(actual, *frame, error);
+    }
     EXPECT_TRUE(matches) << differing << " pixels differ clearly, mean difference " << total / a.size()
                          << "; this run's frame is " << actual;
 }

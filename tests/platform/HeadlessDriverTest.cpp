@@ -1,6 +1,7 @@
 // The headless platform and its test driver: taps by path reach the widget under them, hidden nodes
 // cannot be touched, texts and visibility read as a player sees them, and a frame saved as a PNG
 // through the software renderer shows the widgets where they are.
+#include "ScratchFolder.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -76,7 +77,8 @@ TEST_F(HeadlessDriverTest, TapsReachTheNodeAndHiddenNodesCannotBeTouched) {
 
 TEST_F(HeadlessDriverTest, SavedFrameShowsTheWidgetsWhereTheyAre) {
     driver.RunFrames(1);
-    const auto file = std::filesystem::path(testing::TempDir()) / "fb_headless_frame.png";
+    const Testing::ScratchFolder folder;
+    const auto file = folder.Path() / "frame.png";
     ASSERT_TRUE(driver.SaveFramePng(file)) << driver.LastError();
     std::string error;
     const auto frame = ReadPngFile(file, error);

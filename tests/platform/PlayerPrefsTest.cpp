@@ -1,12 +1,14 @@
 // Stored preferences: defaults, persistence, the state a crash mid-write leaves, and damaged files.
 #include "engine/services/PlayerPrefs.h"
 
+#include "ScratchFolder.h"
 #include "engine/services/UserDataDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace Engine {
 namespace {
@@ -16,18 +18,17 @@ namespace fs = std::filesystem;
 class PlayerPrefsTest : public testing::Test {
 protected:
     void SetUp() override {
-        _dir = fs::path(testing::TempDir()) /
-               ("fb_prefs_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
+        _folder = std::make_unique<Testing::ScratchFolder>();
+        _dir = _folder->Path();
     }
-    void TearDown() override { fs::remove_all(_dir); }
+    void TearDown() override { _folder.reset(); }
 
     fs::path File() const { return _dir / "prefs.json"; }
     void Write(const fs::path& file, const std::string& text) const {
         std::ofstream(file, std::ios::binary) << text;
     }
 
+    std::unique_ptr<Testing::ScratchFolder> _folder;
     fs::path _dir;
 };
 

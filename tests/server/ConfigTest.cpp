@@ -70,6 +70,51 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
     }
 }
 
+// A configuration copied elsewhere with its economy file keeps working from any working folder, and a
+// file that is not there is named with the reason.
+TEST_F(ConfigFileTest, PathsAreTakenFromTheFilesFolder) {
+    const std::filesystem::path sub = _folder / "etc";
+    std::filesystem::create_directories(sub);
+    std::filesystem::copy_file(kServerAssets / "economy.toml", sub / "economy.toml");
+    std::filesystem::create_directories(_folder / "tables");
+    std::ofstream(sub / "server.toml") << "economy_file = \"economy.toml\"\ntables_dir = \"../tables\"\n";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    const std::filesystem::path relative = std::filesystem::relative(sub / "server.toml");
+    ServerConfig loaded;
+    EXPECT_NO_THROW(loaded = LoadServerConfig(relative));
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::equivalent(loaded.tablesDir, _folder / "tables")) << loaded.tablesDir;
+
+    std::filesystem::remove(sub / "economy.toml");
+    try {
+        LoadServerConfig(sub / "server.toml");
+        ADD_FAILURE() << "accepted a missing economy file";
+    } catch (const ConfigError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find((sub / "economy.toml").string()), std::string::npos) << text;
+        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+    }
+    try {
+        LoadServerConfig(_folder / "absent.toml");
+        ADD_FAILURE() << "accepted a missing configuration file";
+    } catch (const ConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("absent.toml: No such file"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ConfigFileTest, MissingTablesFolderIsNamed) {
+    ServerConfig config = TestConfig();
+    config.tablesDir = (_folder / "no-tables").string();
+    TestDatabase database(EStoreKind::Sqlite);
+    try {
+        Service service(config, database.Open());
+        ADD_FAILURE() << "started without tables";
+    } catch (const ConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-tables does not exist"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(ConfigFileTest, StartingItemsMustFitTheTables) {
     ServerConfig config = TestConfig();
     config.economy.startItems = {{28, 0, 0, EEquipSlot::Weapon}}; // an armour in the weapon slot
@@ -82,6 +127,13 @@ TEST_F(ConfigFileTest, StartingItemsMustFitTheTables) {
 TEST(StoreFactoryTest, AddressesAndRedaction) {
     EXPECT_THROW(OpenStore("mysql://x", {}), ConfigError);
     EXPECT_THROW(OpenStore("sqlite:", {}), ConfigError);
+    try {
+        OpenStore("sqlite:/nonexistent-fb-folder/sub/game.db", {});
+        ADD_FAILURE() << "opened a database in a missing folder";
+    } catch (const ConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("does not exist (/nonexistent-fb-folder/sub)"), std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(RedactedAddress("postgresql://fb:s3cret@db.local:5432/game"),
               "postgresql://fb:***@db.local:5432/game");
     EXPECT_EQ(RedactedAddress("postgresql://db/game?password=s3cret&sslmode=require"),

@@ -17,11 +17,10 @@ protected:
     void SetUp() override {
         ServiceFixture::SetUp();
         if (IsSkipped()) return;
-        _server = std::make_unique<httplib::Server>();
-        InstallHttpApi(*_server, *_service, _service->Config().http);
-        _port = BindHttpServer(*_server, "127.0.0.1", 0);
+        _server = std::make_unique<ApiServer>(*_service, _service->Config().http);
+        _port = _server->Listen("127.0.0.1", 0);
         ASSERT_GT(_port, 0);
-        _thread = std::thread([this] { _server->listen_after_bind(); });
+        _server->Start();
         _client = std::make_unique<httplib::Client>("127.0.0.1", _port);
         _client->set_tcp_nodelay(true);
         _client->set_keep_alive(true);
@@ -30,8 +29,7 @@ protected:
     void TearDown() override {
         if (_server) {
             _client.reset();
-            _server->stop();
-            _thread.join();
+            _server->Stop();
             _server.reset();
         }
         ServiceFixture::TearDown();
@@ -68,9 +66,8 @@ protected:
         return Send("POST", "/v1/event", R"({"key": "getItem", "attrs": {}})", token).body;
     }
 
-    std::unique_ptr<httplib::Server> _server;
+    std::unique_ptr<ApiServer> _server;
     std::unique_ptr<httplib::Client> _client;
-    std::thread _thread;
     int _port = 0;
 };
 

@@ -11,17 +11,27 @@
 namespace GameServer {
 namespace {
 
-TEST(OrderStatisticTreeTest, AgreesWithASortedSetUnderRandomChanges) {
-    OrderStatisticTree<int> tree;
+// Small blocks split, merge and empty out many times over; the default ones hold everything in one.
+template <typename Tree>
+class OrderStatisticTreeTest : public testing::Test {};
+using TreeKinds = testing::Types<OrderStatisticTree<int, std::less<int>, 4>, OrderStatisticTree<int, std::less<int>, 16>,
+                                 OrderStatisticTree<int>>;
+TYPED_TEST_SUITE(OrderStatisticTreeTest, TreeKinds);
+
+TYPED_TEST(OrderStatisticTreeTest, AgreesWithASortedSetUnderRandomChanges) {
+    TypeParam tree;
     std::set<int> reference;
     std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         const int key = static_cast<int>(random() % 500);
-        if (random() % 3 == 0) {
+        // Phases of mostly inserts and mostly removals, so blocks both fill and drain.
+        const bool removing = (step / 2500) % 2 == 1 ? random() % 4 != 0 : random() % 3 == 0;
+        if (removing) {
             ASSERT_EQ(tree.Erase(key), reference.erase(key) == 1);
         } else {
             ASSERT_EQ(tree.Insert(key), reference.insert(key).second);
         }
+        ASSERT_EQ(tree.Contains(key), reference.count(key) == 1);
         if (step % 97 == 0) {
             ASSERT_EQ(tree.Size(), reference.size());
             const int probe = static_cast<int>(random() % 520) - 10;

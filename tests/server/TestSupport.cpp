@@ -81,6 +81,8 @@ std::unique_ptr<IStore> TestDatabase::Open() const {
 ServerConfig TestConfig() {
     ServerConfig config;
     config.devIdentityProvider = true;
+    // Tests move the clock by hand; the battle-time check has tests of its own.
+    config.battleTimeCheck = false;
     config.store.leaderboardSyncMs = 0;
     config.tablesDir = std::string(FB_ASSET_DIR) + "/tables";
     return config;

@@ -49,11 +49,41 @@ TEST(TableChecker, ReportsTheCellThatStoppedTheLoad) {
 TEST(TableChecker, StrictModeFailsOnInconsistentTables) {
     Testing::TempDir dir;
     dir.CopyShipped();
-    std::filesystem::remove(dir.Path() / "SkillTable.csv");
+    dir.Write("SkillTable.csv", "");
     EXPECT_EQ(RunChecker(dir.Path().string()).exitCode, 0);
     const CheckerRun strict = RunChecker("--strict " + dir.Path().string());
     EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.output.find("SkillTable  empty"), std::string::npos) << strict.output;
     EXPECT_NE(strict.output.find("SkillTable: missing"), std::string::npos) << strict.output;
+}
+
+// A missing file or a broken table fails; the tables after it are still loaded and reported as they are.
+TEST(TableChecker, MissingOrBrokenTableFailsAndTheRestAreReported) {
+    struct Case {
+        const char* name;
+        const char* contents; // null: no file at all
+        const char* line;
+    };
+    const Case cases[] = {
+        {.name = "ShopTable", .contents = nullptr, .line = "ShopTable   missing: no file ShopTable.csv"},
+        {.name = "StageTable", .contents = "Key,Nonsense\nint,int\nx,y\n", .line = "StageTable  error:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::TempDir dir;
+        dir.CopyShipped();
+        const std::string file = std::string(c.name) + ".csv";
+        if (c.contents) {
+            dir.Write(file, c.contents);
+        } else {
+            std::filesystem::remove(dir.Path() / file);
+        }
+        const CheckerRun run = RunChecker(dir.Path().string());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("EquipTable  10 rows"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("ItemTable   33 rows"), std::string::npos) << run.output;
+    }
 }
 
 } // namespace

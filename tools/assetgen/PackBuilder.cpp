@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace AssetGen {
@@ -90,6 +91,7 @@ public:
         auto pack = Engine::AssetPack::FromBytes(writer.Build(), packName, error);
         if (!pack) return Fail(packName + ": the built pack does not read back: " + error);
         Verify(*pack);
+        CheckBorders(*pack, art / "borders.json");
         if (_failed) return false;
 
         std::error_code ec;
@@ -210,6 +212,44 @@ private:
             if (!problem.empty())
                 Fail(pack.Name() + ": " + std::string(AssetTypeName(entry.type)) + " \"" + entry.name +
                      "\": " + problem);
+        }
+    }
+
+    // The 9-slice borders of stretchable sprites live beside the art (borders.json) until the pack
+    // format carries them; every entry must name a sprite of the pack and leave a centre to stretch.
+    void CheckBorders(const Engine::AssetPack& pack, const fs::path& file) {
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return;
+        std::string text;
+        if (!ReadText(file, text)) {
+            Fail(file.string() + ": cannot read");
+            return;
+        }
+        try {
+            const auto root = nlohmann::json::parse(text);
+            const auto borders = root.find("borders");
+            if (borders == root.end() || !borders->is_object()) {
+                Fail(file.string() + ": needs an object \"borders\"");
+                return;
+            }
+            for (const auto& [name, value] : borders->items()) {
+                const auto sprite = pack.GetSprite(name);
+                if (!sprite) {
+                    Fail(file.string() + ": \"" + name + "\" is no sprite of the pack");
+                    continue;
+                }
+                if (!value.is_array() || value.size() != 4 ||
+                    !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number() && v >= 0; })) {
+                    Fail(file.string() + ": \"" + name + "\" needs four non-negative numbers (left, top, right, bottom)");
+                    continue;
+                }
+                const Engine::Vec2 size = sprite->Size();
+                if (value[0].get<float>() + value[2].get<float>() >= size.x ||
+                    value[1].get<float>() + value[3].get<float>() >= size.y)
+                    Fail(file.string() + ": the borders of \"" + name + "\" leave no centre to stretch");
+            }
+        } catch (const nlohmann::json::exception& e) {
+            Fail(file.string() + ": " + e.what());
         }
     }
 

@@ -4,6 +4,7 @@
 //   art/<pack>/backgrounds/*.svg        backgrounds        (any pack)
 //   art/<pack>/atlases/<Atlas>/*.svg    one atlas per folder, a region per file
 //   art/<pack>/templates/*.json         node templates
+//   art/<pack>/borders.json             9-slice borders of sprites (checked; see assets/README.md)
 //   skeletons/*.json                    skeletons, into the pack "unit"
 //   effects/*.json                      particle effects, into the pack "particle"
 //   sounds/*.json                       synthesised sounds, into the pack "sound"

@@ -131,6 +131,9 @@ std::shared_ptr<Engine::SoundClip> SynthesizeSound(std::string_view json, const 
         struct Voice {
             EWave wave;
             double volume, attack, release;
+            double decay;    // seconds for the level to fall to 1/e after the attack; 0 holds it
+            double bend;     // each note starts at bend x its pitch and glides down to it...
+            double bendTime; // ...over this many seconds (drums, plucks)
             std::vector<Segment> segments;
         };
         std::vector<Voice> parsed;
@@ -143,6 +146,10 @@ std::shared_ptr<Engine::SoundClip> SynthesizeSound(std::string_view json, const 
             voice.volume = Number(item, "volume", 1.0f, at);
             voice.attack = std::max(0.0f, Number(item, "attack", 0.005f, at));
             voice.release = std::max(0.0f, Number(item, "release", 0.03f, at));
+            voice.decay = std::max(0.0f, Number(item, "decay", 0.0f, at));
+            voice.bend = Number(item, "bend", 1.0f, at);
+            voice.bendTime = std::max(0.001f, Number(item, "bendTime", 0.05f, at));
+            if (voice.bend <= 0.0) Fail(at + ".bend", "must be positive");
             const double start = Number(item, "start", 0.0f, at);
             if (start < 0.0) Fail(at + ".start", "negative");
             if (item.contains("notes")) {
@@ -157,10 +164,14 @@ std::shared_ptr<Engine::SoundClip> SynthesizeSound(std::string_view json, const 
             total = std::max(total, voice.segments.back().start + voice.segments.back().length);
             parsed.push_back(std::move(voice));
         }
+        // Music names its exact length so the loop point falls on a bar line.
+        const double length = Number(root, "length", 0.0f, "sound");
+        if (length < 0.0) Fail("sound.length", "negative");
+        if (length > 0.0) total = length;
         if (total > kMaxSeconds)
             Fail("sound", "longer than " + std::to_string(static_cast<int>(kMaxSeconds)) + " s");
 
-        const std::size_t frames = static_cast<std::size_t>(std::ceil(total * clip->sampleRate));
+        const std::size_t frames = static_cast<std::size_t>(std::llround(total * clip->sampleRate));
         std::vector<double> mix(frames, 0.0);
         Noise noise;
         for (const Voice& voice : parsed) {
@@ -169,14 +180,30 @@ std::shared_ptr<Engine::SoundClip> SynthesizeSound(std::string_view json, const 
                 const std::size_t first = static_cast<std::size_t>(segment.start * clip->sampleRate);
                 const std::size_t count = static_cast<std::size_t>(segment.length * clip->sampleRate);
                 double phase = 0.0;
+                const bool glides = segment.toHz != segment.fromHz;
+                const bool bends = voice.bend != 1.0;
+                // The decay and the bend are exponentials: step them by a constant factor per sample.
+                const double decayStep = voice.decay > 0.0 ? std::exp(-1.0 / (voice.decay * clip->sampleRate)) : 1.0;
+                const double bendStep = std::exp(-std::log(std::max(voice.bend, 1e-6)) / (voice.bendTime * clip->sampleRate));
+                double decayLevel = 1.0;
+                double bendLevel = voice.bend;
                 for (std::size_t n = 0; n < count && first + n < frames; ++n) {
                     const double t = static_cast<double>(n) / clip->sampleRate;
-                    const double progress = segment.length > 0.0 ? t / segment.length : 0.0;
                     // Exponential glide sounds even across octaves.
-                    const double hz = segment.fromHz * std::pow(segment.toHz / segment.fromHz, progress);
+                    double hz = glides ? segment.fromHz * std::pow(segment.toHz / segment.fromHz, t / segment.length)
+                                       : segment.fromHz;
+                    if (bends) {
+                        hz *= bendLevel;
+                        bendLevel = t < voice.bendTime ? bendLevel * bendStep : 1.0;
+                    }
                     phase += hz / clip->sampleRate;
                     double envelope = 1.0;
-                    if (voice.attack > 0.0 && t < voice.attack) envelope = t / voice.attack;
+                    if (voice.attack > 0.0 && t < voice.attack) {
+                        envelope = t / voice.attack;
+                    } else {
+                        envelope = decayLevel;
+                        decayLevel *= decayStep;
+                    }
                     const double left = segment.length - t;
                     if (voice.release > 0.0 && left < voice.release)
                         envelope = std::min(envelope, left / voice.release);

@@ -7,7 +7,9 @@
 //                 { "wave": "noise", "sweep": [800, 200], "duration": 0.2 } ] }
 //
 // Waves: sine, square, triangle, saw, noise. A note is a name (C4, F#3, Bb2), R for a rest, or a
-// frequency in Hz, then ":" and its length in seconds. Music loops in the game.
+// frequency in Hz, then ":" and its length in seconds. Music loops in the game; "length" (seconds) fixes
+// its exact length so the loop point falls on a bar line. Per voice, "decay" (seconds to 1/e) makes
+// plucked notes, and "bend" with "bendTime" starts each note at bend x its pitch, gliding down (drums).
 #pragma once
 
 #include "engine/assets/AssetPayloads.h"

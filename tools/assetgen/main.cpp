@@ -1,4 +1,6 @@
-// assetgen: builds the asset packs from the sources in assets/ (run by the build; see PackBuilder.h).
+// assetgen: builds the asset packs from the sources in assets/ (run by the build; see PackBuilder.h), or
+// draws the contact sheet of built packs (see ContactSheet.h).
+#include "ContactSheet.h"
 #include "PackBuilder.h"
 
 #include <CLI/CLI.hpp>
@@ -7,13 +9,18 @@
 int main(int argc, char** argv) {
     CLI::App app{"Builds Floorbreaker's asset packs from the sources in assets/"};
     AssetGen::Options options;
-    app.add_option("--assets", options.assets, "the assets/ source folder")
-        ->required()
-        ->check(CLI::ExistingDirectory);
-    app.add_option("--out", options.out, "where the .pack files go")->required();
+    std::filesystem::path sheet;
+    app.add_option("--assets", options.assets, "the assets/ source folder")->check(CLI::ExistingDirectory);
+    app.add_option("--out", options.out, "where the .pack files go (or are read from, for the sheet)")->required();
     app.add_option("--work", options.work, "folder for intermediate files (default: <out>/work)");
     app.add_option("--rsvg", options.rsvg, "the rsvg-convert program")->capture_default_str();
+    app.add_option("--contact-sheet", sheet, "draw the contact sheet of the packs in --out to this PNG");
     CLI11_PARSE(app, argc, argv);
+    if (!sheet.empty()) return AssetGen::WriteContactSheet(options.out, sheet, std::cerr) ? 0 : 1;
+    if (options.assets.empty()) {
+        std::cerr << "assetgen: --assets is required to build packs\n";
+        return 2;
+    }
     if (options.work.empty()) options.work = options.out / "work";
     return AssetGen::BuildPacks(options, std::cerr) ? 0 : 1;
 }

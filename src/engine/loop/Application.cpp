@@ -1,6 +1,7 @@
 #include "engine/loop/Application.h"
 
 #include "core/Log.h"
+#include "core/SingletonMono.h"
 #include "engine/anim/Tween.h"
 #include "engine/input/EventSystem.h"
 #include "engine/object/Lifecycle.h"
@@ -24,17 +25,21 @@ constexpr double kMaxDeltaTime = 0.25;
 Application::Application(IPlatform* platform, ApplicationOptions options)
     : _platform(platform), _previous(gCurrent) {
     gCurrent = this;
+    Core::SingletonMonoState::SetAppIsClosing(false);
     if (options.virtualClock) {
         _virtualClock = std::make_unique<Core::VirtualClock>();
         _clock = _virtualClock.get();
+    } else if (options.clock != nullptr) {
+        _clock = options.clock;
     } else {
         _realClock = std::make_unique<Core::RealClock>();
         _clock = _realClock.get();
     }
     _lastClock = _clock->Now();
     _time = _lastClock;
+    _frameClock.Set(_time);
     SetTargetFrameRate(options.targetFrameRate);
-    _scheduler = std::make_unique<Core::Scheduler>(*_clock);
+    _scheduler = std::make_unique<Core::Scheduler>(_frameClock);
     _tweens = std::make_unique<TweenRunner>();
     _scenes = std::make_unique<SceneManager>(*this);
     _views = std::make_unique<ViewManager>(*this);
@@ -53,6 +58,7 @@ Application::~Application() {
     _tweens.reset();
     _scheduler.reset();
     gCurrent = _previous;
+    if (_previous != nullptr) Core::SingletonMonoState::SetAppIsClosing(_previous->_quitAnnounced);
 }
 
 Application& Application::Current() {
@@ -90,10 +96,14 @@ template <typename Fn> void Application::Guard(const char* step, const Component
 void Application::AdvanceTime() {
     if (_virtualClock) _virtualClock->AdvanceFrame();
     const double now = _clock->Now();
-    _deltaTime = static_cast<float>(std::min(now - _lastClock, kMaxDeltaTime));
+    const double delta = std::clamp(now - _lastClock, 0.0, kMaxDeltaTime);
+    _deltaTime = static_cast<float>(delta);
     _lastClock = now;
-    _time = now;
+    // The virtual clock is exact frames already; summing its steps would only add rounding.
+    _time = _virtualClock ? now : _time + delta;
+    _frameClock.Set(_time);
     ++_frameCount;
+    _scheduler->BeginFrame();
 }
 
 void Application::RunFrame() {
@@ -229,6 +239,8 @@ int Application::Run() {
 void Application::AnnounceQuit() {
     if (_quitAnnounced) return;
     _quitAnnounced = true;
+    // From here on scene singletons are not made again, however teardown asks for them.
+    Core::SingletonMonoState::SetAppIsClosing(true);
     Guard("A quit listener", nullptr, [&] { _quitting.Emit(); });
 }
 

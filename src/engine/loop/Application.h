@@ -32,6 +32,9 @@ struct ApplicationOptions {
     // Exactly 1/60 s a frame, whatever the wall clock says: for tests, replays and the headless platform.
     bool virtualClock = false;
     int targetFrameRate = 60;
+    // A clock of the caller's instead of the wall clock (tests that stage stalls); it must outlive the
+    // application. Ignored with virtualClock.
+    const Core::IClock* clock = nullptr;
 };
 
 class Application {
@@ -63,7 +66,8 @@ public:
     void SetTargetFrameRate(int framesPerSecond);
     bool UsesVirtualClock() const { return _virtualClock != nullptr; }
 
-    // Time of the current frame since start, the time since the previous frame, frames run so far.
+    // Time of the current frame since start (the sum of the frames' capped times, which routines and
+    // tweens follow), the time since the previous frame, frames run so far.
     double Time() const { return _time; }
     float DeltaTime() const { return _deltaTime; }
     std::uint64_t FrameCount() const { return _frameCount; }
@@ -83,6 +87,7 @@ public:
     // ---- services ----------------------------------------------------------------------------------
     Core::Scheduler& Scheduler() { return *_scheduler; }
     Core::MainThreadDispatcher& Dispatcher() { return _dispatcher; }
+    // The raw clock (wall or virtual); frame time is Time().
     const Core::IClock& Clock() const { return *_clock; }
     SceneManager& Scenes() { return *_scenes; }
     ViewManager& Views() { return *_views; }
@@ -136,6 +141,8 @@ private:
     std::unique_ptr<Core::VirtualClock> _virtualClock;
     std::unique_ptr<Core::RealClock> _realClock;
     const Core::IClock* _clock = nullptr;
+    // What the scheduler reads: _time, not the raw clock.
+    Core::ManualClock _frameClock;
     std::unique_ptr<Core::Scheduler> _scheduler;
     Core::MainThreadDispatcher _dispatcher;
     std::unique_ptr<TweenRunner> _tweens;

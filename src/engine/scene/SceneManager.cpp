@@ -8,6 +8,16 @@
 
 namespace Engine {
 
+namespace {
+constexpr double kHeldProgress = 0.9;
+
+Core::Signal<const Scene*, ELoadSceneMode>& SceneLoadedSignal() {
+    // Never destroyed: listeners may hold their subscriptions to process end.
+    static auto* const signal = new Core::Signal<const Scene*, ELoadSceneMode>();
+    return *signal;
+}
+} // namespace
+
 SceneManager::SceneManager(Application& app)
     : _app(app), _persistent(std::make_unique<Scene>(app, "DontDestroyOnLoad")) {
     Lifecycle::SetSceneLoaded(*_persistent, true);
@@ -29,7 +39,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string name, E
     if (!IsRegistered(name)) {
         // Done at once, so a caller waiting for progress or completion does not wait forever.
         op->_error = "Scene '" + name + "' is not registered";
-        op->_progress = 1.0f;
+        op->_progress = 1.0;
         op->_done = true;
         Core::LogError(op->_error);
         return op;
@@ -39,7 +49,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string name, E
 }
 
 Core::Subscription SceneManager::OnSceneLoaded(std::function<void(const Scene&, ELoadSceneMode)> listener) {
-    return _loaded.Connect(
+    return SceneLoadedSignal().Connect(
         [listener = std::move(listener)](const Scene* const& scene, const ELoadSceneMode& mode) {
             listener(*scene, mode);
         });
@@ -72,13 +82,13 @@ void SceneManager::BuildPending() {
     }
     if (!op._error.empty()) {
         Core::LogError(op._error);
-        op._progress = 1.0f;
+        op._progress = 1.0;
         op._done = true;
         _queue.erase(_queue.begin());
         return;
     }
     op._built = std::move(scene);
-    op._progress = 0.9f;
+    op._progress = kHeldProgress;
 }
 
 void SceneManager::ActivatePending() {
@@ -108,10 +118,10 @@ void SceneManager::Activate(AsyncOperation& op) {
     Lifecycle::SetSceneLoaded(scene, true);
     for (Node* root : scene.Roots())
         Lifecycle::Refresh(*root);
-    op._progress = 1.0f;
+    op._progress = 1.0;
     op._done = true;
     const Scene* loaded = &scene;
-    _loaded.Emit(loaded, op._mode);
+    SceneLoadedSignal().Emit(loaded, op._mode);
 }
 
 void SceneManager::UnloadAll() {

@@ -20,13 +20,14 @@ enum class ELoadSceneMode : std::uint8_t { Single, Additive };
 using SceneBuilder = std::function<void(Scene& scene)>;
 
 // The progress of one load. Progress is 0 until the scene is built, 0.9 while activation is held,
-// and 1 with IsDone() once it is activated.
+// and 1 with IsDone() once it is activated. It is a double holding exactly 0.9, so "at least 0.9" holds
+// against a double or a float literal alike.
 class AsyncOperation {
 public:
     explicit AsyncOperation(std::string sceneName, ELoadSceneMode mode)
         : _sceneName(std::move(sceneName)), _mode(mode) {}
 
-    float Progress() const { return _progress; }
+    double Progress() const { return _progress; }
     bool IsDone() const { return _done; }
     bool AllowSceneActivation() const { return _allowSceneActivation; }
     void SetAllowSceneActivation(bool allow) { _allowSceneActivation = allow; }
@@ -39,7 +40,7 @@ private:
     friend class SceneManager;
     std::string _sceneName;
     ELoadSceneMode _mode;
-    float _progress = 0.0f;
+    double _progress = 0.0;
     bool _done = false;
     bool _allowSceneActivation = true;
     std::string _error;
@@ -62,8 +63,10 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name,
                                                    ELoadSceneMode mode = ELoadSceneMode::Single);
 
-    // Called after a scene is activated: its components are awake and enabled, not yet started.
-    [[nodiscard]] Core::Subscription
+    // The one scene-loaded notice: raised after a scene is activated (its components are awake and
+    // enabled, not yet started), with the scene and how it was loaded. It is the process's, not one
+    // application's, so listeners that outlive an application (the game document) hear every load.
+    [[nodiscard]] static Core::Subscription
     OnSceneLoaded(std::function<void(const Scene&, ELoadSceneMode)> listener);
 
     // The scene new objects go to: the last scene loaded as single (or the first additive one).
@@ -97,7 +100,6 @@ private:
     std::unique_ptr<Scene> _persistent;
     Scene* _active = nullptr;
     std::vector<std::shared_ptr<AsyncOperation>> _queue;
-    Core::Signal<const Scene*, ELoadSceneMode> _loaded;
 };
 
 } // namespace Engine

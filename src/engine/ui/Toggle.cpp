@@ -14,7 +14,7 @@ void Toggle::SetGroup(ToggleGroup* group) {
     _group = group;
     if (_group != nullptr) {
         _group->Add(*this);
-        // Joining a group with a toggle already on: this one gives way.
+        // Joining while on: the group's rule holds at once, this one stays on and the others go off.
         if (_isOn && _group->GroupRulesApply()) _group->NotifyToggleOn(*this, false);
     }
 }

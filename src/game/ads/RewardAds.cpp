@@ -3,7 +3,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
-#include "game/net/EStat.h"
+#include "tables/EStat.h"
 #include "game/net/IBackend.h"
 #include "game/net/RewardGold.h"
 #include "game/net/RewardTicket.h"

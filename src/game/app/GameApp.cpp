@@ -21,7 +21,6 @@
 #include "game/net/EmbeddedBackend.h"
 #include "game/net/HttpBackend.h"
 #include "game/state/GameDocument.h"
-#include "game/state/SceneEvents.h"
 #include "game/util/Utilize.h"
 
 #include <charconv>
@@ -183,13 +182,6 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     Engine::Node& ads = _app.CreateNode("HouseAds", Engine::ETransformKind::Rect);
     ads.DontDestroyOnLoad();
     ads.AddComponent<Ads::HouseAdService>().Configure(_settings.houseAds);
-
-    // The game state hears of scene loads through its own notice.
-    _subscriptions += _app.Scenes().OnSceneLoaded([](const Engine::Scene& loaded, Engine::ELoadSceneMode mode) {
-        SceneEvents::SceneLoaded().Emit(loaded.Name(), mode == Engine::ELoadSceneMode::Additive
-                                                           ? ESceneLoadMode::Additive
-                                                           : ESceneLoadMode::Single);
-    });
 
     RegisterGameParts();
     RegisterScenes();

@@ -5,6 +5,10 @@
 namespace Varnel::Web {
 
 void ClearInfinityStage::SendPacket(int floor, std::function<void()> complete) {
+    SendPacket(floor, std::move(complete), {});
+}
+
+void ClearInfinityStage::SendPacket(int floor, std::function<void()> complete, std::function<void()> failed) {
     LogEventRequest request("clearinfinity");
     request.SetEventAttribute("floor", static_cast<std::int32_t>(floor));
     SendEvent(std::move(request), /*loadingImage=*/false,
@@ -15,7 +19,8 @@ void ClearInfinityStage::SendPacket(int floor, std::function<void()> complete) {
                   user.rank.SetValue(ReadFirstRank(Require(script, "RANK")));
                   ApplyGoods(script);
                   if (complete) complete();
-              });
+              },
+              std::move(failed));
 }
 
 } // namespace Varnel::Web

@@ -12,6 +12,8 @@ public:
     // On success `infinitystage` becomes the floor sent (whatever the reply says) and `rank` the first
     // "RANK" entry's rank plus one; then "GOODS".
     static void SendPacket(int floor, std::function<void()> complete);
+    // `failed` runs instead of `complete` when the reply is an error or breaks its format.
+    static void SendPacket(int floor, std::function<void()> complete, std::function<void()> failed);
 };
 
 } // namespace Varnel::Web

@@ -36,6 +36,8 @@ AuthenticationResponse Authenticated(const GameServer::AuthReply& reply) {
 GameServer::ServerConfig EmbeddedBackend::Options::DefaultConfig() {
     GameServer::ServerConfig config;
     config.devIdentityProvider = true;
+    // The player owns this database anyway; the game's own clock may also run faster in tests.
+    config.battleTimeCheck = false;
     return config;
 }
 

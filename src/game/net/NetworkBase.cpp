@@ -32,15 +32,21 @@ void NetworkViews::RefreshHeroInfo() {
 }
 
 void NetworkBase::SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler) {
+    SendEvent(std::move(request), loadingImage, std::move(handler), {});
+}
+
+void NetworkBase::SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler,
+                            std::function<void()> failed) {
     if (loadingImage) GameDocument::Instance().ShowLoadingImage();
     std::string key = request.EventKey;
     Backend::Get()->LogEvent(
         std::move(request),
-        [key = std::move(key), loadingImage, handler = std::move(handler)](const LogEventResponse& response) {
+        [key = std::move(key), loadingImage, handler = std::move(handler),
+         failed = std::move(failed)](const LogEventResponse& response) {
             // One show/hide for every event: the first reply hides the image even while another event waits.
             if (loadingImage) GameDocument::Instance().HideLoadingImage();
-            if (response.HasErrors) return;
-            Guarded(key, [&] { handler(response); });
+            const bool handled = !response.HasErrors && Guarded(key, [&] { handler(response); });
+            if (!handled && failed) failed();
         });
 }
 
@@ -52,14 +58,16 @@ void NetworkBase::SendGoodsEvent(LogEventRequest request, bool loadingImage, std
               });
 }
 
-void NetworkBase::Guarded(std::string_view what, const std::function<void()>& handling) {
+bool NetworkBase::Guarded(std::string_view what, const std::function<void()>& handling) {
     try {
         handling();
+        return true;
     } catch (const ReplyFormatError& error) {
         Core::LogError("reply to \"" + std::string(what) + "\" stops: " + error.what());
     } catch (const ItemDataError& error) {
         Core::LogError("reply to \"" + std::string(what) + "\" stops: " + error.what());
     }
+    return false;
 }
 
 JSONNode NetworkBase::ParseScript(const LogEventResponse& response) {

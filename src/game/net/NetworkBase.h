@@ -45,10 +45,14 @@ protected:
     // reply with the error flag stops there. Otherwise `handler` runs, and a ReplyFormatError or
     // ItemDataError it raises ends the handling quietly for the player.
     static void SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler);
+    // The same, and `failed` runs instead when the reply is an error or breaks its format.
+    static void SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler,
+                          std::function<void()> failed);
     // An event whose reply carries only "GOODS": apply them, then `complete`.
     static void SendGoodsEvent(LogEventRequest request, bool loadingImage, std::function<void()> complete);
     // Runs `handling`, ending it at a reply that breaks its format; `what` names it in the error log.
-    static void Guarded(std::string_view what, const std::function<void()>& handling);
+    // False when the handling stopped there.
+    static bool Guarded(std::string_view what, const std::function<void()>& handling);
 
     // The script data as an object; anything else breaks the format.
     static JSONNode ParseScript(const LogEventResponse& response);

@@ -1,7 +1,7 @@
 // "setbonusitem": a bonus item tapped in battle.
 #pragma once
 
-#include "game/net/EBonusType.h"
+#include "tables/EBonusType.h"
 #include "game/net/NetworkBase.h"
 
 #include <functional>

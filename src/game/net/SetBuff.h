@@ -1,7 +1,7 @@
 // "setbuff": an advertisement's attack or hit-point buff.
 #pragma once
 
-#include "game/net/EStat.h"
+#include "tables/EStat.h"
 #include "game/net/NetworkBase.h"
 
 namespace Varnel::Web {

@@ -1,7 +1,7 @@
 // "statupgrade": raise the hero's attack or hit-point level with gold.
 #pragma once
 
-#include "game/net/EStat.h"
+#include "tables/EStat.h"
 #include "game/net/NetworkBase.h"
 
 #include <functional>

@@ -1,5 +1,7 @@
 #include "game/state/GameDocument.h"
 
+#include "engine/object/Scene.h"
+#include "engine/scene/SceneManager.h"
 #include "game/state/IGameShell.h"
 #include "tables/TableManager.h"
 
@@ -21,8 +23,8 @@ GameDocument::GameDocument() {
     UserSkills.Add(2, false);
     UserSkills.Add(3, false);
     // The document is never destroyed, so the subscription lasts to process end.
-    _sceneLoaded = SceneEvents::SceneLoaded().Connect(
-        [this](const std::string& scene, const ESceneLoadMode& mode) { OnSceneLoaded(scene, mode); });
+    _sceneLoaded = Engine::SceneManager::OnSceneLoaded(
+        [this](const Engine::Scene& scene, Engine::ELoadSceneMode mode) { OnSceneLoaded(scene.Name(), mode); });
 }
 
 int GameDocument::InventoryItemCount() const {
@@ -69,8 +71,8 @@ void GameDocument::SetTutorialState(ETutorial eTutorial) {
     GameShell::Get()->SetTutorialState(eTutorial);
 }
 
-void GameDocument::OnSceneLoaded(const std::string& scene, ESceneLoadMode mode) {
-    if (mode == ESceneLoadMode::Additive || scene != kSceneMain) return;
+void GameDocument::OnSceneLoaded(const std::string& scene, Engine::ELoadSceneMode mode) {
+    if (mode == Engine::ELoadSceneMode::Additive || scene != kSceneMain) return;
     // Without a hero there is no record to fight with; the unit keeps what it has.
     if (const auto hero = GetHero()) GameShell::Get()->SetPlayerUnitData(hero);
 }

@@ -9,7 +9,6 @@
 #include "game/state/EStage.h"
 #include "game/state/ETutorial.h"
 #include "game/state/RankInfo.h"
-#include "game/state/SceneEvents.h"
 #include "tables/ItemTable.h"
 #include "tables/StageTable.h"
 
@@ -19,6 +18,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace Engine {
+enum class ELoadSceneMode : std::uint8_t;
+}
 
 namespace Varnel {
 
@@ -69,12 +72,12 @@ public:
     void SetToastMessage(const std::string& msg);
     void SetTutorialState(ETutorial eTutorial);
     // Applies a goods reply "GOODS" to the player record; false where an entry breaks the format (what came
-    // before it stays). Defined with the event frame (game/net), which reads the backend's JSON.
+    // before it stays).
     bool SetGoods(const nlohmann::ordered_json& goods);
 
-    // Connected to SceneEvents::SceneLoaded at construction: a single-mode load of "SceneMain" puts the
+    // Connected to the engine's scene-loaded notice at construction: a single-mode load of "SceneMain" puts the
     // hero record into the hero unit.
-    void OnSceneLoaded(const std::string& scene, ESceneLoadMode mode);
+    void OnSceneLoaded(const std::string& scene, Engine::ELoadSceneMode mode);
 
 protected:
     GameDocument();

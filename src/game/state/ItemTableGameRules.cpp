@@ -1,4 +1,6 @@
 // The item rules that read the player record and the owned items.
+#include "game/state/ItemTableGameRules.h"
+
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "tables/ItemTable.h"
@@ -18,30 +20,30 @@ std::shared_ptr<ItemTable::Data> OwnedEquipment(std::int64_t invenid) {
 
 } // namespace
 
-bool ItemTableData::IsEquip() const {
+bool IsEquip(const ItemTable::Data& record) {
     // 0 stands for "nothing equipped", so a record without an inventory id is never equipped.
-    if (invenID == 0) return false;
+    if (record.invenID == 0) return false;
     const auto& user = DataManager::Instance().USER;
-    return invenID == user.weapon.Value() || invenID == user.armor.Value();
+    return record.invenID == user.weapon.Value() || record.invenID == user.armor.Value();
 }
 
-int ItemTableData::GetPlayerATK() const {
+int GetPlayerATK(const ItemTable::Data& hero) {
     const auto& user = DataManager::Instance().USER;
     std::optional<int> weaponAtk;
-    if (const auto weapon = OwnedEquipment(weaponInvenid)) weaponAtk = weapon->GetWeaponATK();
-    return HeroStat(weaponAtk, user.atk.Value(), user.atktime.Value() != 0);
+    if (const auto weapon = OwnedEquipment(hero.weaponInvenid)) weaponAtk = weapon->GetWeaponATK();
+    return ItemTable::Data::HeroStat(weaponAtk, user.atk.Value(), user.atktime.Value() != 0);
 }
 
-int ItemTableData::GetPlayerHP() const {
+int GetPlayerHP(const ItemTable::Data& hero) {
     const auto& user = DataManager::Instance().USER;
     std::optional<int> armorHp;
-    if (const auto armor = OwnedEquipment(armorInvenid)) armorHp = armor->GetArmorHP();
-    return HeroStat(armorHp, user.hp.Value(), user.hptime.Value() != 0);
+    if (const auto armor = OwnedEquipment(hero.armorInvenid)) armorHp = armor->GetArmorHP();
+    return ItemTable::Data::HeroStat(armorHp, user.hp.Value(), user.hptime.Value() != 0);
 }
 
-std::string ItemTableData::GetMainStat() const {
-    if (type != EItemType::Unit) return MainStatText(*this, 0, 0);
-    return MainStatText(*this, GetPlayerATK(), GetPlayerHP());
+std::string GetMainStat(const ItemTable::Data& record) {
+    if (record.type != EItemType::Unit) return ItemTable::Data::MainStatText(record, 0, 0);
+    return ItemTable::Data::MainStatText(record, GetPlayerATK(record), GetPlayerHP(record));
 }
 
 } // namespace Varnel

@@ -17,9 +17,9 @@ double CutToThousandths(double signedValue) {
 std::string GroupThousands(std::string_view digits) {
     std::string grouped;
     grouped.reserve(digits.size() + digits.size() / 3);
-    const std::size_t lead = digits.size() % 3;
+    // A separator goes before every digit that has a multiple of three digits after it.
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (i - lead) % 3 == 0) grouped.push_back(',');
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
         grouped.push_back(digits[i]);
     }
     return grouped;

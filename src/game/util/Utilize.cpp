@@ -9,9 +9,11 @@ namespace Varnel {
 Utilize::Utilize() : _random(std::random_device{}()) {}
 
 int Utilize::GetRandomNumberFromInt(int min, int max) {
-    if (max <= min) {
+    // A roll between equal bounds (a battle range of one value) has only min to give.
+    if (max == min) return min;
+    if (max < min) {
         throw std::invalid_argument("GetRandomNumberFromInt: the range [" + std::to_string(min) + ", " +
-                                    std::to_string(max) + ") is empty");
+                                    std::to_string(max) + ") is reversed");
     }
     std::uniform_int_distribution<int> distribution(min, max - 1);
     return distribution(_random);

@@ -20,7 +20,8 @@ public:
     // The translation of a term key in the current language, or nothing when the term is missing.
     using Translator = std::function<std::optional<std::string>(std::string_view id)>;
 
-    // Uniform in [min, max); an empty range (max <= min) throws std::invalid_argument.
+    // Uniform in [min, max); equal bounds give min; a reversed range (max < min) throws
+    // std::invalid_argument.
     int GetRandomNumberFromInt(int min, int max);
     // Uniform in [min, max], both ends included; min > max or a NaN bound throws std::invalid_argument.
     float GetRandomNumberFromFloat(float min, float max);

@@ -3,15 +3,19 @@
 
 #include "server/Service.h"
 #include "server/ServiceError.h"
+#include "server/api/WorkerPool.h"
 #include "server/auth/DevIdentityProvider.h"
 
+#include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <httplib.h>
+#include <condition_variable>
 #include <initializer_list>
+#include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
+#include <thread>
+#include <unordered_set>
 
 namespace GameServer {
 
@@ -19,16 +23,22 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kJson = "application/json";
-
 // Compact JSON; bytes that are not UTF-8 become U+FFFD instead of failing the reply.
 std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void SendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
-    res.status = status;
-    res.set_content(Dump(json{{"error", {{"code", code}, {"message", message}}}}), kJson);
+HttpResponse Reply(const char* route, int status, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.route = route;
+    return response;
+}
+
+HttpResponse ErrorReply(const char* route, int status, std::string_view code, std::string_view message,
+                        const std::string& requestId) {
+    return Reply(route, status, HttpServer::ErrorBody(code, message, requestId));
 }
 
 int StatusOf(EServiceError kind) {
@@ -51,12 +61,40 @@ int StatusOf(EServiceError kind) {
     return 500;
 }
 
-// The body as a JSON object holding only `allowed` members; anything else is a 400.
-json ParseObject(const httplib::Request& req, std::initializer_list<const char*> allowed) {
-    json body = json::parse(req.body, nullptr, false);
+// Parses strictly: a member named twice in one object is an error, since two readers of the same body
+// could otherwise take different values.
+json ParseStrict(const std::string& text) {
+    std::vector<std::unordered_set<std::string>> seen;
+    bool duplicate = false;
+    json body = json::parse(
+        text,
+        [&](int, json::parse_event_t event, json& parsed) {
+            switch (event) {
+            case json::parse_event_t::object_start:
+                seen.emplace_back();
+                break;
+            case json::parse_event_t::object_end:
+                if (!seen.empty()) seen.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) duplicate = true;
+                break;
+            default:
+                break;
+            }
+            return true;
+        },
+        false);
     if (body.is_discarded()) {
         throw ServiceError(EServiceError::BadRequest, "bad_json", "the body is not valid JSON");
     }
+    if (duplicate) throw ServiceError(EServiceError::BadRequest, "bad_json", "a member appears twice");
+    return body;
+}
+
+// The body as a JSON object holding only `allowed` members; anything else is a 400.
+json ParseObject(const HttpRequest& req, std::initializer_list<const char*> allowed) {
+    json body = ParseStrict(req.body);
     if (!body.is_object()) throw BadRequest("the body must be a JSON object");
     for (const auto& member : body.items()) {
         const std::string& name = member.key();
@@ -83,26 +121,25 @@ bool OptionalBool(const json& body, const char* name, bool fallback) {
 }
 
 // The bearer token of the Authorization header; empty when there is none.
-std::string BearerToken(const httplib::Request& req, bool required) {
-    if (!req.has_header("Authorization")) {
+std::string BearerToken(const HttpRequest& req, bool required) {
+    const std::string* value = req.Header("Authorization");
+    if (!value) {
         if (required)
             throw ServiceError(EServiceError::Unauthorized, "missing_token", "a bearer token is needed");
         return {};
     }
-    const std::string value = req.get_header_value("Authorization");
     constexpr std::string_view kScheme = "Bearer ";
-    if (value.size() <= kScheme.size() || value.compare(0, kScheme.size(), kScheme) != 0) {
-        throw ServiceError(EServiceError::Unauthorized, "bad_token",
-                           "Authorization must be \"Bearer <token>\"");
+    if (value->size() <= kScheme.size() || value->compare(0, kScheme.size(), kScheme) != 0) {
+        throw ServiceError(EServiceError::Unauthorized, "bad_token", "Authorization must be \"Bearer <token>\"");
     }
-    return value.substr(kScheme.size());
+    return value->substr(kScheme.size());
 }
 
 json AuthJson(const AuthReply& reply) {
     return json{{"token", reply.token}, {"new_player", reply.newPlayer}, {"script", reply.script}};
 }
 
-EventRequest ParseEvent(const httplib::Request& req, const HttpConfig& config) {
+EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config) {
     const json body = ParseObject(req, {"key", "attrs"});
     EventRequest event;
     event.key = RequiredString(body, "key");
@@ -115,8 +152,7 @@ EventRequest ParseEvent(const httplib::Request& req, const HttpConfig& config) {
     for (const auto& [name, value] : attrs->items()) {
         if (name.empty() || name.size() > 32) throw BadRequest("attribute names are 1 to 32 characters");
         if (value.is_number_unsigned()) {
-            if (value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 throw BadRequest("attribute \"" + name + "\" is beyond 64 bits");
             }
             event.attrs.emplace(name, static_cast<std::int64_t>(value.get<std::uint64_t>()));
@@ -129,156 +165,275 @@ EventRequest ParseEvent(const httplib::Request& req, const HttpConfig& config) {
     return event;
 }
 
-std::int64_t ParseCount(const httplib::Request& req) {
-    if (!req.has_param("count")) return 10;
-    const std::string text = req.get_param_value("count");
+std::int64_t ParseCount(const HttpRequest& req) {
+    const std::optional<std::string> text = req.QueryParam("count");
+    if (!text) return 10;
     std::int64_t count = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
+    if (text->empty() || error != std::errc() || end != text->data() + text->size()) {
         throw BadRequest("count must be an integer");
     }
     return count;
 }
 
-// Runs a route, turning every failure into a JSON error; faults of ours are logged, never the request.
-template <typename Fn> httplib::Server::Handler Route(const char* name, bool accessLog, Fn fn) {
-    return [name, accessLog, fn](const httplib::Request& req, httplib::Response& res) {
-        const auto started = std::chrono::steady_clock::now();
-        try {
-            fn(req, res);
-        } catch (const ServiceError& e) {
-            SendError(res, StatusOf(e.Kind()), e.Code(), e.what());
-            if (e.Kind() == EServiceError::Internal || e.Kind() == EServiceError::Unavailable) {
-                spdlog::error("event=request_failed route={} code={} reason=\"{}\"", name, e.Code(),
-                              e.what());
-            }
-        } catch (const std::exception& e) {
-            SendError(res, 500, "internal", "the server failed to answer");
-            spdlog::error("event=request_failed route={} reason=\"{}\"", name, e.what());
+// Runs a route's body, turning every failure into a JSON error. Clients get the code and a plain
+// message; a fault of ours or of the store is logged with its detail and the request id, never sent.
+template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest& req, Fn fn) {
+    try {
+        HttpResponse response = Reply(route, 200, fn());
+        return response;
+    } catch (const ServiceError& e) {
+        const EServiceError kind = e.Kind();
+        if (kind == EServiceError::Internal || kind == EServiceError::Unavailable) {
+            spdlog::error("event=request_failed route={} request_id={} code={} reason=\"{}\"", route,
+                          req.requestId, e.Code(), e.what());
+            const char* message = kind == EServiceError::Internal ? "the server failed to answer"
+                                                                  : "the store is unavailable; retry later";
+            return ErrorReply(route, StatusOf(kind), kind == EServiceError::Internal ? "internal" : e.Code(),
+                              message, req.requestId);
         }
-        if (accessLog) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now() - started);
-            spdlog::debug("event=request route={} status={} us={}", name, res.status, us.count());
-        }
-    };
+        return ErrorReply(route, StatusOf(kind), e.Code(), e.what(), req.requestId);
+    } catch (const std::exception& e) {
+        spdlog::error("event=request_failed route={} request_id={} reason=\"{}\"", route, req.requestId, e.what());
+        return ErrorReply(route, 500, "internal", "the server failed to answer", req.requestId);
+    }
 }
 
-// Reaches the listening socket, which httplib keeps protected.
-struct ListeningSocket : httplib::Server {
-    static socket_t Of(httplib::Server& server) { return (server.*(&ListeningSocket::svr_sock_)).load(); }
-};
+json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
+    json data = json::array();
+    for (const LeaderboardEntry& entry : entries) {
+        data.push_back({{"user_name", entry.profile.displayName},
+                        {"rank", entry.rank},
+                        {"fields", {{"scorer", entry.floor}, {"country", entry.profile.country}}}});
+    }
+    return json{{"data", std::move(data)}};
+}
 
 } // namespace
 
-int BindHttpServer(httplib::Server& server, const std::string& host, int port, int backlog) {
-    if (port == 0) {
-        port = server.bind_to_any_port(host);
-    } else if (!server.bind_to_port(host, port)) {
-        port = -1;
+// ---------------------------------------------------------------------------------------------------
+// Health: one thread pings the store, so a hung store holds that thread alone; each request waits for
+// the next ping at most its own time limit.
+// ---------------------------------------------------------------------------------------------------
+
+struct HttpApi::HealthProbe {
+    using Waiter = std::function<void(const HealthReport&)>;
+
+    explicit HealthProbe(Service& s) : service(s), thread([this] { Run(); }) {}
+    ~HealthProbe() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
     }
-    if (port > 0) ::listen(ListeningSocket::Of(server), backlog);
-    return port;
+
+    // False when a ping has been hanging longer than `limit`: the store is not answering.
+    bool Ask(Waiter waiter, std::chrono::milliseconds limit) {
+        const std::lock_guard lock(mutex);
+        if (pinging && std::chrono::steady_clock::now() - pingStarted > limit) return false;
+        waiters.push_back(std::move(waiter));
+        wake.notify_one();
+        return true;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !waiters.empty(); });
+            if (stopping) return;
+            std::vector<Waiter> round = std::move(waiters);
+            waiters.clear();
+            pinging = true;
+            pingStarted = std::chrono::steady_clock::now();
+            lock.unlock();
+            const HealthReport report = service.Health();
+            for (const Waiter& waiter : round)
+                waiter(report);
+            lock.lock();
+            pinging = false;
+        }
+    }
+
+    Service& service;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Waiter> waiters;
+    bool pinging = false;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point pingStarted;
+    std::thread thread;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Routes
+// ---------------------------------------------------------------------------------------------------
+
+HttpApi::HttpApi(Service& service, HttpConfig config)
+    : _service(service), _config(std::move(config)), _health(std::make_shared<HealthProbe>(service)),
+      _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
+
+HttpApi::~HttpApi() {
+    _workers->Stop();
+    _health.reset();
 }
 
-void InstallHttpApi(httplib::Server& server, Service& service, const HttpConfig& config) {
-    const std::size_t threads = config.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(config.keepAliveMaxCount);
-    server.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);
-    server.set_read_timeout(config.readTimeoutSeconds, 0);
-    server.set_payload_max_length(config.maxBodyBytes);
+HttpHandler HttpApi::Handler() {
+    return [this](HttpRequest request, Responder responder) { Handle(std::move(request), std::move(responder)); };
+}
 
-    // Errors httplib answers itself (unknown route, body too large, unreadable request) get the same
-    // JSON form as ours.
-    server.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            switch (res.status) {
-            case 404:
-                SendError(res, 404, "not_found", "no such route");
-                break;
-            case 413:
-                SendError(res, 413, "payload_too_large", "the body is too large");
-                break;
-            default:
-                SendError(res, res.status, "bad_request", "the request could not be read");
-                break;
-            }
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+void HttpApi::Health(const Responder& responder) {
+    const std::string unavailable =
+        Dump(json{{"status", "unavailable"}, {"store", _service.Store().Kind()}, {"problem", "store not answering"}});
+    const auto limit = std::chrono::milliseconds(_config.healthTimeoutMs);
+    HttpResponse late = Reply("health", 503, unavailable);
+    responder.SetDeadline(limit, late);
+    const bool asked = _health->Ask(
+        [responder](const HealthReport& report) {
+            json body{{"status", report.ok ? "ok" : "unavailable"},
+                      {"store", report.store},
+                      {"schema_version", report.schemaVersion},
+                      {"ranked_players", report.leaderboardSize}};
+            if (!report.ok) body["problem"] = report.problem;
+            responder.Send(Reply("health", report.ok ? 200 : 503, Dump(body)));
+        },
+        limit);
+    if (!asked) responder.Send(std::move(late));
+}
 
-    const bool log = config.accessLog;
+void HttpApi::Handle(HttpRequest request, Responder responder) {
+    const std::string& path = request.path;
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    if (get && path == "/v1/health") return Health(responder);
 
-    server.Get("/v1/health",
-               Route("health", log, [&service](const httplib::Request&, httplib::Response& res) {
-                   const HealthReport report = service.Health();
-                   json body{{"status", report.ok ? "ok" : "unavailable"},
-                             {"store", report.store},
-                             {"schema_version", report.schemaVersion},
-                             {"ranked_players", report.leaderboardSize}};
-                   if (!report.ok) body["problem"] = report.problem;
-                   res.status = report.ok ? 200 : 503;
-                   res.set_content(Dump(body), kJson);
-               }));
-
-    server.Post(
-        "/v1/auth/device",
-        Route("auth_device", log, [&service](const httplib::Request& req, httplib::Response& res) {
-            const json body = ParseObject(req, {"device_id", "country"});
-            DeviceAuthRequest request{RequiredString(body, "device_id"), RequiredString(body, "country")};
-            res.set_content(Dump(AuthJson(service.DeviceAuth(request))), kJson);
-        }));
-
-    server.Post(
-        "/v1/auth/gameservices",
-        Route("auth_gameservices", log, [&service](const httplib::Request& req, httplib::Response& res) {
-            const json body = ParseObject(req, {"code", "display_name", "redirect_uri", "do_not_link",
-                                                "switch_if_possible", "error_on_switch"});
-            GameServicesRequest request;
-            request.code = RequiredString(body, "code");
-            request.displayName = RequiredString(body, "display_name");
-            request.redirectUri = RequiredString(body, "redirect_uri");
-            request.doNotLink = OptionalBool(body, "do_not_link", false);
-            request.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
-            request.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
-            request.bearerToken = BearerToken(req, false);
-            res.set_content(Dump(AuthJson(service.GameServicesConnect(request))), kJson);
-        }));
-
-    if (service.DevIdentity()) {
-        server.Post(
-            "/v1/dev/identity/code",
-            Route("dev_identity_code", log, [&service](const httplib::Request& req, httplib::Response& res) {
-                const json body = ParseObject(req, {"email"});
-                const std::string code = service.DevIdentity()->IssueCode(RequiredString(body, "email"));
-                res.set_content(Dump(json{{"code", code}}), kJson);
-            }));
+    const char* route = nullptr;
+    if (post && path == "/v1/event") {
+        route = "event";
+    } else if (post && path == "/v1/auth/device") {
+        route = "auth_device";
+    } else if (post && path == "/v1/auth/gameservices") {
+        route = "auth_gameservices";
+    } else if (post && path == "/v1/dev/identity/code" && _service.DevIdentity()) {
+        route = "dev_identity_code";
+    } else if (get && path.rfind("/v1/leaderboard/", 0) == 0 && path.size() > 16 &&
+               path.find('/', 16) == std::string::npos) {
+        route = "leaderboard";
+    }
+    if (!route) return responder.Send(ErrorReply("none", 404, "not_found", "no such route", request.requestId));
+    // The development provider signs anyone in to any linked account: only this machine may use it,
+    // unless the operator says otherwise in a second setting.
+    const std::string_view name = route;
+    if ((name == "dev_identity_code" || name == "auth_gameservices") && _service.DevIdentity() &&
+        !request.remoteLoopback && !_service.Config().devIdentityRemote) {
+        return responder.Send(ErrorReply(route, 403, "dev_identity_local",
+                                         "the development identity provider serves this machine only",
+                                         request.requestId));
     }
 
-    server.Post("/v1/event",
-                Route("event", log, [&service, config](const httplib::Request& req, httplib::Response& res) {
-                    const std::string token = BearerToken(req, true);
-                    const EventRequest event = ParseEvent(req, config);
-                    json reply{{"script", service.Event(token, event)}};
-                    res.set_content(Dump(reply), kJson);
-                }));
+    // An event whose answer is late may still be applied: the client must retry with the same request id.
+    const bool event = name == "event";
+    responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
+                          event ? ErrorReply(route, 503, "outcome_unknown",
+                                             "no answer in time; the event may or may not be applied",
+                                             request.requestId)
+                                : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
+                                             request.requestId));
 
-    server.Get(R"(/v1/leaderboard/([^/]+))",
-               Route("leaderboard", log, [&service](const httplib::Request& req, httplib::Response& res) {
-                   const std::string token = BearerToken(req, true);
-                   const std::int64_t count = ParseCount(req);
-                   json data = json::array();
-                   for (const LeaderboardEntry& entry :
-                        service.LeaderboardData(token, req.matches[1].str(), count)) {
-                       data.push_back(
-                           {{"user_name", entry.profile.displayName},
-                            {"rank", entry.rank},
-                            {"fields", {{"scorer", entry.floor}, {"country", entry.profile.country}}}});
-                   }
-                   res.set_content(Dump(json{{"data", std::move(data)}}), kJson);
-               }));
+    auto job = [this, route, request = std::move(request), responder]() {
+        const std::string_view which = route;
+        std::string eventKey;
+        HttpResponse response = Guarded(route, request, [&]() -> std::string {
+            if (which == "event") {
+                const std::string token = BearerToken(request, true);
+                EventRequest parsed = ParseEvent(request, _config);
+                eventKey = parsed.key.size() <= 32 ? parsed.key : parsed.key.substr(0, 32);
+                return Dump(json{{"script", _service.Event(token, parsed)}});
+            }
+            if (which == "auth_device") {
+                const json body = ParseObject(request, {"device_id", "country"});
+                DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
+                return Dump(AuthJson(_service.DeviceAuth(auth)));
+            }
+            if (which == "auth_gameservices") {
+                const json body = ParseObject(request, {"code", "display_name", "redirect_uri", "do_not_link",
+                                                        "switch_if_possible", "error_on_switch"});
+                GameServicesRequest auth;
+                auth.code = RequiredString(body, "code");
+                auth.displayName = RequiredString(body, "display_name");
+                auth.redirectUri = RequiredString(body, "redirect_uri");
+                auth.doNotLink = OptionalBool(body, "do_not_link", false);
+                auth.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
+                auth.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
+                auth.bearerToken = BearerToken(request, false);
+                return Dump(AuthJson(_service.GameServicesConnect(auth)));
+            }
+            if (which == "dev_identity_code") {
+                const json body = ParseObject(request, {"email"});
+                return Dump(json{{"code", _service.DevIdentity()->IssueCode(RequiredString(body, "email"))}});
+            }
+            const std::string token = BearerToken(request, true);
+            const std::int64_t count = ParseCount(request);
+            return Dump(LeaderboardJson(_service.LeaderboardData(token, request.path.substr(16), count)));
+        });
+        response.eventKey = std::move(eventKey);
+        responder.Send(std::move(response));
+    };
+    if (!_workers->TryQueue(std::move(job))) {
+        responder.Send(ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Server set-up
+// ---------------------------------------------------------------------------------------------------
+
+HttpServerOptions ServerOptionsFor(const HttpConfig& config, HttpObserver observer) {
+    HttpServerOptions options;
+    options.ioThreads = config.ioThreads;
+    options.maxConnections = config.maxConnections;
+    options.idleTimeout = std::chrono::seconds(config.keepAliveTimeoutSeconds);
+    options.headerTimeout = std::chrono::seconds(config.headerTimeoutSeconds);
+    options.bodyTimeout = std::chrono::seconds(config.readTimeoutSeconds);
+    options.writeTimeout = std::chrono::seconds(config.readTimeoutSeconds);
+    options.maxHeaderBytes = config.maxHeaderBytes;
+    options.maxHeaderCount = config.maxHeaderCount;
+    options.maxBodyBytes = config.maxBodyBytes;
+    options.maxRequestsPerConnection = config.keepAliveMaxCount;
+    if (config.accessLog) {
+        // At info, so turning the access log on shows it at the default level.
+        options.observer = [observer = std::move(observer)](const HttpRequestRecord& r) {
+            spdlog::info("event=request route={} key={} status={} us={} request_id={} remote={}", r.route,
+                         r.eventKey.empty() ? std::string_view("-") : r.eventKey, r.status, r.latency.count(),
+                         r.requestId, r.remoteAddress);
+            if (observer) observer(r);
+        };
+    } else {
+        options.observer = std::move(observer);
+    }
+    return options;
+}
+
+ApiServer::ApiServer(Service& service, const HttpConfig& config, HttpObserver observer)
+    : _server(std::make_unique<HttpServer>(ServerOptionsFor(config, std::move(observer)))),
+      _api(std::make_unique<HttpApi>(service, config)) {}
+
+ApiServer::~ApiServer() {
+    Stop();
+    _api.reset();
+}
+
+int ApiServer::Listen(const std::string& host, int port) {
+    return _server->Listen(host, port, _api->Handler());
+}
+
+void ApiServer::Start() {
+    _server->Start();
+}
+
+void ApiServer::Stop() {
+    _server->Stop();
 }
 
 } // namespace GameServer

@@ -1,25 +1,63 @@
-// The HTTP face of the service: routes to Service calls, JSON in and out, bearer tokens, size limits
-// and JSON errors. Nothing outside api/ knows about HTTP.
+// The HTTP face of the service: routes to Service calls, JSON in and out, bearer tokens and JSON errors.
+// Nothing outside api/ knows about HTTP. Store work runs on a worker pool, never on the I/O threads.
 #pragma once
 
 #include "server/Config.h"
+#include "server/api/HttpServer.h"
 
+#include <memory>
 #include <string>
-
-namespace httplib {
-class Server;
-}
 
 namespace GameServer {
 
 class Service;
+class WorkerPool;
 
-// Tunes the server (keep-alive, no-delay, threads, limits) and registers every route. The service
-// must outlive the server.
-void InstallHttpApi(httplib::Server& server, Service& service, const HttpConfig& config);
+class HttpApi {
+public:
+    // The service must outlive the API.
+    HttpApi(Service& service, HttpConfig config);
+    // Finishes the work in hand.
+    ~HttpApi();
+    HttpApi(const HttpApi&) = delete;
+    HttpApi& operator=(const HttpApi&) = delete;
 
-// Binds to host:port (port 0: any free port) and lengthens httplib's listening queue of 5, which makes
-// clients connecting together wait a second for a retry; returns the port, or -1.
-int BindHttpServer(httplib::Server& server, const std::string& host, int port, int backlog = 1024);
+    // The handler to listen with; valid while the API lives.
+    HttpHandler Handler();
+    void Handle(HttpRequest request, Responder responder);
+
+private:
+    struct HealthProbe;
+    void Health(const Responder& responder);
+
+    Service& _service;
+    HttpConfig _config;
+    std::shared_ptr<HealthProbe> _health;
+    std::unique_ptr<WorkerPool> _workers;
+};
+
+// The server options a configuration asks for; `observer` sees every request (the access log, when the
+// configuration turns it on, is added in front of it).
+HttpServerOptions ServerOptionsFor(const HttpConfig& config, HttpObserver observer = {});
+
+// The API on its server, as floorbreaker-server and the tests run it. Further listeners (another
+// address with routes of its own) may be added through Server() before Start.
+class ApiServer {
+public:
+    ApiServer(Service& service, const HttpConfig& config, HttpObserver observer = {});
+    // Stops if still running.
+    ~ApiServer();
+
+    // Throws HttpBindError; returns the port.
+    int Listen(const std::string& host, int port);
+    void Start();
+    // Graceful: requests in flight finish, idle connections close at once.
+    void Stop();
+    HttpServer& Server() { return *_server; }
+
+private:
+    std::unique_ptr<HttpServer> _server; // destroyed after the API, whose work may still answer through it
+    std::unique_ptr<HttpApi> _api;
+};
 
 } // namespace GameServer

@@ -1,176 +1,142 @@
-// An ordered set that also answers "how many keys sort before this one" and "the k-th key" in
-// O(log n): a treap whose nodes carry their subtree size. Nodes live in one vector and refer to each
-// other by index, so the whole index is a few allocations however many players it holds.
+// An ordered set that also answers "how many keys sort before this one" and visits the first keys in
+// order: sorted blocks of at most kBlockMax keys, a search over each block's last key, and a Fenwick
+// tree of the block sizes. A rank is two binary searches in small contiguous arrays and one short
+// Fenwick walk, a few cache misses even at millions of keys (a pointer-linked tree takes one per
+// level); an insert moves at most one block's keys.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace GameServer {
 
-template <typename Key, typename Less = std::less<Key>> class OrderStatisticTree {
+template <typename Key, typename Less = std::less<Key>, std::size_t kBlockMax = 512>
+class OrderStatisticTree {
+    static_assert(kBlockMax >= 4, "blocks are split in halves and merged at a quarter");
+
 public:
-    std::size_t Size() const { return _root == kNone ? 0 : _nodes[_root].size; }
+    std::size_t Size() const { return _size; }
 
     // Inserts the key; false if an equal key is already present.
     bool Insert(const Key& key) {
-        if (Contains(key)) return false;
-        std::int32_t node = Allocate(key);
-        auto [left, right] = Split(_root, key);
-        _root = Merge(Merge(left, node), right);
+        if (_blocks.empty()) {
+            _blocks.push_back({key});
+            _size = 1;
+            Reindex();
+            return true;
+        }
+        const std::size_t b = std::min(BlockAtOrAfter(key), _blocks.size() - 1);
+        std::vector<Key>& block = _blocks[b];
+        const auto at = std::lower_bound(block.begin(), block.end(), key, _less);
+        if (at != block.end() && !_less(key, *at)) return false;
+        block.insert(at, key);
+        ++_size;
+        if (block.size() > kBlockMax) {
+            std::vector<Key> upper(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2), block.end());
+            block.resize(block.size() / 2);
+            _blocks.insert(_blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
+            Reindex();
+        } else {
+            _lasts[b] = block.back();
+            Add(b, 1);
+        }
         return true;
     }
 
     bool Erase(const Key& key) {
-        if (!Contains(key)) return false;
-        auto [left, rest] = Split(_root, key);        // left < key <= rest
-        auto [middle, right] = SplitAfter(rest, key); // middle == key < right
-        Release(middle);
-        _root = Merge(left, right);
+        const std::size_t b = BlockAtOrAfter(key);
+        if (b == _blocks.size()) return false;
+        std::vector<Key>& block = _blocks[b];
+        const auto at = std::lower_bound(block.begin(), block.end(), key, _less);
+        if (at == block.end() || _less(key, *at)) return false;
+        block.erase(at);
+        --_size;
+        if (block.empty()) {
+            _blocks.erase(_blocks.begin() + static_cast<std::ptrdiff_t>(b));
+            Reindex();
+        } else if (block.size() < kBlockMax / 4 && b + 1 < _blocks.size() &&
+                   block.size() + _blocks[b + 1].size() <= kBlockMax) {
+            // Keeps blocks from thinning out after many removals, which would slow the searches.
+            block.insert(block.end(), _blocks[b + 1].begin(), _blocks[b + 1].end());
+            _blocks.erase(_blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+            Reindex();
+        } else {
+            _lasts[b] = block.back();
+            Add(b, -1);
+        }
         return true;
     }
 
     bool Contains(const Key& key) const {
-        std::int32_t node = _root;
-        while (node != kNone) {
-            const Node& n = _nodes[node];
-            if (_less(key, n.key)) {
-                node = n.left;
-            } else if (_less(n.key, key)) {
-                node = n.right;
-            } else {
-                return true;
-            }
-        }
-        return false;
+        const std::size_t b = BlockAtOrAfter(key);
+        return b < _blocks.size() && std::binary_search(_blocks[b].begin(), _blocks[b].end(), key, _less);
     }
 
     // Number of keys that sort strictly before `key` (which need not be present).
     std::size_t CountBefore(const Key& key) const {
-        std::size_t count = 0;
-        std::int32_t node = _root;
-        while (node != kNone) {
-            const Node& n = _nodes[node];
-            if (_less(n.key, key)) {
-                count += SizeOf(n.left) + 1;
-                node = n.right;
-            } else {
-                node = n.left;
-            }
-        }
-        return count;
+        const std::size_t b = BlockAtOrAfter(key);
+        if (b == _blocks.size()) return _size;
+        const std::vector<Key>& block = _blocks[b];
+        return Prefix(b) + static_cast<std::size_t>(std::lower_bound(block.begin(), block.end(), key, _less) -
+                                                    block.begin());
     }
 
     // Visits the first `count` keys in order; the visitor gets the key and its 0-based position.
-    template <typename Visitor> void VisitFirst(std::size_t count, Visitor&& visit) const {
-        std::vector<std::int32_t> stack;
-        std::int32_t node = _root;
+    template <typename Visitor>
+    void VisitFirst(std::size_t count, Visitor&& visit) const {
         std::size_t position = 0;
-        while (position < count && (node != kNone || !stack.empty())) {
-            while (node != kNone) {
-                stack.push_back(node);
-                node = _nodes[node].left;
+        for (const auto& block : _blocks) {
+            for (const Key& key : block) {
+                if (position >= count) return;
+                visit(key, position++);
             }
-            node = stack.back();
-            stack.pop_back();
-            visit(_nodes[node].key, position++);
-            node = _nodes[node].right;
         }
     }
 
     void Clear() {
-        _nodes.clear();
-        _free.clear();
-        _root = kNone;
+        _blocks.clear();
+        _size = 0;
+        Reindex();
     }
 
 private:
-    static constexpr std::int32_t kNone = -1;
-
-    struct Node {
-        Key key;
-        std::uint32_t priority;
-        std::int32_t left = kNone;
-        std::int32_t right = kNone;
-        std::size_t size = 1;
-    };
-
-    std::size_t SizeOf(std::int32_t node) const { return node == kNone ? 0 : _nodes[node].size; }
-
-    void Update(std::int32_t node) {
-        Node& n = _nodes[node];
-        n.size = 1 + SizeOf(n.left) + SizeOf(n.right);
+    // The first block whose last key is not before `key`; the block count when every key is.
+    std::size_t BlockAtOrAfter(const Key& key) const {
+        return static_cast<std::size_t>(std::lower_bound(_lasts.begin(), _lasts.end(), key, _less) -
+                                        _lasts.begin());
     }
 
-    std::int32_t Allocate(const Key& key) {
-        Node node{key, static_cast<std::uint32_t>(_random())};
-        if (!_free.empty()) {
-            std::int32_t index = _free.back();
-            _free.pop_back();
-            _nodes[index] = node;
-            return index;
+    // Keys in blocks 0 .. b-1.
+    std::size_t Prefix(std::size_t b) const {
+        std::size_t sum = 0;
+        for (std::size_t i = b; i > 0; i -= i & (~i + 1))
+            sum += _fenwick[i];
+        return sum;
+    }
+
+    void Add(std::size_t b, int delta) {
+        for (std::size_t i = b + 1; i < _fenwick.size(); i += i & (~i + 1))
+            _fenwick[i] += static_cast<std::size_t>(static_cast<std::ptrdiff_t>(delta));
+    }
+
+    // After blocks were split, merged or removed: the last keys and the Fenwick tree anew, O(blocks).
+    void Reindex() {
+        _lasts.clear();
+        _fenwick.assign(_blocks.size() + 1, 0);
+        for (std::size_t b = 0; b < _blocks.size(); ++b) {
+            _lasts.push_back(_blocks[b].back());
+            _fenwick[b + 1] += _blocks[b].size();
+            const std::size_t parent = (b + 1) + ((b + 1) & (~(b + 1) + 1));
+            if (parent < _fenwick.size()) _fenwick[parent] += _fenwick[b + 1];
         }
-        _nodes.push_back(node);
-        return static_cast<std::int32_t>(_nodes.size() - 1);
     }
 
-    void Release(std::int32_t node) {
-        if (node != kNone) _free.push_back(node);
-    }
-
-    // Splits into (keys < key, keys >= key).
-    std::pair<std::int32_t, std::int32_t> Split(std::int32_t node, const Key& key) {
-        if (node == kNone) return {kNone, kNone};
-        Node& n = _nodes[node];
-        if (_less(n.key, key)) {
-            auto [left, right] = Split(n.right, key);
-            _nodes[node].right = left;
-            Update(node);
-            return {node, right};
-        }
-        auto [left, right] = Split(n.left, key);
-        _nodes[node].left = right;
-        Update(node);
-        return {left, node};
-    }
-
-    // Splits into (keys <= key, keys > key).
-    std::pair<std::int32_t, std::int32_t> SplitAfter(std::int32_t node, const Key& key) {
-        if (node == kNone) return {kNone, kNone};
-        Node& n = _nodes[node];
-        if (!_less(key, n.key)) {
-            auto [left, right] = SplitAfter(n.right, key);
-            _nodes[node].right = left;
-            Update(node);
-            return {node, right};
-        }
-        auto [left, right] = SplitAfter(n.left, key);
-        _nodes[node].left = right;
-        Update(node);
-        return {left, node};
-    }
-
-    std::int32_t Merge(std::int32_t left, std::int32_t right) {
-        if (left == kNone) return right;
-        if (right == kNone) return left;
-        if (_nodes[left].priority > _nodes[right].priority) {
-            std::int32_t merged = Merge(_nodes[left].right, right);
-            _nodes[left].right = merged;
-            Update(left);
-            return left;
-        }
-        std::int32_t merged = Merge(left, _nodes[right].left);
-        _nodes[right].left = merged;
-        Update(right);
-        return right;
-    }
-
-    std::vector<Node> _nodes;
-    std::vector<std::int32_t> _free;
-    std::int32_t _root = kNone;
-    std::minstd_rand _random{0x5eed};
+    std::vector<std::vector<Key>> _blocks; // each sorted and non-empty, in order
+    std::vector<Key> _lasts;               // the last key of each block
+    std::vector<std::size_t> _fenwick;     // 1-based sums of block sizes
+    std::size_t _size = 0;
     Less _less{};
 };
 

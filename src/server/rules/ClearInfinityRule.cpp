@@ -30,10 +30,13 @@ void ClearInfinity(RuleContext& ctx) {
                std::to_string(highest) + ", not " + std::to_string(floor));
     }
 
+    if (ctx.config.battleTimeCheck) CheckBattleTime(r, ctx.nowMs, ShortestInfinityMs(state, economy, floor));
+
     --r.infinityticket;
     r.infinitystage = floor;
     if (floor > state.best.floor) state.best = BestFloor{floor, ctx.nowMs};
-    EndBattle(r, ctx.nowMs);
+    // Bonus items drift only across stage battles: a tower run leaves the stage bonus as it was.
+    r.lastBattleEndMs = ctx.nowMs;
 
     ctx.reply["RANK"] = RankReply(ctx.leaderboard.RankOf(state.accountId, state.best));
     ctx.reply["GOODS"] = GoodsReply(r);

@@ -37,6 +37,13 @@ void ClearStage(RuleContext& ctx) {
         Refuse("this hero clears at most " + std::to_string(most) + " floors of stage " +
                std::to_string(stage) + ", not " + std::to_string(floor));
     }
+    // A stage cannot be left early, so even the weakest hero the player could have fought with clears
+    // this many. A claim of fewer only pays less, but it is no battle a bonus item could drift across:
+    // it leaves the bonus of the battle under way as it was.
+    const bool honest = floor >= LeastStageFloors(state, economy, stageIndex, mode);
+    if (ctx.config.battleTimeCheck) {
+        CheckBattleTime(r, ctx.nowMs, ShortestStageMs(state, economy, stageIndex, mode, floor));
+    }
 
     const std::int64_t gold = economy.StageGold(stageIndex, floor, mode);
     AddGold(r, gold);
@@ -55,7 +62,11 @@ void ClearStage(RuleContext& ctx) {
             r.mode = std::min(kLastMode, std::max(r.mode, r.stage / kStagesPerMode + 1));
         }
     }
-    EndBattle(r, ctx.nowMs);
+    if (honest) {
+        EndBattle(r, ctx.nowMs);
+    } else {
+        r.lastBattleEndMs = ctx.nowMs;
+    }
 
     nlohmann::json& reply = ctx.reply;
     reply["SUCCESS"] = std::move(granted);

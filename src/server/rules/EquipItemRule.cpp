@@ -1,6 +1,7 @@
 // "equipitems": puts an owned weapon or armour into its slot.
 #include "server/rules/RuleRegistry.h"
 #include "server/rules/RuleSupport.h"
+#include "tables/EquipTable.h"
 
 #include <limits>
 #include <string>
@@ -9,7 +10,7 @@ namespace GameServer {
 
 namespace {
 
-constexpr int kArmor = 1; // EEquipType: Weapon 0, Armor 1
+constexpr int kArmor = static_cast<int>(Varnel::EEquipType::Armor);
 
 void EquipItem(RuleContext& ctx) {
     PlayerState& state = ctx.state;

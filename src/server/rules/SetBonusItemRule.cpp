@@ -3,12 +3,13 @@
 #include "server/rules/ReplyFormat.h"
 #include "server/rules/RuleRegistry.h"
 #include "server/rules/RuleSupport.h"
+#include "tables/EBonusType.h"
 
 namespace GameServer {
 
 namespace {
 
-enum class EBonusType { None = 0, Gold = 1, Diamond = 2, Ticket = 3 };
+using Varnel::Web::EBonusType;
 
 void SetBonusItem(RuleContext& ctx) {
     const Economy& economy = ctx.economy;

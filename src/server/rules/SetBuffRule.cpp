@@ -2,6 +2,7 @@
 // our clock. A buff watched while one runs starts the time again.
 #include "server/rules/RuleRegistry.h"
 #include "server/rules/RuleSupport.h"
+#include "tables/EStat.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace GameServer {
 
 namespace {
 
-constexpr int kStatHp = 1;
+constexpr int kStatHp = static_cast<int>(Varnel::EStat::HP);
 
 void SetBuff(RuleContext& ctx) {
     const Economy& economy = ctx.economy;

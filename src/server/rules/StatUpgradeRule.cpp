@@ -2,6 +2,7 @@
 #include "server/rules/ReplyFormat.h"
 #include "server/rules/RuleRegistry.h"
 #include "server/rules/RuleSupport.h"
+#include "tables/EStat.h"
 
 #include <limits>
 
@@ -9,7 +10,7 @@ namespace GameServer {
 
 namespace {
 
-constexpr int kStatHp = 1; // EStat: ATK 0, HP 1
+constexpr int kStatHp = static_cast<int>(Varnel::EStat::HP);
 
 void StatUpgrade(RuleContext& ctx) {
     const Economy& economy = ctx.economy;

@@ -6,6 +6,7 @@
 #include "server/store/PlayerState.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,6 +112,20 @@ public:
     // For audits and tests.
     virtual std::vector<LedgerEntry> LoadLedger(AccountId accountId) = 0;
     virtual std::int64_t CountAccounts() = 0;
+
+    // Operators' side (metrics, floorbreaker-admin). A store without them throws ServiceError Internal.
+    // Tokens not yet expired at `nowMs`.
+    virtual std::int64_t CountTokens(std::int64_t nowMs);
+    // Up to `limit` account ids above `afterId`, in order.
+    virtual std::vector<AccountId> ListAccounts(AccountId afterId, std::size_t limit);
+    // A suspended account may not sign in nor send events. Suspending also revokes its tokens.
+    // Both answer false for an unknown account.
+    virtual bool IsSuspended(AccountId accountId);
+    virtual bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs);
+    // Deletes the account's tokens; answers how many there were.
+    virtual std::int64_t RevokeTokens(AccountId accountId);
+    // Takes the player off the leaderboard (best floor 0), visibly to every node; false when unranked.
+    virtual bool RemoveScore(AccountId accountId);
 };
 
 } // namespace GameServer

@@ -88,6 +88,13 @@ ALTER TABLE players ADD COLUMN run_bonus_paid INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE players ADD COLUMN ad_day INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE players ADD COLUMN ad_count INTEGER NOT NULL DEFAULT 0;
 )sql"},
+    Migration{4, "account suspensions", R"sql(
+CREATE TABLE suspensions (
+    account_id INTEGER PRIMARY KEY REFERENCES accounts(id),
+    reason TEXT NOT NULL,
+    at INTEGER NOT NULL
+);
+)sql"},
 };
 
 constexpr std::array kPostgres{
@@ -171,6 +178,13 @@ ALTER TABLE players ADD COLUMN last_battle_end BIGINT NOT NULL DEFAULT 0,
                     ADD COLUMN run_bonus_paid INTEGER NOT NULL DEFAULT 0,
                     ADD COLUMN ad_day BIGINT NOT NULL DEFAULT 0,
                     ADD COLUMN ad_count INTEGER NOT NULL DEFAULT 0;
+)sql"},
+    Migration{4, "account suspensions", R"sql(
+CREATE TABLE suspensions (
+    account_id BIGINT PRIMARY KEY REFERENCES accounts(id),
+    reason TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
 )sql"},
 };
 

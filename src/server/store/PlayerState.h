@@ -2,6 +2,8 @@
 // transaction; the store writes back only what differs from what it loaded.
 #pragma once
 
+#include "tables/ItemKeys.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,11 +12,10 @@ namespace GameServer {
 
 using AccountId = std::int64_t;
 
-// Item-table keys the server itself names.
-inline constexpr std::int32_t kHeroItemKey = 11;
-inline constexpr std::int32_t kGoldItemKey = 26;
-inline constexpr std::int32_t kDiamondItemKey = 27;
-inline constexpr std::int32_t kTicketItemKey = 33;
+using Varnel::kDiamondItemKey;
+using Varnel::kGoldItemKey;
+using Varnel::kHeroItemKey;
+using Varnel::kTicketItemKey;
 
 struct OwnedItem {
     std::int64_t invenId = 0; // unique per player, never reused

@@ -653,3 +653,76 @@ std::int64_t PostgresStore::CountAccounts() {
 }
 
 } // namespace GameServer
+
+// ---------------------------------------------------------------------------------------------------
+// Operators: rare calls, so plain parameterised statements rather than prepared ones.
+// ---------------------------------------------------------------------------------------------------
+
+namespace GameServer {
+
+std::int64_t PostgresStore::CountTokens(std::int64_t nowMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return tx.exec_params("SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0].as<std::int64_t>();
+    });
+}
+
+std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_t limit) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        std::vector<AccountId> ids;
+        for (const auto& row : tx.exec_params("SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
+                                              afterId, static_cast<std::int64_t>(limit))) {
+            ids.push_back(row[0].as<AccountId>());
+        }
+        return ids;
+    });
+}
+
+bool PostgresStore::IsSuspended(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return !tx.exec_params("SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
+    });
+}
+
+bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                                 std::int64_t atMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        if (tx.exec_params("SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
+        if (suspended) {
+            tx.exec_params("INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
+                           "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
+                           accountId, reason, atMs);
+            tx.exec_params("DELETE FROM tokens WHERE account_id = $1", accountId);
+        } else {
+            tx.exec_params("DELETE FROM suspensions WHERE account_id = $1", accountId);
+        }
+        tx.commit();
+        return true;
+    });
+}
+
+std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            tx.exec_params("DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+    });
+}
+
+bool PostgresStore::RemoveScore(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        const auto result = tx.exec_params("UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
+                                           "WHERE account_id = $1 AND floor > 0",
+                                           accountId);
+        // Nodes holding the player's state read it afresh, best floor included.
+        tx.exec_params("UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
+        tx.commit();
+        return result.affected_rows() > 0;
+    });
+}
+
+} // namespace GameServer

@@ -761,3 +761,94 @@ std::int64_t SqliteStore::CountAccounts() {
 }
 
 } // namespace GameServer
+
+// ---------------------------------------------------------------------------------------------------
+// Operators
+// ---------------------------------------------------------------------------------------------------
+
+namespace GameServer {
+
+namespace {
+constexpr const char* kCountTokens = "SELECT COUNT(*) FROM tokens WHERE expires_at > ?";
+constexpr const char* kListAccounts = "SELECT id FROM accounts WHERE id > ? ORDER BY id LIMIT ?";
+constexpr const char* kIsSuspended = "SELECT 1 FROM suspensions WHERE account_id = ?";
+constexpr const char* kSuspend = "INSERT INTO suspensions (account_id, reason, at) VALUES (?, ?, ?) "
+                                 "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at";
+constexpr const char* kRestore = "DELETE FROM suspensions WHERE account_id = ?";
+constexpr const char* kRevokeTokens = "DELETE FROM tokens WHERE account_id = ?";
+// The row stays with floor 0 and a new change number, so every node's index drops the player.
+constexpr const char* kUnrank = "UPDATE scores SET floor = 0, change_seq = (SELECT COALESCE(MAX(change_seq), 0) "
+                                "+ 1 FROM scores) WHERE account_id = ? AND floor > 0";
+} // namespace
+
+std::int64_t SqliteStore::CountTokens(std::int64_t nowMs) {
+    return Read([&](Connection& c) {
+        auto& s = c.Use(kCountTokens);
+        s.bind(1, nowMs);
+        s.executeStep();
+        return s.getColumn(0).getInt64();
+    });
+}
+
+std::vector<AccountId> SqliteStore::ListAccounts(AccountId afterId, std::size_t limit) {
+    return Read([&](Connection& c) {
+        std::vector<AccountId> ids;
+        auto& s = c.Use(kListAccounts);
+        s.bind(1, static_cast<std::int64_t>(afterId));
+        s.bind(2, static_cast<std::int64_t>(limit));
+        while (s.executeStep())
+            ids.push_back(static_cast<AccountId>(s.getColumn(0).getInt64()));
+        return ids;
+    });
+}
+
+bool SqliteStore::IsSuspended(AccountId accountId) {
+    return Read([&](Connection& c) {
+        auto& s = c.Use(kIsSuspended);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        return s.executeStep();
+    });
+}
+
+bool SqliteStore::SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                               std::int64_t atMs) {
+    return Write([&](Connection& c) {
+        auto& exists = c.Use(kAccountExists);
+        exists.bind(1, static_cast<std::int64_t>(accountId));
+        if (!exists.executeStep()) return false;
+        exists.reset();
+        if (!suspended) {
+            auto& s = c.Use(kRestore);
+            s.bind(1, static_cast<std::int64_t>(accountId));
+            s.exec();
+            return true;
+        }
+        auto& s = c.Use(kSuspend);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        s.bind(2, reason);
+        s.bind(3, atMs);
+        s.exec();
+        auto& revoke = c.Use(kRevokeTokens);
+        revoke.bind(1, static_cast<std::int64_t>(accountId));
+        revoke.exec();
+        return true;
+    });
+}
+
+std::int64_t SqliteStore::RevokeTokens(AccountId accountId) {
+    return Write([&](Connection& c) {
+        auto& s = c.Use(kRevokeTokens);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        return static_cast<std::int64_t>(s.exec());
+    });
+}
+
+bool SqliteStore::RemoveScore(AccountId accountId) {
+    return Write([&](Connection& c) {
+        auto& s = c.Use(kUnrank);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        return s.exec() > 0;
+    });
+}
+
+} // namespace GameServer

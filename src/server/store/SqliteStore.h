@@ -57,6 +57,13 @@ public:
     std::vector<LedgerEntry> LoadLedger(AccountId accountId) override;
     std::int64_t CountAccounts() override;
 
+    std::int64_t CountTokens(std::int64_t nowMs) override;
+    std::vector<AccountId> ListAccounts(AccountId afterId, std::size_t limit) override;
+    bool IsSuspended(AccountId accountId) override;
+    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
+    std::int64_t RevokeTokens(AccountId accountId) override;
+    bool RemoveScore(AccountId accountId) override;
+
     struct Connection;
 
 private:

@@ -4,6 +4,7 @@
 #include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
+#include <filesystem>
 #include <regex>
 
 namespace GameServer {
@@ -13,6 +14,13 @@ std::unique_ptr<IStore> OpenStore(const std::string& address, const StoreConfig&
         SqliteOptions options;
         options.path = address.substr(7);
         if (options.path.empty()) throw ConfigError("sqlite: needs a file path, e.g. sqlite:floorbreaker.db");
+        // The folder is not created: a mistyped path should not grow a fresh, empty database somewhere.
+        const std::filesystem::path folder = std::filesystem::path(options.path).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            throw ConfigError("the folder of the SQLite database " + options.path + " does not exist (" +
+                              folder.string() + "); create it first");
+        }
         options.poolSize = config.poolSize ? config.poolSize : 8;
         options.synchronous = config.sqliteSynchronous;
         return std::make_unique<SqliteStore>(options);

@@ -19,6 +19,7 @@
 #include "game/net/SetBuff.h"
 #include "game/net/StatUpgrade.h"
 #include "game/net/UserDataLoad.h"
+#include "game/state/ItemTableGameRules.h"
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"
@@ -54,6 +55,7 @@ public:
     explicit LocalServer(const fs::path& folder, int port = 0) {
         GameServer::ServerConfig config;
         config.devIdentityProvider = true;
+        config.battleTimeCheck = false; // the game's battles here take no time
         config.http.threads = 4;
         fs::create_directories(folder);
         config.database = "sqlite:" + (folder / "server.db").string();
@@ -64,20 +66,13 @@ public:
     ~LocalServer() { Stop(); }
 
     void Listen(int wanted) {
-        _server = std::make_unique<httplib::Server>();
-        GameServer::InstallHttpApi(*_server, *service, service->Config().http);
-        port = wanted == 0 ? _server->bind_to_any_port("127.0.0.1")
-                           : (_server->bind_to_port("127.0.0.1", wanted) ? wanted : -1);
-        if (port <= 0) throw std::runtime_error("cannot bind the test server");
-        _thread = std::thread([this] { _server->listen_after_bind(); });
-        // A stop that comes before the loop runs would be lost, and the join would wait for ever.
-        while (!_server->is_running())
-            std::this_thread::yield();
+        _server = std::make_unique<GameServer::ApiServer>(*service, service->Config().http);
+        port = _server->Listen("127.0.0.1", wanted);
+        _server->Start();
     }
     void Stop() {
         if (!_server) return;
-        _server->stop();
-        _thread.join();
+        _server->Stop();
         _server.reset();
     }
 
@@ -85,8 +80,7 @@ public:
     int port = 0;
 
 private:
-    std::unique_ptr<httplib::Server> _server;
-    std::thread _thread;
+    std::unique_ptr<GameServer::ApiServer> _server;
 };
 
 class BackendIntegration : public NetTest, public ::testing::WithParamInterface<EBackendKind> {
@@ -237,7 +231,7 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
     // The two identical weapons the tutorial combines: the owned ones that are not equipped.
     std::vector<std::int64_t> spare;
     for (const auto& entry : document.UserItems) {
-        if (entry.value->type == EItemType::Item && !entry.value->IsEquip()) spare.push_back(entry.key);
+        if (entry.value->type == EItemType::Item && !IsEquip(*entry.value)) spare.push_back(entry.key);
     }
     ASSERT_EQ(spare.size(), 2u);
 
@@ -307,7 +301,7 @@ TEST_P(BackendIntegration, SignInLoadAndEveryEvent) {
         {"sell_item",
          [&](auto c) {
              for (const auto& entry : document.UserItems) {
-                 if (entry.value->type == EItemType::Item && !entry.value->IsEquip()) sold = entry.key;
+                 if (entry.value->type == EItemType::Item && !IsEquip(*entry.value)) sold = entry.key;
              }
              Web::SellItem::SendPacket(sold, c);
          },

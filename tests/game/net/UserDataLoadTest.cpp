@@ -2,6 +2,7 @@
 #include "game/net/UserDataLoad.h"
 
 #include "NetTestFixture.h"
+#include "game/state/ItemTableGameRules.h"
 
 #include <functional>
 
@@ -245,8 +246,8 @@ TEST_F(NetTest, UserDataLoadEquipsTheHeroFromTheItemsItJustMade) {
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->weaponInvenid, 2);
     EXPECT_EQ(hero->armorInvenid, 3);
-    EXPECT_TRUE((*items.Find(2))->IsEquip());
-    EXPECT_TRUE((*items.Find(3))->IsEquip());
+    EXPECT_TRUE(IsEquip(**items.Find(2)));
+    EXPECT_TRUE(IsEquip(**items.Find(3)));
     // Filled from its entry, with its own copy of the equipment row.
     const auto& sword = **items.Find(2);
     EXPECT_EQ(sword.key, kSwordD);

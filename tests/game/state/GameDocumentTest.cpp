@@ -1,6 +1,9 @@
 #include "game/state/GameDocument.h"
 
 #include "GameStateFixture.h"
+#include "engine/loop/Application.h"
+#include "engine/object/Scene.h"
+#include "engine/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -82,18 +85,25 @@ TEST_F(GameDocumentTest, StageInfoKeepsTableOrder) {
 TEST_F(GameDocumentTest, OnlyASingleLoadOfSceneMainDressesTheHero) {
     auto shell = std::make_shared<RecordingShell>();
     GameShell::Set(shell);
-    auto& sceneLoaded = SceneEvents::SceneLoaded();
+    // Real loads through the engine's scene manager, whose notice the document hears.
+    Engine::Application app(nullptr, Engine::ApplicationOptions{.virtualClock = true});
+    for (const char* name : {"SceneStart", "SceneLoading", "SceneMain"})
+        app.Scenes().Register(name, [](Engine::Scene&) {});
+    auto load = [&](const char* name, Engine::ELoadSceneMode mode) {
+        auto op = app.Scenes().LoadSceneAsync(name, mode);
+        ASSERT_TRUE(app.RunUntil([&] { return op->IsDone(); }, 10)) << name;
+    };
 
-    sceneLoaded.Emit("SceneMain", ESceneLoadMode::Single);
+    load("SceneMain", Engine::ELoadSceneMode::Single);
     EXPECT_TRUE(shell->playerUnitData.empty()) << "no hero owned yet";
 
     auto hero = OwnHero(1);
-    sceneLoaded.Emit("SceneLoading", ESceneLoadMode::Additive);
-    sceneLoaded.Emit("SceneMain", ESceneLoadMode::Additive);
-    sceneLoaded.Emit("SceneStart", ESceneLoadMode::Single);
+    load("SceneLoading", Engine::ELoadSceneMode::Additive);
+    load("SceneMain", Engine::ELoadSceneMode::Additive);
+    load("SceneStart", Engine::ELoadSceneMode::Single);
     EXPECT_TRUE(shell->playerUnitData.empty());
 
-    sceneLoaded.Emit("SceneMain", ESceneLoadMode::Single);
+    load("SceneMain", Engine::ELoadSceneMode::Single);
     EXPECT_EQ(shell->playerUnitData, (std::vector<std::shared_ptr<ItemTable::Data>>{hero}));
 }
 

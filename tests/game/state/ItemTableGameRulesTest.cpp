@@ -1,3 +1,5 @@
+#include "game/state/ItemTableGameRules.h"
+
 #include "GameStateFixture.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
@@ -35,26 +37,26 @@ TEST_F(ItemTableGameRulesTest, HeroAttack) {
         if (c.withWeapon) user.weapon.SetValue(77);
         user.atk.SetValue(c.upgradeLevel);
         user.atktime.SetValue(c.atktime);
-        EXPECT_EQ(hero->GetPlayerATK(), c.expected) << c.name;
+        EXPECT_EQ(GetPlayerATK(*hero), c.expected) << c.name;
     }
 }
 
 TEST_F(ItemTableGameRulesTest, HeroHitPointsAndStatText) {
     auto& user = DataManager::Instance().USER;
     auto hero = OwnHero(1);
-    EXPECT_EQ(hero->GetPlayerHP(), 1);
+    EXPECT_EQ(GetPlayerHP(*hero), 1);
 
     auto armor = OwnEquipment(3001, EEquipType::Armor, 88, 50, 2);
-    EXPECT_EQ(armor->GetMainStat(), "LEVEL : 2\nHP : 52");
+    EXPECT_EQ(GetMainStat(*armor), "LEVEL : 2\nHP : 52");
     user.armor.SetValue(88);
     user.hp.SetValue(3);
-    EXPECT_EQ(hero->GetPlayerHP(), 56);
+    EXPECT_EQ(GetPlayerHP(*hero), 56);
     user.hptime.SetValue(kBuffEnd);
-    EXPECT_EQ(hero->GetPlayerHP(), 112);
+    EXPECT_EQ(GetPlayerHP(*hero), 112);
 
     user.atk.SetValue(4);
-    EXPECT_EQ(hero->GetMainStat(), "ATK : 5\nHP : 112");
-    EXPECT_EQ(Owned(kGoldItemKey, EItemType::Goods, 60)->GetMainStat(), "");
+    EXPECT_EQ(GetMainStat(*hero), "ATK : 5\nHP : 112");
+    EXPECT_EQ(GetMainStat(*Owned(kGoldItemKey, EItemType::Goods, 60)), "");
 }
 
 TEST_F(ItemTableGameRulesTest, EquippedIdThatIsNotOwnedCountsAsNoEquipment) {
@@ -63,23 +65,23 @@ TEST_F(ItemTableGameRulesTest, EquippedIdThatIsNotOwnedCountsAsNoEquipment) {
     user.weapon.SetValue(404);
     user.atk.SetValue(4);
     user.atktime.SetValue(kBuffEnd);
-    EXPECT_EQ(hero->GetPlayerATK(), 5);
+    EXPECT_EQ(GetPlayerATK(*hero), 5);
 }
 
 TEST_F(ItemTableGameRulesTest, EquippedMeansNamedByWeaponOrArmor) {
     auto& user = DataManager::Instance().USER;
     auto weapon = OwnEquipment(2001, EEquipType::Weapon, 7, 10, 0);
     auto other = OwnEquipment(2001, EEquipType::Weapon, 8, 10, 0);
-    EXPECT_FALSE(weapon->IsEquip());
+    EXPECT_FALSE(IsEquip(*weapon));
     // The armour slot's id decides, whatever kind of item it names.
     user.armor.SetValue(7);
-    EXPECT_TRUE(weapon->IsEquip());
-    EXPECT_FALSE(other->IsEquip());
+    EXPECT_TRUE(IsEquip(*weapon));
+    EXPECT_FALSE(IsEquip(*other));
     user.weapon.SetValue(8);
-    EXPECT_TRUE(other->IsEquip());
+    EXPECT_TRUE(IsEquip(*other));
     // A record without an inventory id is never equipped, even with an empty slot.
     user.armor.SetValue(0);
-    EXPECT_FALSE(ItemTable::Data().IsEquip());
+    EXPECT_FALSE(IsEquip(ItemTable::Data()));
 }
 
 } // namespace

@@ -18,7 +18,17 @@ TEST(ExtensionMethodsTest, ToCurrencyStringWritesAmounts) {
         {0.0, "0"},
         {-0.0, "0"},
         {std::nan(""), "0"},
+        {12.0, "12"},
+        {123.0, "123"},
         {999.0, "999"},
+        {12345.0, "12,345"},
+        {99999.5, "99,999.5"},
+        {123456.0, "123,456"},
+        {12345678.0, "12.345 A"},
+        {15000000.0, "15 A"},
+        {-42.0, "-42"},
+        {-12345.0, "-12,345"},
+        {-1e-300, "-.001"},
         {1234.0, "1,234"},
         {999999.9999, "999,999.999"},
         {1000000.0, "1 A"},
@@ -42,6 +52,16 @@ TEST(ExtensionMethodsTest, ToCurrencyStringWritesAmounts) {
         EXPECT_EQ(ExtensionMethods::ToCurrencyString(c.value, CurrencyType::SI), c.expected)
             << "value " << c.value;
     }
+}
+
+TEST(ExtensionMethodsTest, TinyNegativeAmountsNeverShowALoneSign) {
+    // Floor moves them away from zero, to the smallest unit the pattern writes.
+    for (const double tiny :
+         {-0.0004, -0.0009999, -1e-9, -1e-300, -std::numeric_limits<double>::denorm_min()})
+        EXPECT_EQ(ExtensionMethods::ToCurrencyString(tiny), "-.001") << "value " << tiny;
+    // The grouping helper on its own drops the sign of a value that rounds to nothing.
+    EXPECT_EQ(ExtensionMethods::FormatGroupedNumber(-0.0004), "");
+    EXPECT_EQ(ExtensionMethods::FormatGroupedNumber(-0.0), "");
 }
 
 TEST(ExtensionMethodsTest, ShortScaleReferenceCountsFromAToCX) {

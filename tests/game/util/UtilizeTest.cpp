@@ -25,7 +25,8 @@ TEST_F(UtilizeTest, IntDrawsExcludeMax) {
         seen.insert(utilize.GetRandomNumberFromInt(1, 4));
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3}));
     EXPECT_EQ(utilize.GetRandomNumberFromInt(-3, -2), -3);
-    EXPECT_THROW(utilize.GetRandomNumberFromInt(4, 4), std::invalid_argument);
+    EXPECT_EQ(utilize.GetRandomNumberFromInt(4, 4), 4) << "equal bounds give min";
+    EXPECT_EQ(utilize.GetRandomNumberFromInt(-7, -7), -7);
     EXPECT_THROW(utilize.GetRandomNumberFromInt(5, 1), std::invalid_argument);
 }
 

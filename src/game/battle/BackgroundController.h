@@ -1,0 +1,54 @@
+// The stage's scenery: its picture fitted to the screen's width and a sky whose tint fades to the
+// stage's colour over about 5 s. Hidden outside stage battles.
+#pragma once
+
+#include "core/Routine.h"
+#include "engine/object/Component.h"
+#include "engine/object/Node.h"
+#include "engine/render/Types.h"
+
+#include <string>
+
+namespace Engine {
+class SpriteRenderer;
+}
+
+namespace Varnel {
+
+class BackgroundController : public Engine::Component {
+public:
+    // The sky's neutral tint, (122, 151, 159); every fade starts from it.
+    static constexpr Engine::Color originalColor{122, 151, 159, 255};
+    static constexpr float kFadeStep = 0.004f; // 0.02 s of a 5 s fade
+    static constexpr double kFadeWait = 0.02;
+    static constexpr Engine::Vec2 kPosition{0.0f, -6.0f};
+
+    struct StageLook {
+        std::string picture;
+        Engine::Color tint;
+    };
+    static StageLook LookOf(int stage);
+
+    // The picture's renderer (on this node) and the sky's, whose material holds "_ColorLow".
+    Engine::ComponentRef<Engine::SpriteRenderer> picture;
+    Engine::ComponentRef<Engine::SpriteRenderer> backgroundMeshRenderer;
+
+    void SetBackground(int stage);
+    // Snaps the sky back to the neutral tint and hides the scenery.
+    void Hide();
+    // The sky's tint now.
+    Engine::Color SkyColor() const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    Core::Routine CoFade(Engine::Color target);
+    void SetSky(Engine::Color color);
+    void FitWidth();
+
+    bool _shown = false;
+};
+
+} // namespace Varnel

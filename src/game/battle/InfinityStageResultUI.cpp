@@ -1,0 +1,30 @@
+#include "game/battle/InfinityStageResultUI.h"
+
+#include "engine/loop/Application.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/battle/ResultUI.h"
+#include "game/battle/UnitController.h"
+
+#include <string>
+
+namespace Varnel {
+
+InfinityStageResultUI* InfinityStageResultUI::Find() {
+    auto* app = Engine::Application::TryCurrent();
+    return app != nullptr ? app->FindComponentOfType<InfinityStageResultUI>(Engine::EFind::IncludeInactive)
+                          : nullptr;
+}
+
+void InfinityStageResultUI::Init() {
+    if (_initialised) return;
+    _initialised = true;
+    player = FindPlayerUnit();
+    if (closeBtn != nullptr) Subscriptions().Add(closeBtn->OnClick([this] { CloseResult(player.Get()); }));
+}
+
+void InfinityStageResultUI::AfterShow() {
+    if (mainText != nullptr) mainText->SetText("FLOOR\n" + std::to_string(floor));
+}
+
+} // namespace Varnel

@@ -1,0 +1,64 @@
+// The battle field's look for the portrait screen: the camera, the scenery, the hero on the left and
+// the enemy on the right with their hit-point bars, the floor caption, the damage numbers and the two
+// result screens, with the loops wired to them.
+#pragma once
+
+#include "engine/object/Node.h"
+
+namespace Engine {
+class Camera;
+class Scene;
+class Text;
+}
+
+namespace Varnel {
+
+class BackgroundController;
+class BattleController;
+class DamageText;
+class InfinityController;
+class InfinityStageResultUI;
+class ResultUI;
+class UnitController;
+
+struct BattleField {
+    Engine::Camera* camera = nullptr;
+    Engine::Node* root = nullptr;
+    Engine::Node* masterCanvas = nullptr;
+    UnitController* hero = nullptr;
+    UnitController* enemy = nullptr;
+    BackgroundController* background = nullptr;
+    BattleController* battle = nullptr;
+    InfinityController* infinity = nullptr;
+    Engine::Text* floorText = nullptr;
+    DamageText* damageText = nullptr;
+    ResultUI* result = nullptr;
+    InfinityStageResultUI* infinityResult = nullptr;
+};
+
+class BattleFieldLayout {
+public:
+    // Home positions (world units); the camera shows 10 units from top to bottom.
+    static constexpr Engine::Vec2 kHeroHome{-1.8f, 0.5f};
+    static constexpr Engine::Vec2 kEnemyHome{1.8f, 0.5f};
+    static constexpr float kCameraHalfHeight = 5.0f;
+
+    struct Options {
+        // Where the UI goes (the main scene's "MasterCanvas"); null makes a canvas of that name.
+        Engine::Node* masterCanvas = nullptr;
+        // The main scene may bring its own camera tagged "MainCamera".
+        bool createCamera = true;
+        // The damage numbers: the field's own layer, registered as the hud, unless the main screen
+        // shows them.
+        bool ownDamageText = true;
+    };
+
+    static BattleField Build(Engine::Scene& scene, const Options& options);
+    static BattleField Build(Engine::Scene& scene) { return Build(scene, Options{}); }
+
+    // The result screens under `canvas`, initialised (they start hidden).
+    static ResultUI& BuildResult(Engine::Node& canvas);
+    static InfinityStageResultUI& BuildInfinityResult(Engine::Node& canvas);
+};
+
+} // namespace Varnel

@@ -1,0 +1,610 @@
+// The HTTP server on Boost.Beast. Sections: request helpers · exchange (one request's answer) ·
+// session (one connection) · listener · server.
+//
+// A connection is a Session on its own strand. It waits for the first byte of a request under the idle
+// time-out, reads the header under the header time-out with Beast's byte limit, checks the header
+// (field count, framing), reads the body under the body time-out with the body limit, then hands the
+// request to the handler and reads nothing more until the answer is written.
+#include "server/api/HttpServer.h"
+
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+#include <thread>
+#include <unordered_map>
+
+namespace GameServer {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// ---------------------------------------------------------------------------------------------------
+// Request helpers
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return beast::iequals(a, b);
+}
+
+} // namespace
+
+const std::string* HttpRequest::Header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (SameName(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> HttpRequest::QueryParam(std::string_view name) const {
+    std::string_view rest = query;
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        const std::size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == name)
+            return std::string(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+std::string HttpServer::ErrorBody(std::string_view code, std::string_view message, std::string_view requestId) {
+    nlohmann::json error{{"code", code}, {"message", message}};
+    if (!requestId.empty()) error["request_id"] = requestId;
+    return nlohmann::json{{"error", std::move(error)}}.dump(-1, ' ', false,
+                                                            nlohmann::json::error_handler_t::replace);
+}
+
+class Session;
+
+// ---------------------------------------------------------------------------------------------------
+// Server state shared by listeners and sessions
+// ---------------------------------------------------------------------------------------------------
+
+struct HttpServer::Impl {
+    explicit Impl(HttpServerOptions o) : options(std::move(o)), io(static_cast<int>(options.ioThreads)) {
+        std::uint32_t seed = 0;
+        RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
+        char prefix[9];
+        std::snprintf(prefix, sizeof prefix, "%08x", seed);
+        idPrefix = prefix;
+    }
+
+    std::string NextRequestId() {
+        char id[32];
+        std::snprintf(id, sizeof id, "%s-%llx", idPrefix.c_str(),
+                      static_cast<unsigned long long>(nextId.fetch_add(1) + 1));
+        return id;
+    }
+
+    void Register(Session* session, std::weak_ptr<Session> handle) {
+        const std::lock_guard lock(mutex);
+        sessions.emplace(session, std::move(handle));
+    }
+    void Unregister(Session* session) {
+        {
+            const std::lock_guard lock(mutex);
+            sessions.erase(session);
+        }
+        drained.notify_all();
+    }
+
+    // Declared before the I/O context: handlers it still holds when it goes unregister their sessions.
+    HttpServerOptions options;
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<bool> stopping{false};
+    bool started = false;
+    bool stopped = false;
+    std::string idPrefix;
+    std::atomic<std::uint64_t> nextId{0};
+    std::vector<std::thread> threads;
+
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::shared_ptr<struct Listener>> listeners;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Exchange: one request's answer
+// ---------------------------------------------------------------------------------------------------
+
+namespace Detail {
+
+class Exchange {
+public:
+    Exchange(std::shared_ptr<Session> session, std::uint64_t serial)
+        : _session(std::move(session)), _serial(serial) {}
+    explicit Exchange(std::function<void(HttpResponse)> sink) : _serial(0), _sink(std::move(sink)) {}
+    // A handler that lost every Responder without answering still gets its client an answer.
+    ~Exchange();
+
+    void Send(HttpResponse response);
+    void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback);
+    bool Answered() const { return _answered.load(); }
+
+private:
+    std::mutex _mutex;
+    std::shared_ptr<Session> _session; // held until the answer is handed over
+    std::uint64_t _serial;
+    std::atomic<bool> _answered{false};
+    std::weak_ptr<Exchange> _self;
+    std::function<void(HttpResponse)> _sink;
+    friend class GameServer::Session;
+};
+
+} // namespace Detail
+
+Responder Responder::ToCallback(std::function<void(HttpResponse)> sink) {
+    return Responder(std::make_shared<Detail::Exchange>(std::move(sink)));
+}
+
+void Responder::Send(HttpResponse response) const {
+    _exchange->Send(std::move(response));
+}
+
+void Responder::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const {
+    _exchange->SetDeadline(limit, std::move(fallback));
+}
+
+bool Responder::Answered() const {
+    return _exchange->Answered();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Session: one connection
+// ---------------------------------------------------------------------------------------------------
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer::Impl& server, tcp::socket socket, const HttpHandler& handler)
+        : _server(server), _stream(std::move(socket)), _handler(handler), _deadline(_stream.get_executor()) {
+        beast::error_code ec;
+        const tcp::endpoint remote = _stream.socket().remote_endpoint(ec);
+        if (!ec) {
+            _remoteAddress = remote.address().to_string();
+            _remoteLoopback = remote.address().is_loopback() ||
+                              (remote.address().is_v6() && remote.address().to_v6().is_v4_mapped() &&
+                               remote.address().to_v6().to_v4().is_loopback());
+        }
+        _stream.socket().set_option(tcp::no_delay(true), ec);
+    }
+
+    ~Session() {
+        _server.connections.fetch_sub(1);
+        _server.Unregister(this);
+    }
+
+    void Start() {
+        _server.Register(this, weak_from_this());
+        asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+    }
+
+    // Strand: closes the connection unless a request is being answered.
+    void CloseIfIdle() {
+        if (_state == EState::Idle || _state == EState::Reading) Close();
+    }
+    void Close() {
+        if (_state == EState::Closed) return;
+        _state = EState::Closed;
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        _stream.close();
+        _deadline.cancel();
+    }
+    asio::any_io_executor Executor() { return _stream.get_executor(); }
+
+    // Strand: writes the answer of the request `serial` (stale ones are dropped).
+    void Write(std::uint64_t serial, HttpResponse response) {
+        if (serial != _serial || _state != EState::Handling) return;
+        _deadline.cancel();
+        WriteResponse(std::move(response), _keepAlive);
+    }
+
+    void ArmDeadline(std::uint64_t serial, std::chrono::milliseconds limit,
+                     std::weak_ptr<Detail::Exchange> exchange, HttpResponse fallback) {
+        if (serial != _serial || _state != EState::Handling) return;
+        _deadline.expires_after(limit);
+        _deadline.async_wait([exchange = std::move(exchange), fallback = std::move(fallback)](
+                                 beast::error_code ec) mutable {
+            if (ec) return;
+            if (auto live = exchange.lock()) live->Send(std::move(fallback));
+        });
+    }
+
+private:
+    enum class EState { Idle, Reading, Handling, Writing, Closed };
+    using Stream = beast::tcp_stream;
+
+    const HttpServerOptions& Options() const { return _server.options; }
+
+    // Waits for the first byte of the next request under the idle time-out; the header time-out only
+    // starts once the client has begun.
+    void WaitForRequest() {
+        if (_state == EState::Closed) return;
+        if (_server.stopping.load()) return Close();
+        _state = EState::Idle;
+        if (_buffer.size() > 0) return ReadHeader();
+        _stream.expires_after(Options().idleTimeout);
+        _stream.async_read_some(_buffer.prepare(2048),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->Close();
+                                    self->_buffer.commit(n);
+                                    self->ReadHeader();
+                                });
+    }
+
+    void ReadHeader() {
+        if (_state == EState::Closed) return;
+        _state = EState::Reading;
+        _started = std::chrono::steady_clock::now();
+        _requestId = _server.NextRequestId();
+        _parser.emplace();
+        _parser->header_limit(static_cast<std::uint32_t>(
+            std::min<std::size_t>(Options().maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
+        _parser->body_limit(Options().maxBodyBytes);
+        _stream.expires_after(Options().headerTimeout);
+        http::async_read_header(_stream, _buffer, *_parser,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    self->OnHeader(ec);
+                                });
+    }
+
+    // Answers a request the server refuses by itself, then closes: what follows it cannot be trusted.
+    void Refuse(int status, const char* code, const char* message) {
+        HttpResponse response;
+        response.status = status;
+        response.route = "none";
+        response.body = HttpServer::ErrorBody(code, message, _requestId);
+        WriteResponse(std::move(response), false);
+    }
+
+    bool RefuseReadError(beast::error_code ec) {
+        if (ec == http::error::header_limit) {
+            Refuse(431, "headers_too_large", "the request header is too large");
+        } else if (ec == http::error::body_limit) {
+            Refuse(413, "payload_too_large", "the body is too large");
+        } else if (ec.category() == http::make_error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream &&
+                   ec != http::error::partial_message) {
+            Refuse(400, "bad_request", "the request could not be read");
+        } else {
+            Close(); // time-out, reset, or the client went away
+            return false;
+        }
+        return true;
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (_state == EState::Closed) return;
+        if (ec) {
+            RefuseReadError(ec);
+            return;
+        }
+        const auto& header = _parser->get();
+        if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > Options().maxHeaderCount) {
+            return Refuse(431, "headers_too_large", "the request has too many header fields");
+        }
+        // Framing a proxy might read differently from us is refused rather than guessed at.
+        const bool hasLength = header.find(http::field::content_length) != header.end();
+        const auto encoding = header.find(http::field::transfer_encoding);
+        if (encoding != header.end() &&
+            (hasLength || !beast::iequals(encoding->value(), "chunked") ||
+             header.count(http::field::transfer_encoding) > 1)) {
+            return Refuse(400, "bad_request", "Transfer-Encoding must be chunked alone, without Content-Length");
+        }
+        if (_parser->is_done()) return Dispatch();
+        _stream.expires_after(Options().bodyTimeout);
+        http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (self->_state == EState::Closed) return;
+            if (error) {
+                self->RefuseReadError(error);
+                return;
+            }
+            self->Dispatch();
+        });
+    }
+
+    void Dispatch();
+
+    void WriteResponse(HttpResponse response, bool keepAlive) {
+        _state = EState::Writing;
+        ++_requests;
+        keepAlive = keepAlive && !_server.stopping.load() && _requests < Options().maxRequestsPerConnection;
+        auto reply = std::make_shared<http::response<http::string_body>>();
+        reply->version(11);
+        reply->result(static_cast<unsigned>(response.status));
+        reply->set(http::field::content_type, response.contentType);
+        reply->set("X-Request-Id", _requestId);
+        for (const auto& [name, value] : response.headers)
+            reply->set(name, value);
+        reply->body() = std::move(response.body);
+        reply->keep_alive(keepAlive);
+        reply->prepare_payload();
+        _route = std::move(response.route);
+        _eventKey = std::move(response.eventKey);
+        _status = response.status;
+        _stream.expires_after(Options().writeTimeout);
+        http::async_write(_stream, *reply,
+                          [self = shared_from_this(), reply, keepAlive](beast::error_code ec, std::size_t) {
+                              self->Observe(ec ? -1 : self->_status);
+                              if (ec || !keepAlive) return self->Close();
+                              self->WaitForRequest();
+                          });
+    }
+
+    void Observe(int status) {
+        if (!Options().observer) return;
+        HttpRequestRecord record;
+        record.route = _route.empty() ? std::string_view("none") : std::string_view(_route);
+        record.eventKey = _eventKey;
+        record.status = status;
+        record.latency =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started);
+        record.requestId = _requestId;
+        record.remoteAddress = _remoteAddress;
+        try {
+            Options().observer(record);
+        } catch (...) {
+            // An observer's fault must not take the connection down.
+        }
+    }
+
+    HttpServer::Impl& _server;
+    Stream _stream;
+    const HttpHandler& _handler;
+    asio::steady_timer _deadline;
+    beast::flat_buffer _buffer;
+    std::optional<http::request_parser<http::string_body>> _parser;
+    EState _state = EState::Idle;
+    bool _keepAlive = true;
+    std::uint64_t _serial = 0;
+    std::size_t _requests = 0;
+    std::chrono::steady_clock::time_point _started;
+    std::string _requestId, _route, _eventKey, _remoteAddress;
+    bool _remoteLoopback = false;
+    int _status = 0;
+};
+
+void Session::Dispatch() {
+    _state = EState::Handling;
+    _stream.expires_never();
+    http::request<http::string_body> message = _parser->release();
+    _parser.reset();
+    _keepAlive = message.keep_alive();
+
+    HttpRequest request;
+    request.method = std::string(message.method_string());
+    const std::string_view target = message.target();
+    const std::size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+    request.headers.reserve(static_cast<std::size_t>(std::distance(message.begin(), message.end())));
+    for (const auto& field : message) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = std::move(message.body());
+    request.remoteAddress = _remoteAddress;
+    request.remoteLoopback = _remoteLoopback;
+    request.requestId = _requestId;
+
+    auto exchange = std::make_shared<Detail::Exchange>(shared_from_this(), ++_serial);
+    exchange->_self = exchange;
+    try {
+        _handler(std::move(request), Responder(exchange));
+    } catch (const std::exception&) {
+        HttpResponse failed;
+        failed.status = 500;
+        failed.body = HttpServer::ErrorBody("internal", "the server failed to answer", _requestId);
+        exchange->Send(std::move(failed));
+    }
+}
+
+namespace Detail {
+
+Exchange::~Exchange() {
+    if (_answered.load() || (!_session && !_sink)) return;
+    HttpResponse failed;
+    failed.status = 500;
+    failed.body = HttpServer::ErrorBody("internal", "the server failed to answer", {});
+    Send(std::move(failed));
+}
+
+void Exchange::Send(HttpResponse response) {
+    if (_answered.exchange(true)) return;
+    if (_sink) return _sink(std::move(response));
+    std::shared_ptr<Session> session;
+    {
+        const std::lock_guard lock(_mutex);
+        session = std::move(_session);
+    }
+    if (!session) return;
+    const std::uint64_t serial = _serial;
+    auto executor = session->Executor();
+    asio::post(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
+        session->Write(serial, std::move(response));
+    });
+}
+
+void Exchange::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) {
+    std::shared_ptr<Session> session;
+    {
+        const std::lock_guard lock(_mutex);
+        session = _session;
+    }
+    if (!session || _answered.load()) return;
+    auto executor = session->Executor();
+    asio::post(executor, [session, serial = _serial, limit, self = _self, fallback = std::move(fallback)]() mutable {
+        session->ArmDeadline(serial, limit, std::move(self), std::move(fallback));
+    });
+}
+
+} // namespace Detail
+
+// ---------------------------------------------------------------------------------------------------
+// Listener
+// ---------------------------------------------------------------------------------------------------
+
+struct Listener : std::enable_shared_from_this<Listener> {
+    Listener(HttpServer::Impl& server, HttpHandler h)
+        : server(server), acceptor(asio::make_strand(server.io)), handler(std::move(h)), retry(acceptor.get_executor()) {}
+
+    void Accept() {
+        acceptor.async_accept(asio::make_strand(server.io),
+                              [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                                  self->OnAccept(ec, std::move(socket));
+                              });
+    }
+
+    void OnAccept(beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || server.stopping.load() || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors, most likely: give closing connections a moment instead of spinning.
+            retry.expires_after(std::chrono::milliseconds(50));
+            retry.async_wait([self = shared_from_this()](beast::error_code) { self->Accept(); });
+            return;
+        }
+        if (server.connections.fetch_add(1) >= server.options.maxConnections) {
+            server.connections.fetch_sub(1);
+            RefuseFull(std::move(socket));
+        } else {
+            std::make_shared<Session>(server, std::move(socket), handler)->Start();
+        }
+        Accept();
+    }
+
+    static void RefuseFull(tcp::socket socket) {
+        static const std::string kFull = [] {
+            const std::string body =
+                HttpServer::ErrorBody("server_busy", "the server holds all the connections it takes", {});
+            return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: "
+                   "1\r\nConnection: close\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        }();
+        auto held = std::make_shared<tcp::socket>(std::move(socket));
+        asio::async_write(*held, asio::buffer(kFull), [held](beast::error_code, std::size_t) {
+            beast::error_code ignored;
+            held->shutdown(tcp::socket::shutdown_both, ignored);
+            held->close(ignored);
+        });
+    }
+
+    HttpServer::Impl& server;
+    tcp::acceptor acceptor;
+    HttpHandler handler;
+    asio::steady_timer retry;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Server
+// ---------------------------------------------------------------------------------------------------
+
+HttpServer::HttpServer(HttpServerOptions options) : _impl(std::make_unique<Impl>(std::move(options))) {
+    if (_impl->options.ioThreads == 0) _impl->options.ioThreads = 1;
+}
+
+HttpServer::~HttpServer() {
+    Stop();
+}
+
+int HttpServer::Listen(const std::string& host, int port, HttpHandler handler) {
+    if (_impl->started) throw std::logic_error("Listen comes before Start");
+    beast::error_code ec;
+    const asio::ip::address address = asio::ip::make_address(host, ec);
+    if (ec) throw HttpBindError("cannot listen on " + host + ": not an IP address");
+    auto listener = std::make_shared<Listener>(*_impl, std::move(handler));
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    const auto fail = [&](const char* step) {
+        const std::string what = ec == asio::error::address_in_use ? "address in use" : ec.message();
+        throw HttpBindError(std::string("cannot ") + step + " " + host + ":" + std::to_string(port) + ": " + what);
+    };
+    listener->acceptor.open(endpoint.protocol(), ec);
+    if (ec) fail("open");
+    listener->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    listener->acceptor.bind(endpoint, ec);
+    if (ec) fail("bind");
+    listener->acceptor.listen(_impl->options.backlog, ec);
+    if (ec) fail("listen on");
+    const int bound = listener->acceptor.local_endpoint().port();
+    _impl->listeners.push_back(std::move(listener));
+    return bound;
+}
+
+void HttpServer::Start() {
+    if (_impl->started) return;
+    _impl->started = true;
+    _impl->work.emplace(_impl->io.get_executor());
+    for (auto& listener : _impl->listeners) {
+        asio::post(listener->acceptor.get_executor(), [listener] { listener->Accept(); });
+    }
+    for (std::size_t i = 0; i < _impl->options.ioThreads; ++i) {
+        _impl->threads.emplace_back([this] { _impl->io.run(); });
+    }
+}
+
+void HttpServer::Stop() {
+    Impl& impl = *_impl;
+    if (!impl.started || impl.stopped) return;
+    impl.stopped = true;
+    impl.stopping = true;
+    for (auto& listener : impl.listeners) {
+        asio::post(listener->acceptor.get_executor(), [listener] {
+            beast::error_code ignored;
+            listener->acceptor.close(ignored);
+            listener->retry.cancel();
+        });
+    }
+    const auto forEachSession = [&](auto action) {
+        std::vector<std::shared_ptr<Session>> live;
+        {
+            const std::lock_guard lock(impl.mutex);
+            for (auto& [raw, weak] : impl.sessions) {
+                if (auto session = weak.lock()) live.push_back(std::move(session));
+            }
+        }
+        for (auto& session : live) {
+            auto executor = session->Executor();
+            asio::post(executor, [session = std::move(session), action] { action(*session); });
+        }
+    };
+    forEachSession([](Session& session) { session.CloseIfIdle(); });
+    {
+        std::unique_lock lock(impl.mutex);
+        impl.drained.wait_for(lock, impl.options.stopTimeout, [&] { return impl.sessions.empty(); });
+    }
+    forEachSession([](Session& session) { session.Close(); });
+    {
+        std::unique_lock lock(impl.mutex);
+        impl.drained.wait_for(lock, std::chrono::milliseconds(200), [&] { return impl.sessions.empty(); });
+    }
+    impl.work.reset();
+    impl.io.stop();
+    for (std::thread& thread : impl.threads)
+        thread.join();
+    impl.threads.clear();
+}
+
+std::size_t HttpServer::OpenConnections() const {
+    return _impl->connections.load();
+}
+
+const HttpServerOptions& HttpServer::Options() const {
+    return _impl->options;
+}
+
+} // namespace GameServer

@@ -1,0 +1,185 @@
+// The HTTP API over a store that fails or hangs: clients get plain messages with a request id, never
+// the store's own text; /v1/health answers within its own limit; a request the store holds up gets an
+// answer in time. And the development identity provider serves this machine only.
+#include "server/api/HttpApi.h"
+
+#include "FaultyStore.h"
+#include "TestSupport.h"
+#include "server/ServiceError.h"
+
+#include <condition_variable>
+#include <future>
+#include <httplib.h>
+#include <mutex>
+
+namespace GameServer::Test {
+namespace {
+
+using nlohmann::json;
+
+class HttpFaultsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _database = std::make_unique<TestDatabase>(EStoreKind::Sqlite);
+        _config = TestConfig();
+        _config.http.healthTimeoutMs = 200;
+        _config.http.requestTimeoutMs = 300;
+        ServiceHooks hooks;
+        hooks.clock = _clock.Function();
+        _service = std::make_unique<Service>(
+            _config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit), std::move(hooks));
+        _server = std::make_unique<ApiServer>(*_service, _config.http);
+        _port = _server->Listen("127.0.0.1", 0);
+        _server->Start();
+        _client = std::make_unique<httplib::Client>("127.0.0.1", _port);
+        _client->set_read_timeout(std::chrono::seconds(10));
+    }
+
+    void TearDown() override {
+        Release();
+        _client.reset();
+        _server.reset();
+        _service.reset();
+    }
+
+    // Holds every call of these methods until Release. Set once: the hook may be running meanwhile.
+    void Hang(std::vector<std::string> methods) {
+        *_before = [this, methods = std::move(methods)](std::string_view called) {
+            if (std::find(methods.begin(), methods.end(), called) == methods.end()) return;
+            std::unique_lock lock(_mutex);
+            _released.wait(lock, [this] { return _free; });
+        };
+    }
+    void Release() {
+        {
+            const std::lock_guard lock(_mutex);
+            _free = true;
+        }
+        _released.notify_all();
+    }
+
+    std::string SignIn() {
+        auto result = _client->Post("/v1/auth/device", R"({"device_id": "faulty-device-1", "country": "KR"})",
+                                    "application/json");
+        return result && result->status == 200 ? json::parse(result->body)["token"].get<std::string>() : "";
+    }
+
+    TestClock _clock;
+    ServerConfig _config;
+    std::shared_ptr<FaultyStore::Hook> _before = std::make_shared<FaultyStore::Hook>();
+    std::shared_ptr<FaultyStore::Hook> _afterCommit = std::make_shared<FaultyStore::Hook>();
+    std::unique_ptr<TestDatabase> _database;
+    std::unique_ptr<Service> _service;
+    std::unique_ptr<ApiServer> _server;
+    std::unique_ptr<httplib::Client> _client;
+    int _port = 0;
+    std::mutex _mutex;
+    std::condition_variable _released;
+    bool _free = false;
+};
+
+TEST_F(HttpFaultsTest, StoreDetailsNeverReachClients) {
+    const std::string token = SignIn();
+    ASSERT_FALSE(token.empty());
+    *_before = [](std::string_view method) {
+        if (method == "SignInDevice") {
+            throw ServiceError(EServiceError::Unavailable, "store_unavailable",
+                               "connection to server at \"10.9.8.7\", port 5432 failed: password "
+                               "authentication failed for user \"fb\"");
+        }
+        if (method == "RunPlayerTransaction") throw std::runtime_error("disk I/O error in /var/lib/fb/game.db");
+    };
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases{
+        {.name = "sign-in",
+         .path = "/v1/auth/device",
+         .body = R"({"device_id": "faulty-device-2", "country": "KR"})",
+         .status = 503,
+         .code = "store_unavailable"},
+        {.name = "event", .path = "/v1/event", .body = R"({"key": "getItem"})", .status = 500, .code = "internal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        auto result = _client->Post(c.path, headers, c.body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        for (const char* secret : {"10.9.8.7", "password", "5432", "/var/lib", "disk"})
+            EXPECT_EQ(result->body.find(secret), std::string::npos) << result->body;
+        const json body = json::parse(result->body);
+        EXPECT_EQ(body["error"]["code"], c.code);
+        EXPECT_EQ(body["error"]["request_id"], result->get_header_value("X-Request-Id"));
+    }
+}
+
+TEST_F(HttpFaultsTest, AHungStoreGetsAnswersWithinTheirLimits) {
+    const std::string token = SignIn();
+    Hang({"Ping", "RunPlayerTransaction"});
+    for (int i = 0; i < 2; ++i) { // the second finds the first ping still hanging
+        auto health = _client->Get("/v1/health");
+        ASSERT_TRUE(health);
+        EXPECT_EQ(health->status, 503);
+        EXPECT_EQ(json::parse(health->body)["status"], "unavailable");
+    }
+    auto event = _client->Post("/v1/event", {{"Authorization", "Bearer " + token}}, R"({"key": "getItem"})",
+                               "application/json");
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->status, 503);
+    EXPECT_EQ(json::parse(event->body)["error"]["code"], "outcome_unknown");
+    Release();
+    for (int i = 0; i < 100; ++i) { // the hung ping ends, and the next one finds the store well
+        auto health = _client->Get("/v1/health");
+        if (health && health->status == 200) return;
+    }
+    ADD_FAILURE() << "health never came back";
+}
+
+// Runs one request through the API as if from `address`.
+HttpResponse Through(HttpApi& api, HttpRequest request) {
+    std::promise<HttpResponse> answered;
+    auto future = answered.get_future();
+    api.Handle(std::move(request), Responder::ToCallback([&](HttpResponse response) {
+                   answered.set_value(std::move(response));
+               }));
+    return future.get();
+}
+
+TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderServesThisMachineOnly) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/v1/dev/identity/code";
+    request.body = R"({"email": "alice@example.com"})";
+    request.remoteAddress = "203.0.113.9";
+    request.remoteLoopback = false;
+    HttpApi api(*_service, _config.http);
+    const HttpResponse remote = Through(api, request);
+    EXPECT_EQ(remote.status, 403);
+    EXPECT_EQ(json::parse(remote.body)["error"]["code"], "dev_identity_local");
+    request.path = "/v1/auth/gameservices";
+    request.body = R"({"code": "c", "display_name": "alice@example.com", "redirect_uri": "x"})";
+    EXPECT_EQ(Through(api, request).status, 403);
+
+    request.path = "/v1/dev/identity/code";
+    request.body = R"({"email": "alice@example.com"})";
+    request.remoteLoopback = true;
+    EXPECT_EQ(Through(api, request).status, 200);
+
+    // A second, explicit setting opens it to every client.
+    ServerConfig open = _config;
+    open.devIdentityRemote = true;
+    ServiceHooks hooks;
+    hooks.clock = _clock.Function();
+    Service service(open, _database->Open(), std::move(hooks));
+    HttpApi openApi(service, open.http);
+    request.remoteLoopback = false;
+    EXPECT_EQ(Through(openApi, request).status, 200);
+}
+
+} // namespace
+} // namespace GameServer::Test

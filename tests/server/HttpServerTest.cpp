@@ -1,0 +1,300 @@
+// The HTTP layer alone, with a small handler: idle and slow clients cost no thread, header and body
+// limits, strict framing, keep-alive, the connection cap and the graceful stop.
+#include "server/api/HttpServer.h"
+
+#include "RawClient.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+namespace GameServer::Test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Get(const std::string& path, const std::string& extra = {}) {
+    return "GET " + path + " HTTP/1.1\r\nHost: t\r\n" + extra + "\r\n";
+}
+
+std::string Post(const std::string& path, const std::string& body, const std::string& extra = {}) {
+    return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           extra + "\r\n" + body;
+}
+
+class HttpServerTest : public testing::Test {
+protected:
+    // "/echo" answers the body it got; "/hold" is answered only when the test says so.
+    void Start(HttpServerOptions options) {
+        options.observer = [this](const HttpRequestRecord& record) {
+            const std::lock_guard lock(_mutex);
+            _records.push_back({std::string(record.route), record.status, std::string(record.requestId)});
+        };
+        _server = std::make_unique<HttpServer>(std::move(options));
+        _port = _server->Listen("127.0.0.1", 0, [this](HttpRequest request, Responder responder) {
+            if (request.path == "/hold") {
+                const std::lock_guard lock(_mutex);
+                _held.push_back(responder);
+                return;
+            }
+            HttpResponse response;
+            response.route = "echo";
+            response.body = request.body;
+            responder.Send(std::move(response));
+        });
+        _server->Start();
+    }
+
+    void TearDown() override {
+        if (_server) _server->Stop();
+    }
+
+    std::size_t Held() {
+        const std::lock_guard lock(_mutex);
+        return _held.size();
+    }
+
+    struct Record {
+        std::string route;
+        int status;
+        std::string requestId;
+    };
+
+    std::unique_ptr<HttpServer> _server;
+    int _port = 0;
+    std::mutex _mutex;
+    std::vector<Responder> _held;
+    std::vector<Record> _records;
+};
+
+TEST_F(HttpServerTest, IdleAndSlowClientsDoNotKeepOthersWaiting) {
+    HttpServerOptions options;
+    options.ioThreads = 1;
+    Start(options);
+    // Far more idle connections and half-sent headers than the server has threads.
+    std::vector<RawClient> idle;
+    for (int i = 0; i < 300; ++i)
+        idle.emplace_back(_port);
+    std::vector<RawClient> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.emplace_back(_port);
+        slow.back().Send("POST /echo HTTP/1.1\r\nHost: t\r\n");
+    }
+    RawClient client(_port);
+    ASSERT_TRUE(client.Send(Post("/echo", "ping")));
+    const std::string response = client.ReadResponse();
+    EXPECT_EQ(StatusOf(response), 200);
+    EXPECT_EQ(BodyOf(response), "ping");
+    // Keep-alive: the same connection serves the next one, and two pipelined ones in order.
+    ASSERT_TRUE(client.Send(Post("/echo", "one") + Post("/echo", "two")));
+    EXPECT_EQ(BodyOf(client.ReadResponse()), "one");
+    EXPECT_EQ(BodyOf(client.ReadResponse()), "two");
+}
+
+TEST_F(HttpServerTest, IdleAndHeaderTimeOutsCloseTheConnection) {
+    HttpServerOptions options;
+    options.idleTimeout = 200ms;
+    options.headerTimeout = 300ms;
+    Start(options);
+    RawClient idle(_port);
+    EXPECT_TRUE(idle.ClosedWithin(10s));
+
+    // One header line every 100 ms would hold the connection for ever without a limit on the whole header.
+    RawClient trickle(_port);
+    ASSERT_TRUE(trickle.Send("GET /echo HTTP/1.1\r\n"));
+    bool closed = false;
+    for (int line = 0; line < 100 && !closed; ++line) {
+        closed = !trickle.Send("X-Line-" + std::to_string(line) + ": x\r\n") || trickle.ClosedWithin(100ms);
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(HttpServerTest, OversizedHeadersAndBodiesAreRefusedAtOnce) {
+    HttpServerOptions options;
+    options.bodyTimeout = 60s; // a refusal that waited for the body would not come within the read limit
+    Start(options);
+    std::string manyFields;
+    for (int i = 0; i < 100; ++i)
+        manyFields += "X-F" + std::to_string(i) + ": v\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases{
+        {.name = "too many fields", .request = Get("/echo", manyFields), .status = 431, .code = "headers_too_large"},
+        {.name = "one huge field",
+         .request = Get("/echo", "X-Big: " + std::string(20000, 'a') + "\r\n"),
+         .status = 431,
+         .code = "headers_too_large"},
+        {.name = "impossible content length",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 99999999999\r\n\r\n",
+         .status = 413,
+         .code = "payload_too_large"},
+        {.name = "body over the limit",
+         .request = Post("/echo", std::string(20000, 'b')),
+         .status = 413,
+         .code = "payload_too_large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        client.Send(c.request);
+        const std::string response = client.ReadResponse(10s);
+        EXPECT_EQ(StatusOf(response), c.status);
+        const auto body = nlohmann::json::parse(BodyOf(response), nullptr, false);
+        ASSERT_TRUE(body.is_object());
+        EXPECT_EQ(body["error"]["code"], c.code);
+        EXPECT_TRUE(body["error"]["request_id"].is_string());
+        EXPECT_TRUE(client.ClosedWithin(5s)); // what follows a refused header is not read
+    }
+    // A million header lines (over 100 MB) are cut off after the first few kilobytes: the server
+    // answers and closes, so the sender is stopped long before the end.
+    RawClient flood(_port);
+    flood.Send("GET /echo HTTP/1.1\r\n");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "X-Header: some value\r\n";
+    bool refused = false;
+    for (int chunk = 0; chunk < 1000 && !refused; ++chunk)
+        refused = !flood.Send(lines);
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(HttpServerTest, AmbiguousFramingIsRefused) {
+    Start({});
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {.name = "conflicting lengths",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\nabcde",
+         .status = 400},
+        {.name = "chunked and a length",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+         .status = 400},
+        {.name = "a length and then chunked",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\nabcd",
+         .status = 400},
+        {.name = "an encoding we do not read",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+         .status = 400},
+        {.name = "a length that is not a number",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4x\r\n\r\nabcd",
+         .status = 400},
+        {.name = "chunked alone is fine",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+         .status = 200},
+        {.name = "a range is ignored",
+         .request = Post("/echo", "abcdef", "Range: bytes=0-1\r\n"),
+         .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        client.Send(c.request);
+        const std::string response = client.ReadResponse();
+        EXPECT_EQ(StatusOf(response), c.status);
+        if (c.status == 200) {
+            EXPECT_TRUE(BodyOf(response) == "abcd" || BodyOf(response) == "abcdef") << BodyOf(response);
+        }
+    }
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheCapGetABusyAnswer) {
+    HttpServerOptions options;
+    options.maxConnections = 3;
+    Start(options);
+    std::vector<RawClient> held;
+    for (int i = 0; i < 3; ++i) {
+        held.emplace_back(_port);
+        held.back().Send(Post("/echo", "x"));
+        ASSERT_EQ(StatusOf(held.back().ReadResponse()), 200); // surely accepted and counted
+    }
+    RawClient extra(_port);
+    const std::string response = extra.ReadResponse();
+    EXPECT_EQ(StatusOf(response), 503);
+    EXPECT_NE(response.find("server_busy"), std::string::npos);
+    held.pop_back();
+    // Once one has gone, a new one is taken again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RawClient next(_port);
+        next.Send(Post("/echo", "y"));
+        if (StatusOf(next.ReadResponse()) == 200) return;
+        std::this_thread::yield();
+    }
+    ADD_FAILURE() << "the freed connection was never taken again";
+}
+
+TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndClosesIdleConnectionsAtOnce) {
+    HttpServerOptions options;
+    options.stopTimeout = 60s;
+    Start(options);
+    std::vector<RawClient> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.emplace_back(_port);
+        idle.back().Send(Post("/echo", "x"));
+        ASSERT_EQ(StatusOf(idle.back().ReadResponse()), 200); // now idle on keep-alive
+    }
+    RawClient busy(_port);
+    busy.Send(Post("/hold", "x"));
+    for (int i = 0; i < 10000 && Held() == 0; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(Held(), 1u);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([this] { _server->Stop(); });
+    for (RawClient& client : idle)
+        EXPECT_TRUE(client.ClosedWithin(10s));
+    HttpResponse late;
+    late.body = "done";
+    {
+        const std::lock_guard lock(_mutex);
+        _held.front().Send(late);
+    }
+    const std::string response = busy.ReadResponse();
+    EXPECT_EQ(StatusOf(response), 200);
+    EXPECT_EQ(BodyOf(response), "done");
+    EXPECT_NE(response.find("Connection: close"), std::string::npos);
+    stopper.join();
+    // Far inside the stop time-out: nothing waited for the idle connections.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+}
+
+TEST_F(HttpServerTest, TheObserverSeesEveryAnswer) {
+    Start({});
+    RawClient client(_port);
+    client.Send(Post("/echo", "a"));
+    const std::string ok = client.ReadResponse();
+    client.Send("POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab");
+    client.ReadResponse();
+    client.ClosedWithin(5s);
+    _server->Stop();
+    const std::lock_guard lock(_mutex);
+    ASSERT_EQ(_records.size(), 2u);
+    EXPECT_EQ(_records[0].route, "echo");
+    EXPECT_EQ(_records[0].status, 200);
+    EXPECT_NE(ok.find("X-Request-Id: " + _records[0].requestId), std::string::npos);
+    EXPECT_EQ(_records[1].route, "none");
+    EXPECT_EQ(_records[1].status, 400);
+    EXPECT_NE(_records[0].requestId, _records[1].requestId);
+}
+
+TEST_F(HttpServerTest, ABusyPortIsReportedAsInUse) {
+    Start({});
+    HttpServer second({});
+    try {
+        second.Listen("127.0.0.1", _port, [](HttpRequest, Responder) {});
+        ADD_FAILURE() << "bound a port in use";
+    } catch (const HttpBindError& e) {
+        EXPECT_NE(std::string(e.what()).find("address in use"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace GameServer::Test

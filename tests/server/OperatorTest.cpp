@@ -1,0 +1,148 @@
+// The operators' side on both stores: suspension and token revocation enforced by the service, leaderboard
+// removal seen by a running service, and floorbreaker-admin's goods changes and ledger audit.
+#include "AdminOps.h"
+#include "TestSupport.h"
+#include "server/ServiceError.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <pqxx/pqxx>
+
+namespace GameServer::Test {
+namespace {
+
+EServiceError ErrorOf(const std::function<void()>& call, std::string* code = nullptr) {
+    try {
+        call();
+    } catch (const ServiceError& e) {
+        if (code) *code = e.Code();
+        return e.Kind();
+    }
+    ADD_FAILURE() << "no error raised";
+    return EServiceError::Internal;
+}
+
+class OperatorTest : public ServiceFixture {
+protected:
+    void Later() { _clock.nowMs += Service::kTokenRecheckMs; }
+    nlohmann::json GetItem(const std::string& token) { return _service->Event(token, {"getItem", {}}); }
+};
+
+TEST_P(OperatorTest, SuspendedAccountIsRefusedUntilRestored) {
+    const AuthReply player = _service->DeviceAuth({"device-s", "KR"});
+    const AuthReply bystander = _service->DeviceAuth({"device-t", "KR"});
+    GetItem(player.token); // the token is now cached
+    IStore& store = _service->Store();
+    ASSERT_TRUE(store.SetSuspended(player.accountId, true, "chargeback", _clock.nowMs));
+    EXPECT_TRUE(store.IsSuspended(player.accountId));
+    EXPECT_FALSE(store.SetSuspended(999999, true, "nobody", _clock.nowMs));
+
+    Later();
+    std::string code;
+    EXPECT_EQ(ErrorOf([&] { GetItem(player.token); }, &code), EServiceError::Unauthorized) << code;
+    EXPECT_EQ(ErrorOf([&] { _service->DeviceAuth({"device-s", "KR"}); }, &code), EServiceError::Forbidden);
+    EXPECT_EQ(code, "account_suspended");
+    EXPECT_NO_THROW(GetItem(bystander.token));
+
+    ASSERT_TRUE(store.SetSuspended(player.accountId, false, "", _clock.nowMs));
+    const AuthReply back = _service->DeviceAuth({"device-s", "KR"});
+    EXPECT_EQ(back.accountId, player.accountId);
+    EXPECT_NO_THROW(GetItem(back.token));
+}
+
+TEST_P(OperatorTest, RevokedTokensStopWorkingAndAreCounted) {
+    const AuthReply first = _service->DeviceAuth({"device-r", "KR"});
+    const AuthReply second = _service->DeviceAuth({"device-r", "KR"});
+    _service->DeviceAuth({"device-q", "KR"});
+    GetItem(first.token);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 3);
+    EXPECT_EQ(_service->Store().RevokeTokens(first.accountId), 2);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 1);
+    Later();
+    EXPECT_EQ(ErrorOf([&] { GetItem(first.token); }), EServiceError::Unauthorized);
+    EXPECT_EQ(ErrorOf([&] { GetItem(second.token); }), EServiceError::Unauthorized);
+}
+
+TEST_P(OperatorTest, UnrankedPlayerLeavesTheRunningBoard) {
+    ServerConfig config = TestConfig();
+    config.store.leaderboardSyncMs = 0; // read the store's changes at once
+    std::unique_ptr<Service> service = StartService(config);
+    const AuthReply cheater = service->DeviceAuth({"device-c", "KR"});
+    const AuthReply honest = service->DeviceAuth({"device-h", "KR"});
+    service->Event(cheater.token, {"testscore", {{"floor", 90}}});
+    service->Event(honest.token, {"testscore", {{"floor", 5}}});
+    ASSERT_EQ(service->LeaderboardData(honest.token, "HIGH_SCORE", 10).size(), 2u);
+
+    EXPECT_TRUE(service->Store().RemoveScore(cheater.accountId));
+    EXPECT_FALSE(service->Store().RemoveScore(cheater.accountId));
+    const auto board = service->LeaderboardData(honest.token, "HIGH_SCORE", 10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].accountId, honest.accountId);
+    // The best floor went with it: a lower clear ranks the player again.
+    service->Event(cheater.token, {"testscore", {{"floor", 3}}});
+    EXPECT_EQ(service->LeaderboardData(honest.token, "HIGH_SCORE", 10).size(), 2u);
+}
+
+TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
+    IStore& store = _service->Store();
+    const AuthReply a = _service->DeviceAuth({"device-a", "KR"});
+    const AuthReply b = _service->DeviceAuth({"device-b", "KR"});
+    Admin::ChangeGoods(store, a.accountId, {.gold = 500, .diamond = 0, .tickets = 2}, "support ticket 17",
+                       _clock.nowMs);
+    Admin::ChangeGoods(store, b.accountId, {.gold = -100, .diamond = -1, .tickets = 0}, "refund", _clock.nowMs);
+
+    struct Refused {
+        const char* name;
+        AccountId account;
+        Admin::GoodsChange change;
+        std::string reason;
+    };
+    const Refused refused[] = {
+        {.name = "too little", .account = b.accountId, .change = {.gold = 0, .diamond = -100000, .tickets = 0},
+         .reason = "x"},
+        {.name = "no reason", .account = b.accountId, .change = {.gold = 1, .diamond = 0, .tickets = 0}, .reason = ""},
+        {.name = "nothing", .account = b.accountId, .change = {.gold = 0, .diamond = 0, .tickets = 0}, .reason = "x"},
+        {.name = "unknown", .account = 987654, .change = {.gold = 1, .diamond = 0, .tickets = 0}, .reason = "x"},
+        {.name = "control", .account = b.accountId, .change = {.gold = 1, .diamond = 0, .tickets = 0},
+         .reason = "a\nb"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_THROW(Admin::ChangeGoods(store, r.account, r.change, r.reason, _clock.nowMs), std::invalid_argument);
+    }
+
+    const auto report = Admin::ShowPlayer(store, a.accountId, 2);
+    ASSERT_TRUE(report.has_value());
+    const ServerConfig defaults = TestConfig();
+    EXPECT_EQ(report->state.record.gold, defaults.economy.startGold + 500);
+    ASSERT_EQ(report->recentLedger.size(), 2u);
+    EXPECT_EQ(report->recentLedger.back().eventKey, "admin: support ticket 17");
+    EXPECT_NE(Admin::FormatReport(*report).find("by admin: support ticket 17"), std::string::npos);
+    EXPECT_FALSE(Admin::ShowPlayer(store, 987654, 2).has_value());
+
+    Admin::AuditResult audit = Admin::AuditLedger(store);
+    EXPECT_EQ(audit.accounts, 2);
+    EXPECT_TRUE(audit.findings.empty()) << audit.findings.front().problem;
+
+    // Goods changed behind the ledger's back are found, on that account alone.
+    const std::string tamper = "UPDATE players SET gold = gold + 7 WHERE account_id = " + std::to_string(b.accountId);
+    if (GetParam() == EStoreKind::Sqlite) {
+        SQLite::Database db(_database->Address().substr(7), SQLite::OPEN_READWRITE);
+        db.exec(tamper);
+    } else {
+        pqxx::connection db(_database->Address());
+        pqxx::nontransaction tx(db);
+        tx.exec(tamper);
+    }
+    _service = StartService(); // the PostgreSQL store keeps states it read; a fresh one reads the change
+    audit = Admin::AuditLedger(_service->Store());
+    ASSERT_EQ(audit.findings.size(), 1u);
+    EXPECT_EQ(audit.findings[0].accountId, b.accountId);
+    EXPECT_NE(audit.findings[0].problem.find("gold held"), std::string::npos) << audit.findings[0].problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OperatorTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
+                         StoreKindName);
+
+} // namespace
+} // namespace GameServer::Test

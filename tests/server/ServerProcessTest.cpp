@@ -1,0 +1,157 @@
+// floorbreaker-server as a process: it stops promptly on SIGTERM with idle keep-alive clients, says
+// "address in use" for a busy port before it creates any database file, and refuses a password on its
+// command line.
+#include "RawClient.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace GameServer::Test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One server process with its stdout and stderr read through pipes.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> args) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(out[0]);
+            close(err[0]);
+            std::vector<char*> argv{const_cast<char*>(FB_SERVER_BINARY)};
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(FB_SERVER_BINARY, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        _out = out[0];
+        _err = err[0];
+    }
+    ~ServerProcess() {
+        if (_pid > 0 && !_exited) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        if (_out >= 0) close(_out);
+        if (_err >= 0) close(_err);
+    }
+
+    // The port from "listening on HOST:PORT", or 0 when the process ended first.
+    int WaitListening() {
+        std::string text;
+        for (;;) {
+            pollfd p{_out, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) return 0;
+            char buffer[256];
+            const ssize_t n = read(_out, buffer, sizeof buffer);
+            if (n <= 0) return 0;
+            text.append(buffer, static_cast<std::size_t>(n));
+            const std::size_t line = text.find("listening on ");
+            if (line != std::string::npos && text.find('\n', line) != std::string::npos) {
+                return std::atoi(text.c_str() + text.rfind(':', text.find('\n', line)) + 1);
+            }
+        }
+    }
+
+    // The exit status once the process has ended within `limit`, else -1.
+    int WaitExit(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            poll(nullptr, 0, 10);
+        }
+        return -1;
+    }
+
+    std::string Errors() {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            pollfd p{_err, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) break;
+            const ssize_t n = read(_err, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+    pid_t Pid() const { return _pid; }
+
+private:
+    pid_t _pid = -1;
+    int _out = -1, _err = -1;
+    bool _exited = false;
+};
+
+class ServerProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "fb-server-process-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(_folder); }
+    fs::path _folder;
+};
+
+TEST_F(ServerProcessTest, SigtermStopsPromptlyWithIdleKeepAliveClients) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "a.db").string()});
+        const int port = server.WaitListening();
+        ASSERT_GT(port, 0) << server.Errors();
+        std::vector<RawClient> idle;
+        for (int i = 0; i < 100; ++i) {
+            idle.emplace_back(port);
+            idle.back().Send("GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n");
+            ASSERT_EQ(StatusOf(idle.back().ReadResponse()), 200);
+        }
+        kill(server.Pid(), signal);
+        // Idle keep-alive connections (kept for 30 s) must not hold the stop up.
+        EXPECT_EQ(server.WaitExit(5s), 0) << server.Errors();
+        EXPECT_TRUE(idle.front().ClosedWithin(1s));
+    }
+}
+
+TEST_F(ServerProcessTest, ABusyPortFailsBeforeTheDatabaseIsCreated) {
+    ServerProcess first({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "first.db").string()});
+    const int port = first.WaitListening();
+    ASSERT_GT(port, 0);
+    const fs::path second = _folder / "second.db";
+    ServerProcess busy({"--listen", "127.0.0.1:" + std::to_string(port), "--db", "sqlite:" + second.string()});
+    EXPECT_EQ(busy.WaitExit(30s), 1);
+    EXPECT_NE(busy.Errors().find("address in use"), std::string::npos);
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(ServerProcessTest, APasswordOnTheCommandLineIsRefused) {
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "postgresql://fb:s3cret@127.0.0.1:1/fb"});
+    EXPECT_EQ(server.WaitExit(30s), 2);
+    const std::string errors = server.Errors();
+    EXPECT_NE(errors.find("FB_DATABASE_PASSWORD"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("s3cret"), std::string::npos);
+}
+
+} // namespace
+} // namespace GameServer::Test
