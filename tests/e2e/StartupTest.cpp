@@ -6,12 +6,14 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Slider.h"
+#include "game/app/DeploymentSettings.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
 #include "game/net/EmbeddedBackend.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace Varnel::Testing {
@@ -152,6 +154,8 @@ TEST(Startup, AnotherVersionShowsTheStorePrompt) {
     EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
     EXPECT_FALSE(run.SceneLoaded("SceneLoading"));
     EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    EXPECT_FALSE(run.driver.IsVisible(kLoginMenu)) << "the prompt is the only way on";
+    EXPECT_FALSE(run.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"));
 }
 
 // Up at once; every sign-in fails until told otherwise, then the embedded service answers.
@@ -255,17 +259,25 @@ TEST(Startup, BadOptionsStopTheStart) {
         const char* name;
         std::string serverUrl;
         std::string scene;
+        std::string settings;
         const char* errorPart;
     };
     const Case cases[] = {
-        {"unknown scene", "", "SceneNowhere", "SceneNowhere"},
-        {"https address", "https://example.com", "SceneStart", "http://"},
-        {"bad port", "http://127.0.0.1:99999", "SceneStart", "port"},
+        {"unknown scene", "", "SceneNowhere", "", "SceneNowhere"},
+        {"https address", "https://example.com", "SceneStart", "", "http://"},
+        {"bad port", "http://127.0.0.1:99999", "SceneStart", "", "port"},
+        {"settings not TOML", "", "SceneStart", "[ads\n", "deployment.toml"},
+        {"fill rate out of range", "", "SceneStart", "[house_ads]\nfill_rate = 2.0\n", "house_ads.fill_rate"},
+        {"string expected", "", "SceneStart", "[links]\nstore_page = 3\n", "links.store_page"},
+        {"misspelt key", "", "SceneStart", "[links]\nstorepage = \"x\"\n", "links.storepage"},
+        {"unknown section", "", "SceneStart", "[advertising]\n", "[advertising]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameOptions options = DefaultOptions(data.Path());
         options.serverUrl = c.serverUrl;
+        std::filesystem::remove(data.Path() / "deployment.toml");
+        if (!c.settings.empty()) std::ofstream(data.Path() / "deployment.toml") << c.settings;
         Engine::HeadlessPlatform platform(Engine::HeadlessOptions{"en-US", data.Path(), true});
         Engine::Application app(&platform, Engine::ApplicationOptions{true, 60});
         GameApp game(app, nullptr, std::move(options));
@@ -273,6 +285,23 @@ TEST(Startup, BadOptionsStopTheStart) {
         EXPECT_FALSE(game.Start(error, c.scene));
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     }
+}
+
+TEST(Startup, TheExampleSettingsFileHoldsTheDefaults) {
+    DeploymentSettings read;
+    read.houseAds.fillRate = 0.5;
+    read.storePage.clear();
+    std::string error;
+    ASSERT_TRUE(read.LoadFile(std::filesystem::path(FB_ASSET_DIR) / ".." / "src/game/app/deployment.example.toml", error))
+        << error;
+    const DeploymentSettings defaults;
+    EXPECT_EQ(read.storePage, defaults.storePage);
+    EXPECT_EQ(read.redirectUri, defaults.redirectUri);
+    EXPECT_EQ(read.supportAddress, defaults.supportAddress);
+    EXPECT_EQ(read.identifiers.fullAdUnitID, defaults.identifiers.fullAdUnitID);
+    EXPECT_EQ(read.identifiers.leaderBoardID, defaults.identifiers.leaderBoardID);
+    EXPECT_DOUBLE_EQ(read.houseAds.fillRate, defaults.houseAds.fillRate);
+    EXPECT_DOUBLE_EQ(read.houseAds.rewardedSeconds, defaults.houseAds.rewardedSeconds);
 }
 
 } // namespace

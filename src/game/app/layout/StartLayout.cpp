@@ -80,7 +80,7 @@ Engine::UIElement& BuildLoginMenu(Node& canvas) {
     return *popup.GetComponent<Engine::UIElement>();
 }
 
-void BuildGoMarket(Node& canvas) {
+Engine::UIElement& BuildGoMarket(Node& canvas) {
     Node& popup = StartPopup(canvas, "GoMarket");
     // The login menu's size: it can be up underneath, and no edge of it should show.
     Node& card = Card(popup, {880, 760});
@@ -91,6 +91,7 @@ void BuildGoMarket(Node& canvas) {
     auto& prompt = popup.AddComponent<GoMarketUI>();
     Node& market = Centered(card, "MarketBtn", {0.5f, 0.0f}, {640, 140}, {0, 130});
     prompt.marketBtn = &MakeTermButton(market, "Update_Btn", kGreen, 52);
+    return *popup.GetComponent<Engine::UIElement>();
 }
 
 } // namespace
@@ -105,7 +106,7 @@ void BuildSceneStart(Engine::Scene& scene, GameServices& services) {
     canvas.AddComponent<Engine::Canvas>();
     auto& background = BuildBackground(canvas, driver);
     background.loginMenu = &BuildLoginMenu(canvas);
-    BuildGoMarket(canvas);
+    background.goMarket = &BuildGoMarket(canvas);
     BuildLoadingImage(canvas, /*shown=*/true);
 }
 
