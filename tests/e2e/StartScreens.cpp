@@ -1,8 +1,11 @@
-// Writes PNGs of the start-up screens (start scene, login menu, loading scene, store prompt) in every
-// language on a tall and a wide phone, drawn by the software renderer: fb_start_screens OUTPUT_DIR.
+// Writes PNGs of the start-up screens (start scene, login menu, loading scene, store prompt, the main
+// scene's first look) in every language on a tall and a wide phone, drawn by the software renderer:
+// fb_start_screens OUTPUT_DIR.
 #include "GameRun.h"
 
 #include "game/net/EmbeddedBackend.h"
+#include "game/ui/MessageBox.h"
+#include "game/util/Utilize.h"
 
 #include <cstdio>
 #include <iostream>
@@ -48,6 +51,13 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         if (!run.Until([&] { return run.SceneLoaded("SceneLoading"); })) return false;
         run.driver.RunFrames(36);
         ok = Save(run, folder, "loading", language, screen) && ok;
+        // The main scene as a new player first sees it: the tutorial, the banner, a message box.
+        if (!run.Until([&] { return run.OnlyScene("SceneMain"); })) return false;
+        run.driver.RunFrames(60);
+        ok = Save(run, folder, "tutorial", language, screen) && ok;
+        UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(Utilize::Instance().GetLocalization("Exit_Msg"), {}, {});
+        run.driver.RunFrames(30);
+        ok = Save(run, folder, "main", language, screen) && ok;
     }
     {
         // The second start: the start scene with its loading image while the stored guest signs in.
