@@ -1,6 +1,7 @@
 """Item pictures (atlas "items": weapons and armour of five rarities), goods and icons (atlas "UI"), shop
 pictures, and the UI skin: panels, buttons, toggles, tabs, badges, the loading spinner and rarity frames.
-Stretchable skin sprites get their 9-slice borders in art/items/borders.json."""
+Stretchable skin sprites get their 9-slice borders in art/items/borders.json and, inside the pack, in the
+template "UI_Skin"."""
 import json
 import math
 import os
@@ -317,6 +318,17 @@ def generate(assets):
     write(os.path.join(base, "borders.json"), json.dumps(
         {"about": "9-slice borders of stretchable sprites: left, top, right, bottom, in the sprite's pixels",
          "borders": dict(sorted(borders.items()))}, indent=1) + "\n")
+    # The same borders inside the pack, beside their sprites: one child per stretchable sprite, named after
+    # it, its "Slice" component giving the border in sprite pixels.
+    ui_skin = {
+        "name": "UI_Skin",
+        "children": [
+            {"name": name, "sprite": name,
+             "components": {"Slice": {"left": b[0], "top": b[1], "right": b[2], "bottom": b[3]}}}
+            for name, b in sorted(borders.items())
+        ],
+    }
+    write(os.path.join(base, "templates", "UI_Skin.json"), json.dumps(ui_skin, indent=1) + "\n")
 
     bonus = {
         "name": "BonusItem", "tag": "BonusItem", "scale": [1, 1], "sprite": "bonus_chest", "size": [150, 130],
