@@ -3,6 +3,7 @@
 #include "AssetCheck.h"
 
 #include "engine/assets/AssetPack.h"
+#include "engine/assets/AssetPayloads.h"
 #include "engine/services/Localization.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "tables/TableLoadError.h"
@@ -12,6 +13,8 @@
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -214,6 +217,7 @@ private:
             Expect(static_cast<bool>(clip), "sound \"" + entry.name + "\" reads: " + clip.Error());
             if (!clip) continue;
             Expect(clip->sampleRate == kSampleRate, "sound \"" + entry.name + "\" is at 44.1 kHz");
+            Levels(entry.name, *clip);
             if (!clip->loop) continue;
             Expect(clip->Seconds() >= kMusicSeconds, "music \"" + entry.name + "\" lasts at least 30 s (" +
                                                          std::to_string(clip->Seconds()) + " s)");
@@ -227,6 +231,36 @@ private:
             }
             Expect(seamless, "music \"" + entry.name + "\" loops without a click");
         }
+    }
+
+    // Peak and loudness, printed for the record: nothing may clip, an effect must be clearly audible, and
+    // music sits under the effects.
+    void Levels(const std::string& name, const Engine::SoundClip& clip) {
+        if (clip.samples.empty()) {
+            Expect(false, "sound \"" + name + "\" has samples");
+            return;
+        }
+        int peak = 0;
+        double sum = 0.0;
+        for (const std::int16_t sample : clip.samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+            sum += static_cast<double>(sample) * sample;
+        }
+        auto dB = [](double amplitude) {
+            return amplitude > 0 ? 20.0 * std::log10(amplitude / 32768.0) : -120.0;
+        };
+        const double peakDb = dB(peak);
+        const double rmsDb = dB(std::sqrt(sum / static_cast<double>(clip.samples.size())));
+        char line[160];
+        std::snprintf(line, sizeof line, "assetcheck: sound %-15s %6.2f s  peak %6.1f dBFS  rms %6.1f dBFS\n",
+                      name.c_str(), clip.Seconds(), peakDb, rmsDb);
+        _log << line;
+        Expect(peak < 32700, "sound \"" + name + "\" does not clip");
+        if (clip.loop)
+            Expect(rmsDb > -30.0 && rmsDb < -20.0,
+                   "music \"" + name + "\" plays between -30 and -20 dBFS rms");
+        else
+            Expect(peakDb > -18.0, "sound \"" + name + "\" peaks above -18 dBFS");
     }
 
     // ---- table rows -----------------------------------------------------------------------------------

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     app.add_option("--work", options.work, "folder for intermediate files (default: <out>/work)");
     app.add_option("--rsvg", options.rsvg, "the rsvg-convert program")->capture_default_str();
     app.add_option("--contact-sheet", sheet, "draw the contact sheet of the packs in --out to this PNG");
+    std::filesystem::path icon;
+    app.add_option("--icon", icon, "the application icon (PNG) to show on the contact sheet");
     bool check = false;
     AssetGen::CheckOptions checkOptions;
     app.add_flag("--check", check, "check the packs in --out against --assets, --source and --font");
@@ -32,7 +34,9 @@ int main(int argc, char** argv) {
         checkOptions.packs = options.out;
         return AssetGen::CheckAssets(checkOptions, std::cout) ? 0 : 1;
     }
-    if (!sheet.empty()) return AssetGen::WriteContactSheet(options.out, sheet, std::cerr) ? 0 : 1;
+    if (!sheet.empty()) {
+        return AssetGen::WriteContactSheet({options.out, options.assets, icon}, sheet, std::cerr) ? 0 : 1;
+    }
     if (options.assets.empty()) {
         std::cerr << "assetgen: --assets is required to build packs\n";
         return 2;

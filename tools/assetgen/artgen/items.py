@@ -255,7 +255,12 @@ def rarity_frame(rarity):
     out = grad + rect(6, 6, w - 12, h - 12, "url(#g)", rx=22, stroke=shade(c, 0.5), width=6)
     out += rect(16, 16, w - 32, h - 32, "#ffffff", rx=14, stroke="none", extra=' fill-opacity="0.18"')
     if rarity == "s":
-        out += path("M6 40 L6 28 C6 14 14 6 28 6 L40 6", "none", stroke="#fff6c0", width=5)
+        # The top rarity: a bright inner ring and a sparkle in two corners (inside the 9-slice corners).
+        out += rect(13, 13, w - 26, h - 26, "none", rx=16, stroke="#fff6c0", width=3)
+        for cx, cy in ((30, 30), (130, 130)):
+            out += path("M%d %d Q%d %d %d %d Q%d %d %d %d Q%d %d %d %d Q%d %d %d %d Z" % (
+                cx, cy - 11, cx, cy, cx + 11, cy, cx, cy, cx, cy + 11, cx, cy, cx - 11, cy, cx, cy, cx, cy - 11),
+                "#fffbe0", stroke="none")
     return svg_doc(w, h, out)
 
 
