@@ -322,6 +322,7 @@ private:
             std::regex pattern;
             const char* pack;
             EAssetType type;
+            const char* atlas = nullptr; // a region of this atlas of the pack, instead of an asset
         };
         const std::vector<Call> calls{
             {std::regex(R"((?:PlaySound|->Play)\(\s*"([^"]+)\")"), "sound", EAssetType::Sound},
@@ -329,6 +330,8 @@ private:
             {std::regex(R"(ParticleSprite\(\s*"([^"]+)\")"), "particle", EAssetType::Sprite},
             {std::regex(R"(\bTemplate\(\s*"([^"]+)\")"), "items", EAssetType::Template},
             {std::regex(R"(\bBackground\(\s*"([^"]+)\")"), "background", EAssetType::Background},
+            {std::regex(R"(\bItemsSprite\(\s*"([^"]+)\")"), "items", EAssetType::Sprite},
+            {std::regex(R"(\bUiAtlasSprite\(\s*"([^"]+)\")"), "items", EAssetType::Atlas, "UI"},
         };
         const std::regex translate(R"(GetLocalization\(\s*"([^"]+)\")");
         const std::regex literal(
@@ -350,10 +353,14 @@ private:
                 for (auto m = std::sregex_iterator(text.begin(), text.end(), call.pattern);
                      m != std::sregex_iterator(); ++m) {
                     const std::string name = (*m)[1].str();
-                    if (!seen.insert(std::string(call.pack) + "/" + name).second) continue;
-                    Expect(Has(call.pack, call.type, name),
-                           where + " asks for " + std::string(AssetTypeName(call.type)) + " \"" + name +
-                               "\" of the pack \"" + call.pack + "\"");
+                    const std::string what =
+                        call.atlas != nullptr
+                            ? std::string("the region \"") + name + "\" of the atlas \"" + call.atlas + "\""
+                            : std::string(AssetTypeName(call.type)) + " \"" + name + "\"";
+                    if (!seen.insert(std::string(call.pack) + "/" + what).second) continue;
+                    const bool found =
+                        call.atlas != nullptr ? AtlasHas(call.atlas, name) : Has(call.pack, call.type, name);
+                    Expect(found, where + " asks for " + what + " of the pack \"" + call.pack + "\"");
                 }
             }
             for (const std::regex* pattern : {&translate, &literal}) {
