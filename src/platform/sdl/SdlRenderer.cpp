@@ -48,8 +48,8 @@ void SdlRenderer::UpdateScale() {
                (static_cast<float>(height) - kReferenceSize.y * _scale) * 0.5f};
 }
 
-TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) {
-    return _text.Measure(text, style, wrapWidth, _scale);
+TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
+    return _text.Measure(text, style, box);
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image) {

@@ -23,7 +23,7 @@ public:
     ~SdlRenderer() override;
 
     void Submit(const DrawList& list) override;
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override;
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
 
     // Where the reference canvas lands in the output, in output pixels.
     float Scale() const { return _scale; }
