@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     void OutputSize(int& width, int& height) const;
 
 private:
+    // The pointer id of a finger; -1 for one not down (unless `down`, which gives it a free id).
+    int PointerIdOf(std::int64_t fingerId, bool down);
     SdlPlatform() = default;
     Vec2 WindowToReference(float x, float y) const;
     std::shared_ptr<Image> ReadOutput() const;
@@ -85,6 +88,7 @@ private:
     bool _captureNext = false;
     bool _mouseDown = false;
     std::vector<InputEvent> _queued;
+    std::map<std::int64_t, int> _fingers; // SDL finger id -> pointer id, while down
     std::shared_ptr<Image> _captured;
     std::uint64_t _nextFrameAt = 0; // performance-counter ticks
 };
