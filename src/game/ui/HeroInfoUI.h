@@ -32,6 +32,8 @@ public:
     Engine::ImageView* _armorImg = nullptr;
     Engine::Text* _weaopnLevel = nullptr;
     Engine::Text* _armorLevel = nullptr;
+    // The card the main screen lifts above the banner with its own content.
+    Engine::Node* card = nullptr;
     Engine::Text* mainText = nullptr;
 
     void Init() override;

@@ -116,8 +116,21 @@ void MainUI::Init() {
 
 void MainUI::PlacePanelsAboveBanner() {
     if (rewardAds == nullptr || background == nullptr || !rewardAds->bannerView) return;
-    NodeOffsets rect(*background);
-    ExtensionMethods::SetBottom(rect, rewardAds->BannerHeight());
+    const float cardBottom = heroCard != nullptr ? heroCard->OffsetMin().y : 0.0f;
+    const float cardHeight = heroCard != nullptr ? heroCard->OffsetMax().y - cardBottom : 0.0f;
+    const auto place = [this, cardBottom, cardHeight] {
+        if (rewardAds == nullptr || !rewardAds->bannerView || background == nullptr) return;
+        const float banner = rewardAds->BannerHeight();
+        NodeOffsets rect(*background);
+        ExtensionMethods::SetBottom(rect, banner);
+        if (heroCard != nullptr) {
+            heroCard->SetOffsetMin({heroCard->OffsetMin().x, cardBottom + banner});
+            heroCard->SetOffsetMax({heroCard->OffsetMax().x, cardBottom + banner + cardHeight});
+        }
+    };
+    place();
+    // The banner usually arrives after the screens are set up; its height is known only then.
+    Subscriptions() += rewardAds->bannerView->OnAdLoaded.Connect(place);
 }
 
 void MainUI::OnTab(ETab tab, bool on) {

@@ -5,6 +5,7 @@
 
 #include "core/Routine.h"
 #include "engine/render/Types.h"
+#include "game/battle/IBattleHud.h"
 #include "tables/EStat.h"
 #include "game/ui/UIBase.h"
 
@@ -25,7 +26,7 @@ class RewardAds;
 class IInfinityBattleLink;
 class ItemView;
 
-class MainUI : public UIBase {
+class MainUI : public UIBase, public IBattleHud {
 public:
     enum class ETab : int { Stage = 0, InfinityStage = 1, Item = 2, Shop = 3, Setting = 4 };
     static constexpr int kTabCount = 5;
@@ -48,11 +49,13 @@ public:
     Engine::Node* background = nullptr;
     Engine::GridLayout* tabObj = nullptr;
     Engine::Button* infinityStageStopBtn = nullptr;
+    // The hero screen's card, lifted above the banner with `background`.
+    Engine::Node* heroCard = nullptr;
 
     void Init() override;
 
     // A damage number rising from the struck unit at world position `pos`.
-    void SetDmgText(Engine::Vec2 pos, int dmg);
+    void SetDmgText(Engine::Vec2 pos, int dmg) override;
     // The countdown of one buff whose end time is `endMillis` (ms since 1970-01-01 UTC).
     Core::Routine CoTimer(EStat stat, std::int64_t endMillis);
 

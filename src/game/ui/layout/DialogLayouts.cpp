@@ -79,8 +79,8 @@ TutorialUI& BuildTutorial(Node& canvas) {
     tutorial.SetActive(false);
     auto& element = tutorial.AddComponent<Engine::UIElement>(TutorialUI::kElement, TutorialUI::kCategory);
     element.SetShowAnimation(Engine::EViewAnimation::Fade, 0.3f);
+    // The canvas itself: the caption is laid out across the overlay's width.
     Node& mask = Full(tutorial, "UnMask");
-    mask.Stretch({-2000, -2000}, {2000, 2000});
     auto& overlay = mask.AddComponent<Engine::CutoutOverlay>();
     overlay.SetColor(Engine::Color::Rgb(0x05060C, 185));
     overlay.SetCaptionStyle(50, kGold);

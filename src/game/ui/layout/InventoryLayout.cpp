@@ -18,8 +18,8 @@ using namespace Skin;
 
 namespace {
 
-constexpr float kCell = 186.0f;
-constexpr float kGap = 14.0f;
+constexpr float kCell = 170.0f;
+constexpr float kGap = 12.0f;
 
 } // namespace
 
@@ -50,10 +50,11 @@ ItemView& BuildItemPanel(Engine::Node& panel, Engine::Node& canvas) {
         view.slots.push_back(&slot);
     }
 
-    // The tutorial's hole over the first two cells, where the starter weapons lie. The grid places the
-    // hint 480 above its parent's centre, so the parent sits that far below the top row.
+    // The tutorial's hole over the third and fourth cells: a new player's worn sword and armour lead the
+    // grid, and the two spare starter swords come next. The grid puts the hint 480 above its parent's
+    // centre, so the parent sits that far below the middle of those cells.
     Engine::Node& anchor = Box(grid, "TutorialAnchor", 0, 0, 0, 0);
-    anchor.Place({0, 1}, {0.5f, 0.5f}, {0, 0}, {kCell + kGap * 0.5f, -(kCell * 0.5f + 480.0f)});
+    anchor.Place({0, 1}, {0.5f, 0.5f}, {0, 0}, {3 * kCell + 2.5f * kGap, -(kCell * 0.5f + 480.0f)});
     Engine::Node& hint = Box(anchor, "TutorialRect", 0, 0, 450, 200);
     hint.Place({0.5f, 0.5f}, {450, 200}, {0, 480});
     view.tutorialItemSlotSize = &hint;

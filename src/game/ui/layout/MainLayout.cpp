@@ -28,8 +28,10 @@ namespace {
 
 constexpr float kHeaderHeight = 130.0f;
 constexpr float kTabBarHeight = 120.0f;
-// The panels take the lower part of the screen; the battle field shows above them.
-constexpr float kPanelsTop = 0.47f;
+// A tab's panel stands on the tab bar, this high; the battle field shows above it. The hero card stands
+// on the tab bar too, under the panels, so it shows while every tab is closed.
+constexpr float kPanelHeight = 840.0f;
+constexpr float kHeroCardHeight = 250.0f;
 
 struct Counter {
     Engine::Text* text = nullptr;
@@ -90,9 +92,9 @@ MainUI& BuildMain(Engine::Node& canvas) {
     main.hpTimerObj = &MakeBadge(background, "HpBuff", 290, "UI_Buff_Hp", kGreen, main.hpTimer);
 
     Engine::Node& panels = Full(background, "Panels");
-    panels.SetAnchors({0, 0}, {1, 1.0f - kPanelsTop});
+    panels.SetAnchors({0, 0}, {1, 0});
     panels.SetOffsetMin({0, kTabBarHeight});
-    panels.SetOffsetMax({0, 0});
+    panels.SetOffsetMax({0, kTabBarHeight + kPanelHeight});
     static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item", "Shop",
                                                                             "Setting"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
@@ -142,12 +144,14 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
     element.SetStartHidden(false);
     auto& hero = root.AddComponent<HeroInfoUI>();
 
-    // A card along the bottom of the battle field, just above the panels.
+    // A card on the tab bar, under the battle field; the main screen lifts it above the banner with
+    // its own content.
     Engine::Node& card = Full(root, "Card");
-    card.SetAnchors({0, 1.0f - kPanelsTop}, {1, 1.0f - kPanelsTop});
+    card.SetAnchors({0, 0}, {1, 0});
     card.SetPivot({0.5f, 0});
-    card.SetOffsetMin({16, 8});
-    card.SetOffsetMax({-16, 258});
+    card.SetOffsetMin({16, kTabBarHeight + 12});
+    card.SetOffsetMax({-16, kTabBarHeight + 12 + kHeroCardHeight});
+    hero.card = &card;
     Panel(card, Engine::Color{20, 27, 54, 225});
 
     hero.mainText = &TextBox(card, "Stats", 24, 20, 300, 210, "", 44, kLight, Engine::EHAlign::Left);
@@ -184,6 +188,7 @@ MainScreens BuildMainScreens(Engine::Node& masterCanvas, const SettingView::Link
     screens.heroInfo = &BuildHeroInfo(masterCanvas);
     screens.main = &BuildMain(masterCanvas);
     auto& main = *screens.main;
+    main.heroCard = screens.heroInfo->card;
     screens.stage = &BuildStagePanel(*main.toggleObj[0]);
     screens.infinity = &BuildInfinityPanel(*main.toggleObj[1]);
     screens.items = &BuildItemPanel(*main.toggleObj[2], masterCanvas);
