@@ -1,8 +1,9 @@
 // Writes PNGs of the start-up screens (start scene, login menu, loading scene, store prompt, the main
-// scene's first look) in every language on a tall and a wide phone, drawn by the software renderer:
-// fb_start_screens OUTPUT_DIR.
+// scene's first look, the interstitial) in every language on a tall and a wide phone, drawn by the
+// software renderer: fb_start_screens OUTPUT_DIR.
 #include "GameRun.h"
 
+#include "game/ads/RewardAds.h"
 #include "game/net/EmbeddedBackend.h"
 #include "game/ui/MessageBox.h"
 #include "game/util/Utilize.h"
@@ -58,6 +59,13 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(Utilize::Instance().GetLocalization("Exit_Msg"), {}, {});
         run.driver.RunFrames(30);
         ok = Save(run, folder, "main", language, screen) && ok;
+        // The house interstitial, over everything.
+        RewardAds* ads = RewardAds::Find();
+        if (ads == nullptr || !run.Until([&] { return ads->interstitialAd && ads->interstitialAd->IsLoaded(); }))
+            return false;
+        ads->ShowInterstitialAds();
+        run.driver.RunFrames(30);
+        ok = Save(run, folder, "interstitial", language, screen) && ok;
     }
     {
         // The second start: the start scene with its loading image while the stored guest signs in.
