@@ -161,6 +161,59 @@ TEST(Startup, AnotherVersionShowsTheStorePrompt) {
     EXPECT_FALSE(run.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"));
 }
 
+TEST(Startup, EveryOtherVersionTextStopsAtTheStorePrompt) {
+    const struct {
+        const char* name;
+        const char* scriptData;
+    } cases[] = {
+        {"older", R"({"version":"1.0"})"},
+        {"newer", R"({"version":"1.2"})"},
+        {"missing member", R"({})"},
+        {"null", R"({"version":null})"},
+        {"no script data", ""},
+        {"padded", R"({"version":"1.1 "})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        GameRun run(DefaultOptions(data.Path()));
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        Web::AuthenticationResponse reply;
+        reply.NewPlayer = true;
+        reply.AuthToken = "token";
+        reply.ScriptData = c.scriptData;
+        GameDocument::Instance().IsTutorial = false;
+        LoginManager::Instance().LoginPrgress(ELoginType::Guest, reply);
+        run.driver.RunFrames(30);
+        EXPECT_TRUE(run.driver.IsVisible(kGoMarket));
+        EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Guest));
+        EXPECT_TRUE(GameDocument::Instance().IsTutorial);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    }
+}
+
+TEST(Startup, AnAccountLinkCallsItsActionInsteadOfSigningIn) {
+    TempDir data;
+    GameOptions options = DefaultOptions(data.Path());
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        answer(std::string("linker@example.com"));
+    };
+    GameRun run(std::move(options));
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    int linked = 0;
+    LoginManager::Instance().SocialLogin(ELoginType::Google, [&] { ++linked; });
+    ASSERT_TRUE(run.Until([&] { return linked == 1; }));
+    run.driver.RunFrames(30);
+    EXPECT_EQ(StoredLoginType(), -1);
+    EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    const auto& scopes = LoginManager::Instance().config.scopes;
+    EXPECT_EQ(scopes, (std::vector<std::string>{"profile", "email", "https://www.googleapis.com/auth/games",
+                                                "https://www.googleapis.com/auth/plus.login"}));
+}
+
 // Up at once; every sign-in fails until told otherwise, then the embedded service answers.
 class FailingSignIn final : public Web::IBackend {
 public:
