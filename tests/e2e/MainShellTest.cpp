@@ -249,6 +249,23 @@ TEST_F(MainShell, AWatchedTicketVideoPaysTenTickets) {
     EXPECT_EQ(tickets.Value(), before + 10) << "closing pays nothing more";
 }
 
+TEST_F(MainShell, AWatchedGoldVideoToastsTheGoldOfTheStrongerStat) {
+    GameRun& game = Run("[house_ads]\nrewarded_seconds = 1.0\n");
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& user = DataManager::Instance().USER;
+    user.atk.SetValue(10);
+    user.hp.SetValue(2);
+    ads->Show(RewardAds::ERewardType::GetGold, {});
+    ASSERT_TRUE(game.Until([&] { return game.driver.IsVisible("SceneMain/MasterCanvas/Toast"); }));
+    const auto toast = game.driver.GetText("SceneMain/MasterCanvas/Toast/Text");
+    ASSERT_TRUE(toast.has_value());
+    EXPECT_NE(toast->find("2000"), std::string::npos) << *toast;
+    EXPECT_EQ(RewardAds::GoldRewardAmount(10, 2), 2000);
+    EXPECT_EQ(RewardAds::GoldRewardAmount(1, 3), 800);
+}
+
 TEST_F(MainShell, TheInterstitialShowsOnlyWhenLoadedAndItsCloseResetsTheCount) {
     GameRun& game = Run("[house_ads]\nfail_first_loads = 3\n");
     RewardAds* ads = RewardAds::Find();

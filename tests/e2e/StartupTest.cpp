@@ -383,6 +383,13 @@ TEST(Startup, WithAdvertisingRemovedTheMainSceneStillStartsItsScreens) {
     EXPECT_FALSE(run.driver.IsVisible("DontDestroyOnLoad/HouseAds/Banner"));
     EXPECT_TRUE(run.driver.IsVisible("SceneMain/MasterCanvas/Tutorial"));
     EXPECT_EQ(Engine::AudioManager::Current()->CurrentMusic(), "NormalBack");
+    // Rewarded videos are the player's choice and still play.
+    ASSERT_TRUE(run.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& tickets = DataManager::Instance().USER.infinityticket;
+    const int before = tickets.Value();
+    ads->Show(RewardAds::ERewardType::GetTicket, [] { ADD_FAILURE() << "a video was ready"; });
+    ASSERT_TRUE(run.Until([&] { return tickets.Value() != before; }));
+    EXPECT_EQ(tickets.Value(), before + RewardAds::kTicketReward);
 }
 
 TEST(Startup, BadOptionsStopTheStart) {
