@@ -169,7 +169,8 @@ TEST_F(MainShell, TheToastShowsItsMessageThenHidesItself) {
 }
 
 TEST_F(MainShell, TheTutorialWalksItsSixStates) {
-    // A stand-in main screen that hands the tutorial a target per step.
+    // Stand-in targets, one per step, handed over after the game's own screens have handed theirs.
+    RegisterGameParts();
     MainSceneParts::Add("targets", [](MainSceneContext& main) {
         auto target = [&](const char* name, Engine::Vec2 offset) {
             Engine::Node& node = main.canvas.CreateChild(name, Engine::ETransformKind::Rect);

@@ -403,7 +403,7 @@ TEST(Startup, BadOptionsStopTheStart) {
     };
     const Case cases[] = {
         {"unknown scene", "", "SceneNowhere", "", "SceneNowhere"},
-        {"https address", "https://example.com", "SceneStart", "", "http://"},
+        {"other scheme", "ftp://example.com", "SceneStart", "", "http://"},
         {"bad port", "http://127.0.0.1:99999", "SceneStart", "", "port"},
         {"settings not TOML", "", "SceneStart", "[ads\n", "deployment.toml"},
         {"fill rate out of range", "", "SceneStart", "[house_ads]\nfill_rate = 2.0\n", "house_ads.fill_rate"},

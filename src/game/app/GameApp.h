@@ -38,7 +38,7 @@ struct GameOptions {
     // The assets folder (terms.csv, tables) and the built packs.
     std::filesystem::path assetDirectory;
     std::filesystem::path packDirectory;
-    // "http://host:port" of a floorbreaker-server; empty: the embedded backend.
+    // "https://host:port" or "http://host:port" of a floorbreaker-server; empty: the embedded backend.
     std::string serverUrl;
     // The deployment settings; empty: "deployment.toml" in the data directory when there is one.
     std::filesystem::path settingsFile;
@@ -52,8 +52,9 @@ struct GameOptions {
     std::function<std::shared_ptr<Web::IBackend>(Core::MainThreadDispatcher&)> makeBackend;
 };
 
-// "http://host:port" (port optional, default 80). False with `error` for anything else.
-bool ParseServerUrl(const std::string& url, std::string& host, int& port, std::string& error);
+// "https://host:port" (TLS, port optional, default 443) or "http://host:port" (default 80). False with
+// `error` for anything else.
+bool ParseServerUrl(const std::string& url, std::string& host, int& port, bool& tls, std::string& error);
 
 class GameApp {
 public:
