@@ -4,6 +4,7 @@
 #include "GameRun.h"
 
 #include "game/ads/RewardAds.h"
+#include "game/app/LoginManager.h"
 #include "game/net/EmbeddedBackend.h"
 #include "game/ui/MessageBox.h"
 #include "game/util/Utilize.h"
@@ -68,11 +69,11 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         ok = Save(run, folder, "interstitial", language, screen) && ok;
     }
     {
-        // The second start: the start scene with its loading image while the stored guest signs in.
+        // The second start: the stored guest signs in without the menu.
         GameRun again(DefaultOptions(data.Path()), language);
-        if (!again.Until([&] { return again.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"); }))
-            return false;
-        again.driver.RunFrames(12);
+        if (!again.Until([&] { return LoginManager::Instance().IsCompleteLogin.Value(); })) return false;
+        // Signed in, its loading image faded, in the half second before the scene change.
+        again.driver.RunFrames(15);
         ok = Save(again, folder, "start", language, screen) && ok;
     }
     {
