@@ -46,7 +46,7 @@ fi
 # The bot plays on the virtual clock, hours of play in seconds: the battle-time check is off for it, and
 # so are the per-token request limits, which a person's taps never reach but the bot's do.
 printf '[http]\nrequests_per_token_per_second = 0\n' >"$work/server.toml"
-"$server" --listen 127.0.0.1:0 --db "$db" --config "$work/server.toml" --no-battle-time-check \
+"$server" --listen 127.0.0.1:0 --metrics-listen 127.0.0.1:0 --db "$db" --config "$work/server.toml" --no-battle-time-check \
   >"$work/server.log" 2>&1 &
 server_pid=$!
 port=""
