@@ -558,11 +558,7 @@ void PlayerBot::ReadStageMenu() {
     // The open stages of each mode: the mode's toggle, then the five buttons and their locks.
     int open = 0;
     for (int mode = 0; mode < 3; ++mode) {
-        const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
-        if (!toggle) break;
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
+        if (!SelectMode(mode)) break;
         Wait(0.2);
         int openHere = 0;
         for (int stage = 0; stage < kStagesPerMode; ++stage) {
@@ -588,13 +584,7 @@ void PlayerBot::FightStage() {
     if (chosen == _failedStage && _failures > 0 && strength <= _strengthAtFailure && chosen > 0 &&
         (_random = _random * 1664525u + 1013904223u) % 3 != 0)
         chosen -= 1;
-    const int mode = chosen / kStagesPerMode;
-    const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
-    if (toggle) {
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
-    }
+    if (!SelectMode(chosen / kStagesPerMode)) return;
     const std::string button = fmt::format("Stage{}", chosen % kStagesPerMode + 1);
     if (!Tap({"Stage", "Stages", button})) {
         Problem("the button of " + StageName(chosen) + " cannot be seen");
@@ -752,16 +742,18 @@ void PlayerBot::SaveScreen(const std::string& name) {
     _driver->SaveFramePng(_options.screenshotDirectory / (name + ".png"));
 }
 
+bool PlayerBot::SelectMode(int mode) {
+    const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
+    if (!toggle) return false;
+    const Engine::Node* node = _driver->Find(*toggle);
+    const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
+    return !t || t->IsOn() || TapPath(*toggle);
+}
+
 bool PlayerBot::BeginStage(int stageNumber) {
     while (HandleInterruptions() && _report.Ok()) {
     }
-    if (!OpenTab("Stage")) return false;
-    const auto toggle = Locate({"Stage", "Modes", kModeNames[stageNumber / kStagesPerMode]});
-    if (toggle) {
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return false;
-    }
+    if (!OpenTab("Stage") || !SelectMode(stageNumber / kStagesPerMode)) return false;
     if (!Tap({"Stage", "Stages", fmt::format("Stage{}", stageNumber % kStagesPerMode + 1)})) return false;
     if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) return false;
     if (!Tap({"StageInfo", "Start"})) return false;
@@ -780,22 +772,10 @@ void PlayerBot::FollowTutorial() {
         if (_report.Ok()) Problem("the tutorial's combine found no matching pair in the inventory");
         return;
     }
-    if (!OpenTab("Stage")) return;
-    const auto toggle = Locate({"Stage", "Modes", kModeNames[0]});
-    if (toggle) {
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
-    }
-    if (!Tap({"Stage", "Stages", "Stage1"})) {
-        Problem("the tutorial's first stage cannot be seen");
+    if (!BeginStage(0)) {
+        if (_report.Ok()) Problem("the tutorial's first battle did not start");
         return;
     }
-    if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) {
-        Problem("the first stage's information did not open");
-        return;
-    }
-    if (!Tap({"StageInfo", "Start"})) return;
     ++_report.battles;
     if (!FollowBattle("BattleResult")) return;
     if (TextOf({"BattleResult", "MainText"}).value_or("") == "SUCCESS") ++_report.stageClears;

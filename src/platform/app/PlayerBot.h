@@ -147,6 +147,8 @@ private:
     // Watches a running battle until its result screen shows, tapping the bonus items that drift by.
     bool FollowBattle(std::string_view resultElement);
     void ReadStageMenu();
+    // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen.
+    bool SelectMode(int mode);
 
     void Problem(std::string what);
     bool Done() const;
