@@ -447,7 +447,7 @@ private:
             }
         }
         for (const auto& [language, cp] : missing)
-            Expect(false, "the font draws U+" + Hex(cp) + " of a " + language + " text");
+            Expect(false, "the font draws U+" + Hex(cp) + " (in " + language + ")");
         Expect(missing.empty(), "the font draws every character of every text");
         for (auto& [index, font] : faces)
             if (font != nullptr) TTF_CloseFont(font);
