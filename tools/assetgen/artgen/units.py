@@ -47,33 +47,37 @@ def fireball(r):
 
 # --- weapons: drawn pointing up, the joint at the grip -----------------------------------------------
 def sword(blade, guard, grip="#6b3f1f", w=26, h=112, glow=None, runes=None, curve=False):
+    """Blade up, guard, grip and pommel; the grip is always 36 px, so a taller sword has a longer blade."""
+    gy = h - 36  # top of the guard
     out = ""
     if glow:
-        out += path("M%g 6 L%g 0 L%g 6 L%g 78 L%g 78 Z" % (w / 2 - 9, w / 2, w / 2 + 9, w / 2 + 9, w / 2 - 9),
+        out += path("M%g 6 L%g 0 L%g 6 L%g %g L%g %g Z" % (w / 2 - 9, w / 2, w / 2 + 9, w / 2 + 9, gy + 2, w / 2 - 9, gy + 2),
                     glow, stroke="none", extra=' fill-opacity="0.35"')
     if curve:
-        out += path("M%g 10 C%g 2 %g 0 %g 4 C%g 30 %g 56 %g 76 L%g 76 Z" % (
-            w / 2 - 6, w / 2, w / 2 + 8, w / 2 + 8, w / 2 + 6, w / 2 + 8, w / 2 + 7, w / 2 - 7), blade, stroke="#2b2b33", width=2.5)
+        out += path("M%g 10 C%g 2 %g 0 %g 4 C%g %g %g %g %g %g L%g %g Z" % (
+            w / 2 - 6, w / 2, w / 2 + 8, w / 2 + 8, w / 2 + 6, gy * 0.4, w / 2 + 8, gy * 0.74, w / 2 + 7, gy, w / 2 - 7, gy),
+            blade, stroke="#2b2b33", width=2.5)
     else:
-        out += path("M%g 10 L%g 2 L%g 10 L%g 76 L%g 76 Z" % (w / 2 - 6, w / 2, w / 2 + 6, w / 2 + 6, w / 2 - 6),
+        out += path("M%g 10 L%g 2 L%g 10 L%g %g L%g %g Z" % (w / 2 - 6, w / 2, w / 2 + 6, w / 2 + 6, gy, w / 2 - 6, gy),
                     blade, stroke="#2b2b33", width=2.5)
-    out += line("M%g 12 L%g 72" % (w / 2 - 2, w / 2 - 2), "#ffffff", 2.5, opacity=0.55)
+    out += line("M%g 12 L%g %g" % (w / 2 - 2, w / 2 - 2, gy - 4), "#ffffff", 2.5, opacity=0.55)
     if runes:
-        for y in (26, 42, 58):
-            out += circle(w / 2 + 1, y, 2.4, runes, stroke="none")
-    out += rect(1, 76, w - 2, 8, guard, rx=3, stroke="#2b2b33", width=2.5)
-    out += rect(w / 2 - 4, 84, 8, h - 88, grip, rx=2, stroke="#2b2b33", width=2.5)
+        for f in (0.34, 0.55, 0.76):
+            out += circle(w / 2 + 1, gy * f, 2.4, runes, stroke="none")
+    out += rect(1, gy, w - 2, 8, guard, rx=3, stroke="#2b2b33", width=2.5)
+    out += rect(w / 2 - 4, gy + 8, 8, 24, grip, rx=2, stroke="#2b2b33", width=2.5)
     out += circle(w / 2, h - 4, 3.5, guard, stroke="#2b2b33", width=2)
-    return Part(w, h, out, w / 2, 96 * h / 112)
+    return Part(w, h, out, w / 2, gy + 20)
 
 
 HERO_SWORDS = {
     # region: (blade, guard, grip, glow, runes, curve, width, height)
-    "sword_d": ("#c8a06a", "#7a5230", "#6b3f1f", None, None, False, 26, 112),
+    # Each rarity a little longer and broader, so the grade reads in battle as well as in the bag.
+    "sword_d": ("#c8a06a", "#7a5230", "#6b3f1f", None, None, False, 24, 104),
     "sword_c": ("#d9dee8", "#8a8f99", "#6b3f1f", None, None, False, 26, 112),
-    "sword_b": ("#e8f0ff", "#3a78d8", "#2c3e66", None, None, False, 28, 116),
-    "sword_a": ("#d8ccff", "#8a4ad8", "#3b2466", "#b38cff", "#f0e0ff", False, 30, 118),
-    "sword_s": ("#fff2c8", "#e0a400", "#7a1a1a", "#ffb640", "#ff5a2a", True, 32, 120),
+    "sword_b": ("#e8f0ff", "#3a78d8", "#2c3e66", None, None, False, 30, 120),
+    "sword_a": ("#d8ccff", "#8a4ad8", "#3b2466", "#b38cff", "#f0e0ff", False, 34, 128),
+    "sword_s": ("#fff2c8", "#e0a400", "#7a1a1a", "#ffb640", "#ff5a2a", True, 38, 136),
 }
 
 
