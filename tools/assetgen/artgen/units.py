@@ -54,8 +54,10 @@ def sword(blade, guard, grip="#6b3f1f", w=26, h=112, glow=None, runes=None, curv
         out += path("M%g 6 L%g 0 L%g 6 L%g %g L%g %g Z" % (w / 2 - 9, w / 2, w / 2 + 9, w / 2 + 9, gy + 2, w / 2 - 9, gy + 2),
                     glow, stroke="none", extra=' fill-opacity="0.35"')
     if curve:
-        out += path("M%g 10 C%g 2 %g 0 %g 4 C%g %g %g %g %g %g L%g %g Z" % (
-            w / 2 - 6, w / 2, w / 2 + 8, w / 2 + 8, w / 2 + 6, gy * 0.4, w / 2 + 8, gy * 0.74, w / 2 + 7, gy, w / 2 - 7, gy),
+        # A fang: both edges taper into a point that leans to the front.
+        c = w / 2
+        out += path("M%g %g L%g 34 C%g 20 %g 8 %g 0 C%g 12 %g 24 %g 36 C%g %g %g %g %g %g Z" % (
+            c - 6, gy, c - 6, c - 6, c - 2, c + 5, c + 9, c + 9, c + 8, c + 8, gy * 0.6, c + 7, gy * 0.8, c + 7, gy),
             blade, stroke="#2b2b33", width=2.5)
     else:
         out += path("M%g 10 L%g 2 L%g 10 L%g %g L%g %g Z" % (w / 2 - 6, w / 2, w / 2 + 6, w / 2 + 6, gy, w / 2 - 6, gy),
