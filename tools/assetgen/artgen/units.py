@@ -663,4 +663,12 @@ def snake():
 ALL = [hero, slime, bat, mushroom, goblin, wolf, snake, skeleton, spider, orc, imp, golem, wraith, harpy, troll,
        lizardman, dark_mage, minotaur, wyvern, dragon]
 BOSSES = {"goblin", "orc", "golem", "troll", "minotaur", "wyvern", "dragon"}
+# Bosses drawn at ordinary size are shown bigger in battle (the skeleton's scale), so each towers over the
+# hero; the wyvern and the dragon are drawn big already.
+BOSS_SIZE = {"goblin": 1.4, "orc": 1.2, "golem": 1.15, "troll": 1.2, "minotaur": 1.1}
+
+
+def sized(rig):
+    rig.scale = round(0.01 * BOSS_SIZE.get(rig.name, 1.0), 5)
+    return rig
 RANGED = {"mushroom", "imp", "wraith", "dark_mage", "wyvern"}
