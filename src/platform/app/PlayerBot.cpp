@@ -765,29 +765,31 @@ bool PlayerBot::WaitForResult(double seconds) {
                    seconds);
 }
 
-void PlayerBot::FollowTutorial() {
-    if (!OpenTab("Item")) return;
+bool PlayerBot::FollowTutorial() {
+    if (!Sees({"Tutorial"})) return true;
+    if (!OpenTab("Item")) return false;
     // The tutorial's hint lies over the spare pieces; what is worn stays outside its hole.
     if (!CombineOnce(true)) {
         if (_report.Ok()) Problem("the tutorial's combine found no matching pair in the inventory");
-        return;
+        return false;
     }
     if (!BeginStage(0)) {
         if (_report.Ok()) Problem("the tutorial's first battle did not start");
-        return;
+        return false;
     }
     ++_report.battles;
-    if (!FollowBattle("BattleResult")) return;
+    if (!FollowBattle("BattleResult")) return false;
     if (TextOf({"BattleResult", "MainText"}).value_or("") == "SUCCESS") ++_report.stageClears;
     Tap({"BattleResult", "CloseBtn"});
     WaitFor([&] { return !Sees({"BattleResult"}); }, kAnswerSeconds);
     if (Sees({"Tutorial"})) Problem("the tutorial is still shown after the first battle");
     ReadCounters();
+    return _report.Ok();
 }
 
 BotReport PlayerBot::Play() {
     if (!SignIn()) return _report;
-    if (Sees({"Tutorial"})) FollowTutorial();
+    FollowTutorial();
     while (!Done() && _report.Ok()) {
         if (HandleInterruptions()) continue;
         Prepare();

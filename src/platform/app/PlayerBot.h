@@ -91,6 +91,9 @@ public:
     // Steps of a play that benchmarks and tests use on their own: sign in up to the main scene, and
     // start a stage's battle from the stage menu (true once it runs).
     bool SignIn();
+    // The first inventory action, the first combine and the first battle, as the tutorial shows them
+    // (nothing when no tutorial is shown); false when a problem was found.
+    bool FollowTutorial();
     bool BeginStage(int stageNumber);
     // Runs frames until the current battle's result shows; false after `seconds` of game time.
     bool WaitForResult(double seconds);
@@ -129,8 +132,6 @@ private:
     bool CloseTabs();
 
     // ---- Playing ----------------------------------------------------------------------------------
-    // The first inventory action, the first combine and the first battle, as the tutorial shows them.
-    void FollowTutorial();
     // Message boxes, result screens and advertisements left open; true if one was handled.
     bool HandleInterruptions();
     void Prepare();
