@@ -139,6 +139,14 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         case SDL_QUIT:
             input.type = EInputType::Quit;
             break;
+        case SDL_WINDOWEVENT:
+            // Shown again, uncovered or resized: the window's pixels must be drawn anew.
+            _drawer->Invalidate();
+            continue;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            _drawer->Invalidate();
+            continue;
         case SDL_APP_WILLENTERBACKGROUND:
             input.type = EInputType::Pause;
             break;
@@ -229,7 +237,8 @@ void SdlPlatform::Present(int targetFrameRate) {
         _captured = ReadOutput();
         _captureNext = false;
     }
-    SDL_RenderPresent(_renderer);
+    // Nothing new was drawn: the window already shows this frame.
+    if (!_drawer->LastSubmitSkipped()) SDL_RenderPresent(_renderer);
     if (!_frameLimiter || targetFrameRate <= 0) return;
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(targetFrameRate);

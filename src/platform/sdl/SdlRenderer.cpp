@@ -69,9 +69,24 @@ SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image) {
 }
 
 void SdlRenderer::Submit(const DrawList& list) {
+    // A frame the same as the last one (a static screen) is not drawn again: in software the window
+    // keeps its pixels, and drawing them anew is nearly all of such a frame's cost.
+    const float oldScale = _scale;
+    const Vec2 oldOffset = _offset;
+    UpdateScale();
+    std::vector<std::uint32_t> versions;
+    for (const DrawCommand& command : list.Commands()) {
+        if (const auto* quad = std::get_if<DrawQuad>(&command); quad && quad->image)
+            versions.push_back(quad->image->Version());
+    }
+    _skipped = _bake && _hasLast && _scale == oldScale && _offset == oldOffset && versions == _lastVersions &&
+               list.SameDrawing(_last);
+    if (_skipped) return;
+    _last = list;
+    _lastVersions = std::move(versions);
+    _hasLast = true;
     ++_frame;
     _drawCalls = 0;
-    UpdateScale();
     SDL_RenderSetClipRect(_renderer, nullptr);
     _clipped = false;
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
@@ -268,9 +283,6 @@ SdlRenderer::Baked* SdlRenderer::Bake(const BakeKey& key, const Image* image) {
         (key.sx < 0 || key.sy < 0 || key.sx + key.sw > image->Width() || key.sy + key.sh > image->Height())) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                             key.width, key.height);
-    if (!texture) return nullptr;
 
     struct RGBA {
         float r, g, b, a;
@@ -335,6 +347,12 @@ SdlRenderer::Baked* SdlRenderer::Bake(const BakeKey& key, const Image* image) {
                    static_cast<std::size_t>(x)] = (a8 << 24) | (r8 << 16) | (g8 << 8) | b8;
         }
     }
+    // Opaque pixels go without an alpha channel: SDL's software blits then take their fast paths, a
+    // straight copy and, under an alpha modulation (a fade), the whole-surface alpha blend.
+    SDL_Texture* texture =
+        SDL_CreateTexture(_renderer, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                          SDL_TEXTUREACCESS_STATIC, key.width, key.height);
+    if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), key.width * 4);
     _bakedPixels += static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
     return &_baked.emplace(key, Baked{texture, opaque, _frame}).first->second;

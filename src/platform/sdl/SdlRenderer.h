@@ -37,6 +37,11 @@ public:
     bool BakesQuads() const { return _bake; }
     // Draw calls of the last Submit, for the benchmark's report.
     int LastDrawCalls() const { return _drawCalls; }
+    // The last Submit was the same drawing as the one before and drew nothing (software only); the
+    // output still shows that drawing.
+    bool LastSubmitSkipped() const { return _skipped; }
+    // The next Submit draws whatever it gets (the output was changed behind the renderer's back).
+    void Invalidate() { _hasLast = false; }
     // Baked quad textures alive now and their bytes (the byte cap holds them).
     std::size_t BakedCount() const { return _baked.size(); }
     std::size_t BakedBytes() const { return _bakedPixels * 4u; }
@@ -95,6 +100,10 @@ private:
     std::map<std::uint64_t, CachedTexture> _textures;
     std::map<BakeKey, Baked> _baked;
     std::map<SizeKey, LastSize> _lastSizes;
+    DrawList _last;
+    std::vector<std::uint32_t> _lastVersions;
+    bool _hasLast = false;
+    bool _skipped = false;
     std::size_t _bakedPixels = 0;
     std::size_t _bakedByteCap = kDefaultBakedByteCap;
     bool _bake = false;

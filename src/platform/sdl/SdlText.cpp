@@ -345,16 +345,21 @@ TextMetrics SdlText::Measure(std::string_view text, const TextStyle& style, Vec2
     return metrics;
 }
 
-SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline, const std::string& text) {
-    GlyphKey key{face, bold, pixelSize, outline, text};
+SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline, Color color,
+                                 const std::string& text) {
+    const std::uint32_t rgb =
+        (static_cast<std::uint32_t>(color.r) << 16) | (static_cast<std::uint32_t>(color.g) << 8) | color.b;
+    GlyphKey key{face, bold, pixelSize, outline, rgb, text};
     if (auto found = _glyphs.find(key); found != _glyphs.end()) {
         found->second.lastUsed = _frame;
         return &found->second;
     }
     TTF_Font* font = Font(face, bold, pixelSize, outline);
     if (!font || !_renderer) return nullptr;
-    // White glyphs, tinted when drawn: one texture serves every colour and alpha.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    // Glyphs in their colour, opaque: a text at full alpha is an unmodulated blit (the software
+    // renderer's fast one), and a fade only modulates the alpha of the same texture.
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
     if (!surface) return nullptr;
     Glyphs glyphs;
     glyphs.texture = SDL_CreateTextureFromSurface(_renderer, surface);
@@ -455,19 +460,22 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
             if ((pass == 0 && !shadow) || (pass == 1 && outline == 0)) continue;
             float runX = x;
             for (const Run& run : runs) {
-                Glyphs* glyphs = Render(face, style.bold, pixelSize, pass == 1 ? outline : 0, run.text);
+                Color tint = run.color;
+                if (pass == 0) {
+                    tint = {style.shadowColor.r, style.shadowColor.g, style.shadowColor.b,
+                            static_cast<std::uint8_t>(style.shadowColor.a * run.color.a / 255)};
+                } else if (pass == 1) {
+                    tint = {style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
+                            static_cast<std::uint8_t>(style.outlineColor.a * run.color.a / 255)};
+                }
+                Glyphs* glyphs = Render(face, style.bold, pixelSize, pass == 1 ? outline : 0, tint, run.text);
                 if (glyphs != nullptr) {
-                    Color tint = run.color;
                     float dx = 0.0f;
                     float dy = 0.0f;
                     if (pass == 0) {
-                        tint = {style.shadowColor.r, style.shadowColor.g, style.shadowColor.b,
-                                static_cast<std::uint8_t>(style.shadowColor.a * run.color.a / 255)};
                         dx = style.shadowOffset.x * scale;
                         dy = style.shadowOffset.y * scale;
                     } else if (pass == 1) {
-                        tint = {style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
-                                static_cast<std::uint8_t>(style.outlineColor.a * run.color.a / 255)};
                         dx = dy = -static_cast<float>(outline);
                     }
                     const float glyphHeight =
@@ -477,7 +485,7 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
                         static_cast<int>(std::lround(runX + dx)),
                         static_cast<int>(std::lround(y + (lineHeight - glyphHeight) * 0.5f + dy)),
                         glyphs->width, glyphs->height};
-                    SDL_SetTextureColorMod(glyphs->texture, tint.r, tint.g, tint.b);
+                    SDL_SetTextureColorMod(glyphs->texture, 255, 255, 255);
                     SDL_SetTextureAlphaMod(glyphs->texture, tint.a);
                     SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
                 }

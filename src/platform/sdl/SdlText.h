@@ -2,8 +2,8 @@
 // laid out once at reference size, so a measurement headless (no renderer, no display) gives exactly the
 // lines a phone draws; drawing then scales the glyphs to the output.
 //
-// Glyph textures are white and tinted at draw time (colour and alpha modulation), so a fading or
-// recoloured text reuses its textures instead of making new ones every frame.
+// Glyph textures are made in the text's colour and faded at draw time by alpha modulation, so a fading
+// text reuses its textures instead of making new ones every frame.
 #pragma once
 
 #include "engine/render/DrawList.h"
@@ -74,13 +74,14 @@ private:
     };
     // face, bold, pixel size, outline pixels
     using FontKey = std::tuple<int, bool, int, int>;
-    using GlyphKey = std::tuple<int, bool, int, int, std::string>;
+    // face, bold, pixel size, outline pixels, colour (0xRRGGBB; never the alpha), text
+    using GlyphKey = std::tuple<int, bool, int, int, std::uint32_t, std::string>;
     // face, bold, size, wrap width (0 none), max lines (0 none), ellipsis, text
     using LayoutKey = std::tuple<int, bool, int, int, int, bool, std::string>;
 
     TTF_Font* Font(int face, bool bold, int pixelSize, int outline = 0);
     const Layout& LayOut(const std::string& plain, const TextStyle& style, Vec2 box);
-    Glyphs* Render(int face, bool bold, int pixelSize, int outline, const std::string& text);
+    Glyphs* Render(int face, bool bold, int pixelSize, int outline, Color color, const std::string& text);
     static int Width(TTF_Font* font, std::string_view text);
 
     SDL_Renderer* _renderer;
