@@ -15,9 +15,12 @@ TextMetrics RecordingRenderer::MeasureText(std::string_view text, const TextStyl
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : _options(std::move(options)) {
     if (_options.dataPath.empty())
         _options.dataPath = std::filesystem::temp_directory_path() / "floorbreaker-headless";
+    Screen::FitTo(_options.display.x, _options.display.y);
 }
 
-HeadlessPlatform::~HeadlessPlatform() = default;
+HeadlessPlatform::~HeadlessPlatform() {
+    Screen::Reset();
+}
 
 void HeadlessPlatform::PollEvents(std::vector<InputEvent>& out) {
     out.insert(out.end(), _queued.begin(), _queued.end());

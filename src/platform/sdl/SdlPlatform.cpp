@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include "engine/render/Screen.h"
 #include "engine/services/SilentAudioDevice.h"
 #include "engine/services/UserDataDirectory.h"
 #include "platform/sdl/SdlAudioDevice.h"
@@ -88,6 +89,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     platform->_drawer = std::make_unique<SdlRenderer>(
         platform->_renderer,
         options.fontFile.empty() ? std::filesystem::path(kDefaultFontFile) : options.fontFile);
+    platform->_drawer->DriveScreen();
+    platform->_safeArea = options.safeArea;
 
     if (options.audio) {
         std::string audioError;
@@ -106,6 +109,7 @@ SdlPlatform::~SdlPlatform() {
     if (_window) SDL_DestroyWindow(_window);
     // The platform owns SDL; quitting it also ends what SDL started for itself (the D-Bus connection).
     SDL_Quit();
+    Screen::Reset();
 }
 
 IRenderer& SdlPlatform::Renderer() {

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlRenderer.h"
 
 #include "engine/platform/IPlatform.h"
+#include "engine/render/Screen.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -42,10 +43,13 @@ void SdlRenderer::UpdateScale() {
     int height = 0;
     SDL_GetRendererOutputSize(_renderer, &width, &height);
     if (width <= 0 || height <= 0) return;
-    _scale =
-        std::min(static_cast<float>(width) / kReferenceSize.x, static_cast<float>(height) / kReferenceSize.y);
-    _offset = {(static_cast<float>(width) - kReferenceSize.x * _scale) * 0.5f,
-               (static_cast<float>(height) - kReferenceSize.y * _scale) * 0.5f};
+    // A window's renderer makes the screen take the window's aspect; a canvas drawing a recorded frame
+    // shows that frame's screen as it is, letterboxed if its own aspect differs.
+    if (_drivesScreen) Screen::FitTo(static_cast<float>(width), static_cast<float>(height));
+    const Vec2 screen = Screen::Size();
+    _scale = std::min(static_cast<float>(width) / screen.x, static_cast<float>(height) / screen.y);
+    _offset = {(static_cast<float>(width) - screen.x * _scale) * 0.5f,
+               (static_cast<float>(height) - screen.y * _scale) * 0.5f};
 }
 
 TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
@@ -97,7 +101,7 @@ void SdlRenderer::Submit(const DrawList& list) {
     }
     const Color bg = list.Background();
     SDL_SetRenderDrawColor(_renderer, bg.r, bg.g, bg.b, 255);
-    const SDL_FRect canvas{_offset.x, _offset.y, kReferenceSize.x * _scale, kReferenceSize.y * _scale};
+    const SDL_FRect canvas{_offset.x, _offset.y, Screen::Width() * _scale, Screen::Height() * _scale};
     SDL_RenderFillRectF(_renderer, &canvas);
 
     for (const DrawCommand& command : list.Commands()) {

@@ -23,6 +23,12 @@ public:
     ~SdlRenderer() override;
 
     void Submit(const DrawList& list) override;
+    // Makes this renderer's output decide the screen's size (Screen::FitTo), now and whenever the
+    // output changes: the window's renderer does, a canvas redrawing a recorded frame does not.
+    void DriveScreen() {
+        _drivesScreen = true;
+        UpdateScale();
+    }
     TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
 
     // Where the reference canvas lands in the output, in output pixels.
@@ -107,6 +113,7 @@ private:
     std::size_t _bakedPixels = 0;
     std::size_t _bakedByteCap = kDefaultBakedByteCap;
     bool _bake = false;
+    bool _drivesScreen = false;
     float _scale = 0.5f;
     Vec2 _offset;
     bool _clipped = false;
