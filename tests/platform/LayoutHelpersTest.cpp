@@ -1,0 +1,140 @@
+// Layout groups and the content-size fitter: rows and columns of children with spacing, padding and
+// alignment; a panel sized to its column; a label sized to its text as the real font lays it out.
+#include "engine/loop/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+class LayoutHelpersTest : public testing::Test {
+protected:
+    LayoutHelpersTest() : app(&platform, ApplicationOptions{true, 60}) {
+        app.Scenes().Register("Layout", [this](Scene& scene) {
+            canvas = &scene.CreateRoot("Canvas", ETransformKind::Rect);
+            canvas->AddComponent<Canvas>();
+        });
+        auto op = app.Scenes().LoadSceneAsync("Layout");
+        EXPECT_TRUE(app.RunUntil([&] { return op->IsDone(); }, 10));
+    }
+    Node& Child(Node& parent, Vec2 size) {
+        Node& node = parent.CreateChild("Child", ETransformKind::Rect);
+        node.SetSizeDelta(size);
+        return node;
+    }
+    // A node's rectangle in its parent's space: left, top edges measured from the parent's top-left.
+    static Vec2 TopLeft(const Node& node) {
+        const Rect parent = node.Parent()->LocalRect();
+        const Rect own = node.LocalRect();
+        const Vec2 p = node.LocalPosition();
+        return {p.x + own.x - parent.x, (parent.y + parent.height) - (p.y + own.y + own.height)};
+    }
+
+    HeadlessPlatform platform;
+    Application app;
+    Node* canvas = nullptr;
+};
+
+TEST_F(LayoutHelpersTest, RowsAndColumnsPlaceTheirChildren) {
+    struct Case {
+        const char* name;
+        ELayoutAxis axis;
+        float align;
+        bool stretch;
+        std::vector<Vec2> topLeft; // of each child
+        std::vector<Vec2> size;
+    };
+    const std::vector<Case> cases = {
+        {"column, left",
+         ELayoutAxis::Vertical,
+         0.0f,
+         false,
+         {{10, 20}, {10, 130}, {10, 190}},
+         {{200, 100}, {300, 50}, {100, 80}}},
+        {"column, centred",
+         ELayoutAxis::Vertical,
+         0.5f,
+         false,
+         {{250, 20}, {200, 130}, {300, 190}},
+         {{200, 100}, {300, 50}, {100, 80}}},
+        {"column, stretched",
+         ELayoutAxis::Vertical,
+         0.0f,
+         true,
+         {{10, 20}, {10, 130}, {10, 190}},
+         {{680, 100}, {680, 50}, {680, 80}}},
+        {"row, bottom",
+         ELayoutAxis::Horizontal,
+         1.0f,
+         false,
+         {{10, 470}, {220, 520}, {530, 490}},
+         {{200, 100}, {300, 50}, {100, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node& panel = canvas->CreateChild(c.name, ETransformKind::Rect);
+        panel.Place({0.5f, 0.5f}, {700, 600});
+        auto& group = panel.AddComponent<LayoutGroup>(c.axis);
+        group.SetSpacing(10);
+        group.SetPadding(10, 10, 20, 30);
+        group.SetCrossAlignment(c.align);
+        group.SetStretchAcross(c.stretch);
+        Child(panel, {200, 100});
+        Child(panel, {300, 50});
+        Node& hidden = Child(panel, {999, 999});
+        hidden.SetActive(false); // inactive children take no room
+        Child(panel, {100, 80});
+        group.Arrange();
+        std::size_t i = 0;
+        for (Node* child : panel.Children()) {
+            if (!child->ActiveSelf()) continue;
+            ASSERT_LT(i, c.topLeft.size());
+            EXPECT_NEAR(TopLeft(*child).x, c.topLeft[i].x, 0.01f) << i;
+            EXPECT_NEAR(TopLeft(*child).y, c.topLeft[i].y, 0.01f) << i;
+            EXPECT_NEAR(child->RectSize().x, c.size[i].x, 0.01f) << i;
+            EXPECT_NEAR(child->RectSize().y, c.size[i].y, 0.01f) << i;
+            ++i;
+        }
+        EXPECT_EQ(i, 3u);
+    }
+}
+
+TEST_F(LayoutHelpersTest, FittersSizeAPanelToItsColumnAndALabelToItsText) {
+    Node& panel = canvas->CreateChild("Panel", ETransformKind::Rect);
+    panel.Place({0.5f, 0.5f}, {10, 10});
+    auto& column = panel.AddComponent<VerticalLayoutGroup>();
+    column.SetSpacing(5);
+    column.SetPadding(8, 8, 8, 8);
+    Child(panel, {200, 100});
+    Child(panel, {300, 50});
+    auto& fitter = panel.AddComponent<ContentSizeFitter>();
+    fitter.SetFit(true, true);
+    app.RunFrames(2);
+    EXPECT_NEAR(panel.RectSize().x, 316.0f, 0.01f);
+    EXPECT_NEAR(panel.RectSize().y, 171.0f, 0.01f);
+
+    // One line as wide as its text; wrapped at the node's width, as tall as its lines.
+    Node& label = canvas->CreateChild("Label", ETransformKind::Rect);
+    label.Place({0.5f, 0.5f}, {100, 10});
+    auto& text = label.AddComponent<Text>("Stage 12 cleared", 40.0f);
+    auto& labelFit = label.AddComponent<ContentSizeFitter>();
+    labelFit.SetFit(true, true);
+    labelFit.Fit();
+    EXPECT_GT(label.RectSize().x, 200.0f);
+    EXPECT_NEAR(label.RectSize().y, 50.0f, 0.01f);
+    EXPECT_EQ(text.Measure().lines, 1);
+    labelFit.SetFit(false, true);
+    label.SetSizeDelta({150, 10});
+    labelFit.Fit();
+    EXPECT_EQ(label.RectSize().x, 150.0f);
+    EXPECT_NEAR(label.RectSize().y, static_cast<float>(text.Measure().lines) * 50.0f, 0.01f);
+    EXPECT_GE(text.Measure().lines, 2);
+}
+
+} // namespace
+} // namespace Engine
