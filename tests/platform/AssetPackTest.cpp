@@ -101,6 +101,34 @@ TEST(AssetPack, RoundTripOfEveryAssetType) {
     EXPECT_FALSE(sound->loop);
 }
 
+TEST(AssetPack, SpriteBordersRoundTripAndBadOnesAreRefused) {
+    const auto picture = Image::Filled(40, 30, Color::White());
+    struct Case {
+        SpriteBorder border;
+        bool valid;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{10, 5, 12, 8}, true}, Case{{20, 0, 20, 0}, false},
+                          Case{{0, 15, 0, 15}, false}, Case{{-1, 2, 2, 2}, false}}) {
+        Payload::ImageHeader header;
+        header.border = c.border;
+        std::string error;
+        const auto sprite = Payload::DecodeSprite(Payload::EncodeImage(*picture, header), "panel", error);
+        EXPECT_EQ(sprite != nullptr, c.valid) << c.border.left << " " << c.border.top;
+        if (sprite) {
+            EXPECT_EQ(sprite->border, c.border);
+        } else {
+            EXPECT_NE(error.find("sprite border"), std::string::npos) << error;
+        }
+    }
+    // A border cut short is refused too.
+    Payload::ImageHeader header;
+    header.border = {1, 1, 1, 1};
+    auto bytes = Payload::EncodeImage(*picture, header);
+    bytes.resize(bytes.size() - 3);
+    std::string error;
+    EXPECT_EQ(Payload::DecodeSprite(bytes, "panel", error), nullptr);
+}
+
 TEST(AssetPack, UnknownAndDamagedAssetsGiveClearErrors) {
     std::string error;
     auto pack = AssetPack::FromBytes(BuildSample(), "items", error);
@@ -234,6 +262,11 @@ TEST(BuiltPacks, HoldTheAssetsTheGameAsksFor) {
         EXPECT_TRUE(items.GetAtlasSprite(atlas, sprite)) << items.GetAtlasSprite(atlas, sprite).Error();
     }
     EXPECT_TRUE(items.GetTemplate("BonusItem")) << items.GetTemplate("BonusItem").Error();
+    // Stretchable sprites carry their 9-slice borders; pictures that do not stretch carry none.
+    const auto button = items.GetSprite("UI_Button_Green");
+    ASSERT_TRUE(button) << button.Error();
+    EXPECT_EQ(button->border, (SpriteBorder{50, 40, 50, 50}));
+    EXPECT_TRUE(items.GetSprite("hero")->border.Empty());
     for (const char* effect : {"Winner_Effect", "ShowBoss", "SuccessUpgrade"}) {
         EXPECT_TRUE(packs["particle"]->GetEffect(effect)) << packs["particle"]->GetEffect(effect).Error();
     }

@@ -3,6 +3,7 @@
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -134,6 +135,44 @@ TEST_F(LayoutHelpersTest, FittersSizeAPanelToItsColumnAndALabelToItsText) {
     EXPECT_EQ(label.RectSize().x, 150.0f);
     EXPECT_NEAR(label.RectSize().y, static_cast<float>(text.Measure().lines) * 50.0f, 0.01f);
     EXPECT_GE(text.Measure().lines, 2);
+}
+
+// A sliced image without borders of its own uses those stored with its sprite: its corners keep their
+// pixel size however far it stretches.
+TEST_F(LayoutHelpersTest, SlicedImagesUseTheSpritesOwnBorder) {
+    Sprite sprite;
+    sprite.image = Image::Filled(100, 80, Color::White());
+    sprite.border = {30, 10, 20, 25}; // left, top, right, bottom
+    Node& node = canvas->CreateChild("Panel", ETransformKind::Rect);
+    node.Place({0.5f, 0.5f}, {600, 300});
+    auto& image = node.AddComponent<ImageView>();
+    image.SetSprite(sprite);
+    image.SetType(EImageType::Sliced);
+    const auto quads = [&] {
+        app.RunFrames(1);
+        std::vector<DrawQuad> found;
+        for (const DrawCommand& command : platform.Recorder().LastFrame().Commands()) {
+            if (const auto* quad = std::get_if<DrawQuad>(&command); quad && quad->image == sprite.image)
+                found.push_back(*quad);
+        }
+        return found;
+    };
+    std::vector<DrawQuad> pieces = quads();
+    ASSERT_EQ(pieces.size(), 9u);
+    // Device space, y down: the top-left piece is the border's size on screen and in the source.
+    const auto topLeft =
+        std::min_element(pieces.begin(), pieces.end(), [](const DrawQuad& a, const DrawQuad& b) {
+            return a.corners[0].x + a.corners[0].y < b.corners[0].x + b.corners[0].y;
+        });
+    EXPECT_NEAR(topLeft->corners[1].x - topLeft->corners[0].x, 30.0f, 0.01f);
+    EXPECT_NEAR(topLeft->corners[3].y - topLeft->corners[0].y, 10.0f, 0.01f);
+    EXPECT_EQ(topLeft->source, (Rect{0, 0, 30, 10}));
+    // Borders of its own win.
+    image.SetSliceBorder(5, 5, 5, 5);
+    pieces = quads();
+    ASSERT_EQ(pieces.size(), 9u);
+    for (const DrawQuad& piece : pieces)
+        EXPECT_TRUE(piece.source.width == 5.0f || piece.source.width == 90.0f);
 }
 
 } // namespace

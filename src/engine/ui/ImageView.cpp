@@ -70,16 +70,21 @@ void ImageView::DrawGraphic(const DrawContext& context) {
 }
 
 void ImageView::DrawSliced(const DrawContext& context, Rect local, const std::array<Color, 4>& colors) {
+    // Borders of its own, else those stored with the sprite.
+    const bool own = _border[0] > 0.0f || _border[1] > 0.0f || _border[2] > 0.0f || _border[3] > 0.0f;
+    const SpriteBorder& stored = _sprite.border;
+    const std::array<float, 4> b =
+        own ? _border : std::array<float, 4>{stored.left, stored.bottom, stored.right, stored.top};
     const Rect src = _sprite.Region();
-    const float left = std::min(_border[0], local.width * 0.5f);
-    const float right = std::min(_border[2], local.width * 0.5f);
-    const float bottom = std::min(_border[1], local.height * 0.5f);
-    const float top = std::min(_border[3], local.height * 0.5f);
+    const float left = std::min(b[0], local.width * 0.5f);
+    const float right = std::min(b[2], local.width * 0.5f);
+    const float bottom = std::min(b[1], local.height * 0.5f);
+    const float top = std::min(b[3], local.height * 0.5f);
     // Columns and rows in node space (y up) and in source pixels (y down).
     const float xs[4] = {local.x, local.x + left, local.x + local.width - right, local.x + local.width};
     const float ys[4] = {local.y, local.y + bottom, local.y + local.height - top, local.y + local.height};
-    const float sx[4] = {src.x, src.x + _border[0], src.x + src.width - _border[2], src.x + src.width};
-    const float sy[4] = {src.y + src.height, src.y + src.height - _border[1], src.y + _border[3], src.y};
+    const float sx[4] = {src.x, src.x + b[0], src.x + src.width - b[2], src.x + src.width};
+    const float sy[4] = {src.y + src.height, src.y + src.height - b[1], src.y + b[3], src.y};
     // The tint across the whole rectangle, so a gradient runs smoothly over the nine pieces.
     const auto tintAt = [&](float x, float y) {
         const float u = local.width > 0.0f ? (x - local.x) / local.width : 0.0f;

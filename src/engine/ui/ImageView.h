@@ -21,7 +21,8 @@ public:
 
     EImageType Type() const { return _type; }
     void SetType(EImageType type) { _type = type; }
-    // Sliced: borders in sprite pixels (left, bottom, right, top), kept unscaled at the corners.
+    // Sliced: borders in sprite pixels (left, bottom, right, top), kept unscaled at the corners. Without
+    // borders of its own, a sliced image uses the sprite's (stored with it in the pack).
     void SetSliceBorder(float left, float bottom, float right, float top) {
         _border = {left, bottom, right, top};
     }
