@@ -41,11 +41,11 @@ private:
 
 struct HeadlessOptions {
     std::string systemLanguage = "en-US";
-    std::filesystem::path dataPath; // empty: a folder under the system's temporary directory
+    std::filesystem::path dataPath; // empty: a fresh folder of the platform's own, removed with it
     bool internetReachable = true;
     // The phone's display in pixels: the screen takes its aspect (Screen::FitTo) while the platform lives.
     Vec2 display = kReferenceSize;
-    SafeInsets safeArea; // what that display keeps clear, in screen pixels
+    SafeInsets safeArea{}; // what that display keeps clear, in screen pixels
 };
 
 class HeadlessPlatform final : public IPlatform {
@@ -85,6 +85,7 @@ private:
     std::vector<std::string> _urls;
     std::uint64_t _presented = 0;
     std::unique_ptr<SoftwareCanvas> _canvas;
+    bool _ownDataPath = false;
 };
 
 } // namespace Engine

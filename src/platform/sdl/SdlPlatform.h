@@ -37,7 +37,7 @@ struct SdlPlatformOptions {
     std::filesystem::path dataPath; // empty: the user's data directory
     // What the display keeps clear (a notch, rounded corners), in screen pixels. Desktop SDL cannot
     // tell, so it is given here (to try a phone's layout on the desktop).
-    SafeInsets safeArea;
+    SafeInsets safeArea{};
 };
 
 class SdlPlatform final : public IPlatform {
