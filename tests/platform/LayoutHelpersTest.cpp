@@ -175,5 +175,40 @@ TEST_F(LayoutHelpersTest, SlicedImagesUseTheSpritesOwnBorder) {
         EXPECT_TRUE(piece.source.width == 5.0f || piece.source.width == 90.0f);
 }
 
+// A radial fill sweeps clockwise from twelve o'clock: a quarter lights the top-right quadrant only.
+TEST_F(LayoutHelpersTest, RadialFillSweepsClockwiseFromTheTop) {
+    Sprite sprite;
+    sprite.image = Image::Filled(64, 64, Color::White());
+    Node& node = canvas->CreateChild("Ring", ETransformKind::Rect);
+    node.Place({0.5f, 0.5f}, {800, 600});
+    auto& image = node.AddComponent<ImageView>();
+    image.SetSprite(sprite);
+    image.SetType(EImageType::Filled);
+    image.SetFillMethod(EFillMethod::Radial360);
+    struct Case {
+        float amount;
+        std::vector<std::pair<Vec2, bool>> lit; // points as offsets from the centre (device, y down)
+    };
+    const std::vector<Case> cases = {
+        {0.25f, {{{150, -150}, true}, {{-150, -150}, false}, {{150, 150}, false}, {{-150, 150}, false}}},
+        {0.5f, {{{150, -150}, true}, {{150, 150}, true}, {{-150, 150}, false}, {{-150, -150}, false}}},
+        {0.8f, {{{-150, 150}, true}, {{-350, 50}, true}, {{-150, -250}, false}}},
+        {1.0f, {{{-150, -250}, true}, {{390, 290}, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        image.SetFillAmount(c.amount);
+        app.RunFrames(1);
+        std::string error;
+        const auto frame = platform.RenderLastFrame(1080, 1920, error);
+        ASSERT_TRUE(frame) << error;
+        for (const auto& [offset, lit] : c.lit) {
+            const Color px =
+                frame->PixelAt(540 + static_cast<int>(offset.x), 960 + static_cast<int>(offset.y));
+            EXPECT_EQ(px.r > 200, lit) << offset.x << ", " << offset.y;
+        }
+    }
+}
+
 } // namespace
 } // namespace Engine

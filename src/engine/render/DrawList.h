@@ -23,6 +23,10 @@ struct DrawQuad {
     std::array<Vec2, 4> corners;
     std::array<Color, 4> colors{Color::White(), Color::White(), Color::White(), Color::White()};
     EBlend blend = EBlend::Alpha;
+    // When set, each corner's point in `image` (pixels) instead of `source`'s corners: a quad cut at an
+    // angle (a radial fill) or a triangle (two equal corners).
+    bool customSource = false;
+    std::array<Vec2, 4> sourcePoints{};
     bool operator==(const DrawQuad&) const = default;
 };
 

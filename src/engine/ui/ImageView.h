@@ -8,7 +8,8 @@
 namespace Engine {
 
 enum class EImageType : std::uint8_t { Simple, Sliced, Filled };
-enum class EFillMethod : std::uint8_t { Horizontal, Vertical };
+// Radial360: a clock hand sweeping clockwise from twelve o'clock (a cooldown, a timer ring).
+enum class EFillMethod : std::uint8_t { Horizontal, Vertical, Radial360 };
 
 class ImageView : public Graphic {
 public:
@@ -41,6 +42,7 @@ protected:
 
 private:
     void DrawSliced(const DrawContext& context, Rect local, const std::array<Color, 4>& colors);
+    void DrawRadial(const DrawContext& context, Rect local, Rect source, const std::array<Color, 4>& colors);
 
     Sprite _sprite;
     bool _preserveAspect = false;

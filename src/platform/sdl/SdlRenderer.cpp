@@ -131,8 +131,8 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& quad) {
                           quad.colors[0] == quad.colors[3];
     if (oneColor && quad.colors[0].a == 0) return;
     // An upright rectangle, the usual case, goes through the plain (and in software, much faster) copy.
-    const bool upright = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x &&
-                         p[3].y > p[0].y && p[1].x != p[0].x;
+    const bool upright = !quad.customSource && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x &&
+                         p[1].x == p[2].x && p[3].y > p[0].y && p[1].x != p[0].x;
     if (upright && _bake && (texture || !oneColor) && DrawBaked(quad, p, p[1].x < p[0].x)) return;
     if (upright && oneColor) {
         const Color c = quad.colors[0];
@@ -175,7 +175,13 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& quad) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
     }
-    const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    if (texture && quad.customSource) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            uv[i] = {quad.sourcePoints[i].x / static_cast<float>(quad.image->Width()),
+                     quad.sourcePoints[i].y / static_cast<float>(quad.image->Height())};
+        }
+    }
     SDL_Vertex vertices[4];
     for (std::size_t i = 0; i < 4; ++i) {
         vertices[i].position = {p[i].x, p[i].y};
