@@ -1,6 +1,9 @@
 // Layout groups and the content-size fitter: rows and columns of children with spacing, padding and
 // alignment; a panel sized to its column; a label sized to its text as the real font lays it out.
 #include "engine/loop/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/WorldText.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
@@ -208,6 +211,44 @@ TEST_F(LayoutHelpersTest, RadialFillSweepsClockwiseFromTheTop) {
             EXPECT_EQ(px.r > 200, lit) << offset.x << ", " << offset.y;
         }
     }
+}
+
+// A number over a unit: text in the world, where the camera shows the node, sized in world units and
+// drawn among the world's drawables by sorting order.
+TEST_F(LayoutHelpersTest, WorldTextIsDrawnWhereTheCameraShowsItsNode) {
+    Node& cameraNode = app.CreateNode("Main Camera");
+    auto& camera = cameraNode.AddComponent<Camera>();
+    camera.SetOrthographicSize(5.0f); // 192 pixels a unit
+    Node& unit = app.CreateNode("Unit");
+    unit.SetWorldPosition({1.0f, 2.0f});
+    auto& body = unit.AddComponent<SpriteRenderer>();
+    body.SetSize({1.0f, 1.0f});
+    body.SetSortingOrder(1);
+    Node& number = unit.CreateChild("Damage");
+    number.SetLocalPosition({0.0f, 1.0f});
+    auto& text = number.AddComponent<WorldText>("1,250", 0.5f);
+    text.SetSortingOrder(5);
+    text.SetAlpha(0.5f);
+    app.RunFrames(1);
+    const DrawText* drawn = nullptr;
+    std::size_t textAt = 0;
+    std::size_t quadAt = 0;
+    const auto& commands = platform.Recorder().LastFrame().Commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (const auto* t = std::get_if<DrawText>(&commands[i]); t && t->text == "1,250") {
+            drawn = t;
+            textAt = i;
+        }
+        if (std::holds_alternative<DrawQuad>(commands[i]) && quadAt == 0) quadAt = i + 1;
+    }
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(textAt + 1, quadAt) << "after the unit it is over";
+    const Vec2 screen = camera.WorldToScreenPoint({1.0f, 3.0f});
+    EXPECT_NEAR(drawn->box.Center().x, screen.x, 0.5f);
+    EXPECT_NEAR(drawn->box.Center().y, Screen::Height() - screen.y, 0.5f);
+    EXPECT_NEAR(drawn->style.size, 0.5f * 192.0f, 0.01f);
+    EXPECT_NEAR(drawn->box.width, 3.0f * 192.0f, 0.01f);
+    EXPECT_EQ(drawn->style.color.a, 128);
 }
 
 } // namespace
