@@ -9,6 +9,7 @@
 #include "engine/assets/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/ImageView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,19 @@ TEST(BuiltPacks, TemplateInstantiatesWithItsPicturesAndComponents) {
     ASSERT_TRUE(made.Find("Glow"));
     EXPECT_TRUE(made.Find("Glow")->GetComponent<SpriteRenderer>());
     EXPECT_NE(settings.find("speed"), std::string::npos);
+
+    // Under a canvas it is UI, at the pixel sizes it was authored in.
+    Node& canvas = app.CreateNode("Canvas", ETransformKind::Rect);
+    warnings.clear();
+    Node& ui = InstantiateTemplate(*bonus, canvas, *items, makers, warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings;
+    ASSERT_TRUE(ui.IsRect());
+    ASSERT_TRUE(ui.GetComponent<ImageView>());
+    EXPECT_TRUE(ui.GetComponent<ImageView>()->GetSprite().Valid());
+    EXPECT_EQ(ui.RectSize(), (Vec2{150, 130}));
+    ASSERT_TRUE(ui.Find("Glow"));
+    EXPECT_TRUE(ui.Find("Glow")->IsRect());
+    EXPECT_GT(ui.Find("Glow")->RectSize().x, 10.0f) << "pixels, not world units";
 
     // Without a maker for its component, the object is still made and the gap is reported.
     warnings.clear();
