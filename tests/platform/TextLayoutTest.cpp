@@ -216,5 +216,31 @@ TEST(TextDrawTest, FadesReuseTheGlyphTextures) {
     EXPECT_EQ(renderer.Text().TextureCount(), textures + 1);
 }
 
+// A text scaling in (a popup's title) is drawn from a few fixed sizes, not a font per frame; at rest it
+// is drawn at its own size again.
+TEST(TextDrawTest, AScalingTextUsesAFewFixedSizes) {
+    std::string error;
+    auto canvas = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(canvas) << error;
+    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    const auto draw = [&](float size) {
+        DrawList list;
+        list.Text("Stage cleared", {100, 100, size * 10.0f, size * 2.0f}, Style(size));
+        canvas->Render(list);
+    };
+    draw(30.0f);
+    const std::size_t before = renderer.Text().FontCount();
+    for (int frame = 0; frame <= 60; ++frame)
+        draw(30.0f + static_cast<float>(frame)); // 30 to 90 pixels, a new size every frame
+    EXPECT_LE(renderer.Text().FontCount() - before, 14u)
+        << "about four fonts an octave, for layout and drawing";
+    const std::size_t textures = renderer.Text().TextureCount();
+    EXPECT_LE(textures, 10u);
+    // Held at its last size, it is drawn at that size exactly: one more font and texture.
+    draw(90.0f);
+    draw(90.0f);
+    EXPECT_LE(renderer.Text().TextureCount(), textures + 1);
+}
+
 } // namespace
 } // namespace Engine

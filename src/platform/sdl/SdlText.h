@@ -51,6 +51,8 @@ public:
     void EndFrame();
     // Glyph textures alive now (for the benchmark and the memory check).
     std::size_t TextureCount() const { return _glyphs.size(); }
+    // Font sizes open now.
+    std::size_t FontCount() const { return _fonts.size(); }
 
 private:
     // Bytes [begin, end) of the plain text, then "…" when the line was cut.
@@ -89,7 +91,17 @@ private:
     std::filesystem::path _boldFile;
     bool _ready = false;
     std::string _error;
-    std::map<FontKey, TTF_Font*> _fonts;
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    std::map<FontKey, OpenFont> _fonts;
+    // The size each text was last drawn at, to tell a text changing size from one at rest.
+    struct SizeSeen {
+        float size = 0.0f;
+        std::uint64_t frame = 0;
+    };
+    std::map<std::tuple<int, bool, std::string>, SizeSeen> _sizesSeen;
     std::map<LayoutKey, Layout> _layouts;
     std::map<GlyphKey, Glyphs> _glyphs;
     std::uint64_t _frame = 0;
