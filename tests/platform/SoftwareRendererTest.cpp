@@ -84,6 +84,21 @@ TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {
     EXPECT_EQ(renderer->BakedCount(), 2u);
 }
 
+// Pieces of one picture at several sizes in the same frame (the 9-slices of buttons of different
+// widths) are each baked and drawn on whole pixels, edge to edge, not taken for a picture in motion.
+TEST_F(SoftwareRendererTest, OnePictureAtSeveralSizesInAFrameIsBakedAtEach) {
+    const ImagePtr image = Checker(64);
+    for (int frame = 0; frame < 4; ++frame) {
+        DrawList list;
+        list.Clear(Color::Black());
+        list.Image(image, {}, {100, 100, 300.5f, 80}, Color::White().WithAlpha(frame % 2 ? 1.0f : 0.9f));
+        list.Image(image, {}, {100, 300, 368.5f, 80}, Color::White());
+        list.Image(image, {}, {100, 500, 220.5f, 80}, Color::White());
+        canvas->Render(list);
+    }
+    EXPECT_EQ(renderer->BakedCount(), 3u);
+}
+
 TEST_F(SoftwareRendererTest, AFrameLikeTheLastIsNotDrawnAgain) {
     const ImagePtr image = Checker(64);
     const auto first = Frame(image, {0, 0, 1080, 1920}, Color::White());

@@ -265,14 +265,19 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     if (auto found = _baked.find(key); found != _baked.end()) {
         baked = &found->second;
     } else {
-        // A size that changes from frame to frame (a popup scaling in) is drawn scaled, not baked anew
-        // every frame; it is baked once it holds still.
+        // A picture that needs a new size frame after frame (a popup scaling in) is drawn scaled, not
+        // baked anew every frame; it is baked once it holds still. Several sizes of one picture in the
+        // same frame (9-slice pieces of buttons of different widths) are no such thing.
         SizeKey source{key.image, key.version, key.sx, key.sy, key.sw, key.sh, key.colors, key.flip};
         LastSize& last = _lastSizes[source];
-        const bool moving =
-            last.width > 0 && last.frame + 1 >= _frame && (last.width != width || last.height != height);
-        last = {width, height, _frame};
-        if (moving) return false;
+        if (last.frame != _frame) {
+            const bool sameSize = last.width == width && last.height == height;
+            last.streak = last.frame + 1 == _frame && !sameSize ? last.streak + 1 : 1;
+            last.frame = _frame;
+            last.width = width;
+            last.height = height;
+        }
+        if (last.streak >= 2) return false;
         baked = Bake(key, image);
     }
     if (!baked) return false;

@@ -73,7 +73,7 @@ private:
         bool flip = false;
         auto operator<=>(const BakeKey&) const = default;
     };
-    // What a baked quad shows, whatever its size: tells a quad that changes size every frame.
+    // What a baked quad shows, whatever its size: tells a picture that changes size every frame.
     struct SizeKey {
         std::uint64_t image = 0;
         std::uint32_t version = 0;
@@ -82,9 +82,11 @@ private:
         bool flip = false;
         auto operator<=>(const SizeKey&) const = default;
     };
+    // Frames in a row in which the picture needed a size not baked yet.
     struct LastSize {
-        int width = 0, height = 0;
-        std::uint64_t frame = 0;
+        std::uint64_t frame = 0;   // the last such frame
+        int width = 0, height = 0; // the first size it needed then
+        int streak = 0;
     };
     struct Baked {
         SDL_Texture* texture = nullptr;
