@@ -159,5 +159,21 @@ TEST_F(HeadlessDriverTest, TouchesReachOnlyTheTopmostNodeAndRowsAreAddressable) 
     EXPECT_EQ(driver.GetText("Test/Canvas/List/Row[8]"), "row 8");
 }
 
+TEST(HeadlessPlatformTest, EachPlatformKeepsItsFilesInAFolderOfItsOwn) {
+    std::filesystem::path first;
+    {
+        HeadlessPlatform a;
+        HeadlessPlatform b;
+        first = a.DataPath();
+        EXPECT_NE(a.DataPath(), b.DataPath());
+        EXPECT_TRUE(std::filesystem::is_directory(first));
+    }
+    EXPECT_FALSE(std::filesystem::exists(first)) << "removed with its platform";
+    // One it was given stays.
+    const Testing::ScratchFolder folder;
+    { HeadlessPlatform given(HeadlessOptions{.dataPath = folder.Path()}); }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
+}
+
 } // namespace
 } // namespace Engine

@@ -78,9 +78,43 @@ TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {
     }
     // Only its first size, before anything moved.
     EXPECT_LE(renderer->BakedCount(), 1u);
+    // Held still (its alpha changing, so that each frame is drawn): baked at that size from then on.
     for (int still = 0; still < 3; ++still)
-        Frame(image, {140, 560, 800, 800}, Color::White());
+        Frame(image, {140, 560, 800, 800}, Color::White().WithAlpha(1.0f - 0.1f * static_cast<float>(still)));
     EXPECT_EQ(renderer->BakedCount(), 2u);
+}
+
+// Pieces of one picture at several sizes in the same frame (the 9-slices of buttons of different
+// widths) are each baked and drawn on whole pixels, edge to edge, not taken for a picture in motion.
+TEST_F(SoftwareRendererTest, OnePictureAtSeveralSizesInAFrameIsBakedAtEach) {
+    const ImagePtr image = Checker(64);
+    for (int frame = 0; frame < 4; ++frame) {
+        DrawList list;
+        list.Clear(Color::Black());
+        list.Image(image, {}, {100, 100, 300.5f, 80}, Color::White().WithAlpha(frame % 2 ? 1.0f : 0.9f));
+        list.Image(image, {}, {100, 300, 368.5f, 80}, Color::White());
+        list.Image(image, {}, {100, 500, 220.5f, 80}, Color::White());
+        canvas->Render(list);
+    }
+    EXPECT_EQ(renderer->BakedCount(), 3u);
+}
+
+TEST_F(SoftwareRendererTest, AFrameLikeTheLastIsNotDrawnAgain) {
+    const ImagePtr image = Checker(64);
+    const auto first = Frame(image, {0, 0, 1080, 1920}, Color::White());
+    EXPECT_FALSE(renderer->LastSubmitSkipped());
+    const auto again = Frame(image, {0, 0, 1080, 1920}, Color::White());
+    EXPECT_TRUE(renderer->LastSubmitSkipped());
+    EXPECT_EQ(again, first) << "the output still shows it";
+    // New pixels in the same image are a new drawing.
+    std::const_pointer_cast<Image>(image)->SetPixel(0, 0, Color::Rgb(0x010203));
+    Frame(image, {0, 0, 1080, 1920}, Color::White());
+    EXPECT_FALSE(renderer->LastSubmitSkipped());
+    Frame(image, {0, 0, 1080, 1920}, Color::White().WithAlpha(0.5f));
+    EXPECT_FALSE(renderer->LastSubmitSkipped());
+    renderer->Invalidate();
+    Frame(image, {0, 0, 1080, 1920}, Color::White().WithAlpha(0.5f));
+    EXPECT_FALSE(renderer->LastSubmitSkipped());
 }
 
 TEST_F(SoftwareRendererTest, BakedBytesStayUnderTheCap) {

@@ -185,29 +185,61 @@ TEST(TextFitTest, BestFitShrinksToTheBoxAndTheCheckNamesWhatOverflows) {
     EXPECT_TRUE(TextFits(*app.Scenes().GetSceneByName("Fit")->Roots().front()).empty());
 }
 
-// A fading text is drawn from the same white glyph texture at every alpha and colour.
-TEST(TextDrawTest, FadesAndTintsReuseTheGlyphTextures) {
+// A fading text is drawn from the same glyph textures at every alpha.
+TEST(TextDrawTest, FadesReuseTheGlyphTextures) {
     std::string error;
     auto canvas = SoftwareCanvas::Create(540, 960, error);
     ASSERT_TRUE(canvas) << error;
     auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
     TextStyle style = Style(60.0f);
+    style.color = Color{255, 226, 90, 255};
     style.outlineWidth = 3.0f;
     style.shadowColor = Color{0, 0, 0, 160};
-    DrawList first;
-    first.Text("12,345", {100, 100, 600, 100}, style);
-    canvas->Render(first);
-    const std::size_t textures = renderer.Text().TextureCount();
-    EXPECT_GT(textures, 0u);
-    for (int step = 0; step <= 20; ++step) {
+    const auto draw = [&](Color color, float y) {
         DrawList list;
-        TextStyle faded = style;
-        faded.color =
-            Color{255, static_cast<std::uint8_t>(step * 12), 0, static_cast<std::uint8_t>(255 - step * 12)};
-        list.Text("12,345", {100, 100 + static_cast<float>(step), 600, 100}, faded);
+        TextStyle s = style;
+        s.color = color;
+        list.Text("12,345", {100, y, 600, 100}, s);
         canvas->Render(list);
-    }
+    };
+    draw(style.color, 100);
+    const std::size_t textures = renderer.Text().TextureCount();
+    EXPECT_EQ(textures, 3u) << "shadow, outline and fill";
+    for (int step = 0; step <= 20; ++step)
+        draw(style.color.WithAlpha(1.0f - static_cast<float>(step) / 20.0f),
+             100.0f + static_cast<float>(step));
     EXPECT_EQ(renderer.Text().TextureCount(), textures);
+    // Another colour is another fill; fading it adds nothing more.
+    draw(Color{255, 80, 80, 255}, 100);
+    EXPECT_EQ(renderer.Text().TextureCount(), textures + 1);
+    draw(Color{255, 80, 80, 40}, 100);
+    EXPECT_EQ(renderer.Text().TextureCount(), textures + 1);
+}
+
+// A text scaling in (a popup's title) is drawn from a few fixed sizes, not a font per frame; at rest it
+// is drawn at its own size again.
+TEST(TextDrawTest, AScalingTextUsesAFewFixedSizes) {
+    std::string error;
+    auto canvas = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(canvas) << error;
+    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    const auto draw = [&](float size) {
+        DrawList list;
+        list.Text("Stage cleared", {100, 100, size * 10.0f, size * 2.0f}, Style(size));
+        canvas->Render(list);
+    };
+    draw(30.0f);
+    const std::size_t before = renderer.Text().FontCount();
+    for (int frame = 0; frame <= 60; ++frame)
+        draw(30.0f + static_cast<float>(frame)); // 30 to 90 pixels, a new size every frame
+    EXPECT_LE(renderer.Text().FontCount() - before, 14u)
+        << "about four fonts an octave, for layout and drawing";
+    const std::size_t textures = renderer.Text().TextureCount();
+    EXPECT_LE(textures, 10u);
+    // Held at its last size, it is drawn at that size exactly: one more font and texture.
+    draw(90.0f);
+    draw(90.0f);
+    EXPECT_LE(renderer.Text().TextureCount(), textures + 1);
 }
 
 } // namespace

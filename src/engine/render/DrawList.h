@@ -23,6 +23,11 @@ struct DrawQuad {
     std::array<Vec2, 4> corners;
     std::array<Color, 4> colors{Color::White(), Color::White(), Color::White(), Color::White()};
     EBlend blend = EBlend::Alpha;
+    // When set, each corner's point in `image` (pixels) instead of `source`'s corners: a quad cut at an
+    // angle (a radial fill) or a triangle (two equal corners).
+    bool customSource = false;
+    std::array<Vec2, 4> sourcePoints{};
+    bool operator==(const DrawQuad&) const = default;
 };
 
 // An axis-aligned rectangle, filled when `thickness` is 0, otherwise outlined inwards by `thickness` pixels.
@@ -30,6 +35,7 @@ struct DrawRect {
     Rect rect;
     Color color;
     float thickness = 0.0f;
+    bool operator==(const DrawRect&) const = default;
 };
 
 enum class EHAlign : std::uint8_t { Left, Center, Right };
@@ -58,6 +64,7 @@ struct TextStyle {
 
     // Height of one line in pixels.
     float LineHeight() const { return size * 1.25f * lineSpacing; }
+    bool operator==(const TextStyle&) const = default;
 };
 
 // UTF-8 text laid out inside `box`; what does not fit is clipped to the box.
@@ -65,12 +72,14 @@ struct DrawText {
     std::string text;
     Rect box;
     TextStyle style;
+    bool operator==(const DrawText&) const = default;
 };
 
 // Limits later commands to `rect` (already intersected with any outer clip), or lifts the limit.
 struct SetClip {
     bool enabled = false;
     Rect rect;
+    bool operator==(const SetClip&) const = default;
 };
 
 using DrawCommand = std::variant<DrawQuad, DrawRect, DrawText, SetClip>;
@@ -81,6 +90,10 @@ public:
     Color Background() const { return _background; }
     const std::vector<DrawCommand>& Commands() const { return _commands; }
     std::size_t Size() const { return _commands.size(); }
+    // The same commands on the same background (images compared by identity, not by pixels).
+    bool SameDrawing(const DrawList& other) const {
+        return _background == other._background && _commands == other._commands;
+    }
 
     void Quad(DrawQuad quad) { _commands.emplace_back(std::move(quad)); }
     // An axis-aligned image region stretched over `dest`.

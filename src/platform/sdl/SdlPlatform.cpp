@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include "engine/render/Screen.h"
 #include "engine/services/SilentAudioDevice.h"
 #include "engine/services/UserDataDirectory.h"
 #include "platform/sdl/SdlAudioDevice.h"
@@ -88,6 +89,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     platform->_drawer = std::make_unique<SdlRenderer>(
         platform->_renderer,
         options.fontFile.empty() ? std::filesystem::path(kDefaultFontFile) : options.fontFile);
+    platform->_drawer->DriveScreen();
+    platform->_safeArea = options.safeArea;
 
     if (options.audio) {
         std::string audioError;
@@ -106,6 +109,7 @@ SdlPlatform::~SdlPlatform() {
     if (_window) SDL_DestroyWindow(_window);
     // The platform owns SDL; quitting it also ends what SDL started for itself (the D-Bus connection).
     SDL_Quit();
+    Screen::Reset();
 }
 
 IRenderer& SdlPlatform::Renderer() {
@@ -139,6 +143,14 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         case SDL_QUIT:
             input.type = EInputType::Quit;
             break;
+        case SDL_WINDOWEVENT:
+            // Shown again, uncovered or resized: the window's pixels must be drawn anew.
+            _drawer->Invalidate();
+            continue;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            _drawer->Invalidate();
+            continue;
         case SDL_APP_WILLENTERBACKGROUND:
             input.type = EInputType::Pause;
             break;
@@ -231,7 +243,8 @@ void SdlPlatform::Present(int targetFrameRate) {
         _captured = ReadOutput();
         _captureNext = false;
     }
-    SDL_RenderPresent(_renderer);
+    // Nothing new was drawn: the window already shows this frame.
+    if (!_drawer->LastSubmitSkipped()) SDL_RenderPresent(_renderer);
     if (!_frameLimiter || targetFrameRate <= 0) return;
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(targetFrameRate);

@@ -36,6 +36,9 @@ struct SdlPlatformOptions {
     bool audio = true;
     std::filesystem::path fontFile; // empty: Noto Sans CJK
     std::filesystem::path dataPath; // empty: the user's data directory
+    // What the display keeps clear (a notch, rounded corners), in screen pixels. Desktop SDL cannot
+    // tell, so it is given here (to try a phone's layout on the desktop).
+    SafeInsets safeArea{};
 };
 
 class SdlPlatform final : public IPlatform {
@@ -52,6 +55,7 @@ public:
     DeviceInfo Device() const override;
     bool OpenUrl(std::string_view url) override;
     bool IsInternetReachable() const override;
+    SafeInsets SafeArea() const override { return _safeArea; }
 
     // The sound output: SDL_mixer, or a silent device when audio is off or could not be opened.
     IAudioDevice& Audio();
@@ -90,6 +94,7 @@ private:
     std::vector<InputEvent> _queued;
     std::map<std::int64_t, int> _fingers; // SDL finger id -> pointer id, while down
     std::shared_ptr<Image> _captured;
+    SafeInsets _safeArea;
     std::uint64_t _nextFrameAt = 0; // performance-counter ticks
 };
 

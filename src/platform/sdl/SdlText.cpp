@@ -230,15 +230,18 @@ SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
 SdlText::~SdlText() {
     for (auto& [key, glyphs] : _glyphs)
         SDL_DestroyTexture(glyphs.texture);
-    for (auto& [key, font] : _fonts) {
-        if (font) TTF_CloseFont(font);
+    for (auto& [key, open] : _fonts) {
+        if (open.font) TTF_CloseFont(open.font);
     }
     TTF_Quit();
 }
 
 TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
     const FontKey key{face, bold, pixelSize, outline};
-    if (auto found = _fonts.find(key); found != _fonts.end()) return found->second;
+    if (auto found = _fonts.find(key); found != _fonts.end()) {
+        found->second.lastUsed = _frame;
+        return found->second.font;
+    }
     const bool boldFile = bold && !_boldFile.empty();
     const std::filesystem::path& file = boldFile ? _boldFile : _fontFile;
     TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixelSize, face);
@@ -248,7 +251,7 @@ TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
         if (bold && !boldFile) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         if (outline > 0) TTF_SetFontOutline(font, outline);
     }
-    _fonts[key] = font;
+    _fonts[key] = {font, _frame};
     return font;
 }
 
@@ -345,16 +348,21 @@ TextMetrics SdlText::Measure(std::string_view text, const TextStyle& style, Vec2
     return metrics;
 }
 
-SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline, const std::string& text) {
-    GlyphKey key{face, bold, pixelSize, outline, text};
+SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline, Color color,
+                                 const std::string& text) {
+    const std::uint32_t rgb =
+        (static_cast<std::uint32_t>(color.r) << 16) | (static_cast<std::uint32_t>(color.g) << 8) | color.b;
+    GlyphKey key{face, bold, pixelSize, outline, rgb, text};
     if (auto found = _glyphs.find(key); found != _glyphs.end()) {
         found->second.lastUsed = _frame;
         return &found->second;
     }
     TTF_Font* font = Font(face, bold, pixelSize, outline);
     if (!font || !_renderer) return nullptr;
-    // White glyphs, tinted when drawn: one texture serves every colour and alpha.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    // Glyphs in their colour, opaque: a text at full alpha is an unmodulated blit (the software
+    // renderer's fast one), and a fade only modulates the alpha of the same texture.
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
     if (!surface) return nullptr;
     Glyphs glyphs;
     glyphs.texture = SDL_CreateTextureFromSurface(_renderer, surface);
@@ -376,9 +384,25 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
     } else {
         rich.plain = command.text;
     }
-    const Layout& layout = LayOut(rich.plain, style, {command.box.width, command.box.height});
     const int face = FontFaceFor(style.language);
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(style.size * scale)));
+    // A text whose size changes from frame to frame (a popup scaling in) is laid out and rendered at a
+    // few fixed sizes, a quarter octave apart, and its glyphs scaled to the size asked for: otherwise
+    // every frame would open a font and make glyphs at a size never seen again.
+    SizeSeen& seen = _sizesSeen[{face, style.bold, rich.plain}];
+    const bool moving = seen.frame + 1 >= _frame && seen.size != style.size && seen.size > 0.0f;
+    seen = {style.size, _frame};
+    TextStyle fixed = style;
+    float stretch = 1.0f; // output size over the fixed size's
+    if (moving && style.size > 8.0f) {
+        fixed.size = std::exp2(std::round(std::log2(style.size) * 4.0f) / 4.0f);
+        stretch = style.size / fixed.size;
+        fixed.outlineWidth = style.outlineWidth / stretch;
+    }
+    const Layout& layout =
+        LayOut(rich.plain, fixed, {command.box.width / stretch, command.box.height / stretch});
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(fixed.size * scale)));
+    // Output pixels per font pixel: exactly 1 for a text at rest, so its glyphs are copied unscaled.
+    const float unit = moving ? style.size * scale / static_cast<float>(pixelSize) : 1.0f;
     const Rect box{command.box.x * scale + offset.x, command.box.y * scale + offset.y,
                    command.box.width * scale, command.box.height * scale};
 
@@ -399,7 +423,7 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
     struct Run {
         std::string text;
         Color color;
-        int width = 0;
+        float width = 0.0f;
     };
     TTF_Font* font = Font(face, style.bold, pixelSize);
     const auto runsOf = [&](const Line& line) {
@@ -425,11 +449,12 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
             std::size_t runEnd = line.end;
             last = colorAt(at, runEnd);
             Run run{rich.plain.substr(at, runEnd - at), last};
-            run.width = Width(font, run.text);
+            run.width = static_cast<float>(Width(font, run.text)) * unit;
             runs.push_back(std::move(run));
             at = runEnd;
         }
-        if (line.ellipsis) runs.push_back({kEllipsis, last, Width(font, kEllipsis)});
+        if (line.ellipsis)
+            runs.push_back({kEllipsis, last, static_cast<float>(Width(font, kEllipsis)) * unit});
         return runs;
     };
 
@@ -439,12 +464,12 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
     if (style.vAlign == EVAlign::Middle) y += (box.height - total) * 0.5f;
     if (style.vAlign == EVAlign::Bottom) y += box.height - total;
     const int outline = style.outlineWidth > 0.0f
-                            ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * scale)))
+                            ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * scale / unit)))
                             : 0;
     const bool shadow = style.shadowColor.a > 0;
     for (const Line& line : layout.lines) {
         const std::vector<Run> runs = runsOf(line);
-        int lineWidth = 0;
+        float lineWidth = 0.0f;
         for (const Run& run : runs)
             lineWidth += run.width;
         float x = box.x;
@@ -455,29 +480,33 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
             if ((pass == 0 && !shadow) || (pass == 1 && outline == 0)) continue;
             float runX = x;
             for (const Run& run : runs) {
-                Glyphs* glyphs = Render(face, style.bold, pixelSize, pass == 1 ? outline : 0, run.text);
+                Color tint = run.color;
+                if (pass == 0) {
+                    tint = {style.shadowColor.r, style.shadowColor.g, style.shadowColor.b,
+                            static_cast<std::uint8_t>(style.shadowColor.a * run.color.a / 255)};
+                } else if (pass == 1) {
+                    tint = {style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
+                            static_cast<std::uint8_t>(style.outlineColor.a * run.color.a / 255)};
+                }
+                Glyphs* glyphs = Render(face, style.bold, pixelSize, pass == 1 ? outline : 0, tint, run.text);
                 if (glyphs != nullptr) {
-                    Color tint = run.color;
                     float dx = 0.0f;
                     float dy = 0.0f;
                     if (pass == 0) {
-                        tint = {style.shadowColor.r, style.shadowColor.g, style.shadowColor.b,
-                                static_cast<std::uint8_t>(style.shadowColor.a * run.color.a / 255)};
                         dx = style.shadowOffset.x * scale;
                         dy = style.shadowOffset.y * scale;
                     } else if (pass == 1) {
-                        tint = {style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
-                                static_cast<std::uint8_t>(style.outlineColor.a * run.color.a / 255)};
-                        dx = dy = -static_cast<float>(outline);
+                        dx = dy = -static_cast<float>(outline) * unit;
                     }
                     const float glyphHeight =
-                        static_cast<float>(glyphs->height - (pass == 1 ? 2 * outline : 0));
+                        static_cast<float>(glyphs->height - (pass == 1 ? 2 * outline : 0)) * unit;
                     // Whole pixels keep glyph edges sharp.
                     const SDL_Rect dest{
                         static_cast<int>(std::lround(runX + dx)),
                         static_cast<int>(std::lround(y + (lineHeight - glyphHeight) * 0.5f + dy)),
-                        glyphs->width, glyphs->height};
-                    SDL_SetTextureColorMod(glyphs->texture, tint.r, tint.g, tint.b);
+                        static_cast<int>(std::lround(static_cast<float>(glyphs->width) * unit)),
+                        static_cast<int>(std::lround(static_cast<float>(glyphs->height) * unit))};
+                    SDL_SetTextureColorMod(glyphs->texture, 255, 255, 255);
                     SDL_SetTextureAlphaMod(glyphs->texture, tint.a);
                     SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
                 }
@@ -506,6 +535,17 @@ void SdlText::EndFrame() {
     }
     std::erase_if(_layouts,
                   [this](const auto& entry) { return _frame - entry.second.lastUsed > kKeepFrames; });
+    std::erase_if(_sizesSeen,
+                  [this](const auto& entry) { return _frame - entry.second.frame > kKeepFrames; });
+    // Fonts of sizes no longer drawn go too: a CJK face holds megabytes.
+    for (auto it = _fonts.begin(); it != _fonts.end();) {
+        if (_frame - it->second.lastUsed > kKeepFrames * 4) {
+            if (it->second.font) TTF_CloseFont(it->second.font);
+            it = _fonts.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace Engine

@@ -2,8 +2,8 @@
 // laid out once at reference size, so a measurement headless (no renderer, no display) gives exactly the
 // lines a phone draws; drawing then scales the glyphs to the output.
 //
-// Glyph textures are white and tinted at draw time (colour and alpha modulation), so a fading or
-// recoloured text reuses its textures instead of making new ones every frame.
+// Glyph textures are made in the text's colour and faded at draw time by alpha modulation, so a fading
+// text reuses its textures instead of making new ones every frame.
 #pragma once
 
 #include "engine/render/DrawList.h"
@@ -51,6 +51,8 @@ public:
     void EndFrame();
     // Glyph textures alive now (for the benchmark and the memory check).
     std::size_t TextureCount() const { return _glyphs.size(); }
+    // Font sizes open now.
+    std::size_t FontCount() const { return _fonts.size(); }
 
 private:
     // Bytes [begin, end) of the plain text, then "…" when the line was cut.
@@ -74,13 +76,14 @@ private:
     };
     // face, bold, pixel size, outline pixels
     using FontKey = std::tuple<int, bool, int, int>;
-    using GlyphKey = std::tuple<int, bool, int, int, std::string>;
+    // face, bold, pixel size, outline pixels, colour (0xRRGGBB; never the alpha), text
+    using GlyphKey = std::tuple<int, bool, int, int, std::uint32_t, std::string>;
     // face, bold, size, wrap width (0 none), max lines (0 none), ellipsis, text
     using LayoutKey = std::tuple<int, bool, int, int, int, bool, std::string>;
 
     TTF_Font* Font(int face, bool bold, int pixelSize, int outline = 0);
     const Layout& LayOut(const std::string& plain, const TextStyle& style, Vec2 box);
-    Glyphs* Render(int face, bool bold, int pixelSize, int outline, const std::string& text);
+    Glyphs* Render(int face, bool bold, int pixelSize, int outline, Color color, const std::string& text);
     static int Width(TTF_Font* font, std::string_view text);
 
     SDL_Renderer* _renderer;
@@ -88,7 +91,17 @@ private:
     std::filesystem::path _boldFile;
     bool _ready = false;
     std::string _error;
-    std::map<FontKey, TTF_Font*> _fonts;
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    std::map<FontKey, OpenFont> _fonts;
+    // The size each text was last drawn at, to tell a text changing size from one at rest.
+    struct SizeSeen {
+        float size = 0.0f;
+        std::uint64_t frame = 0;
+    };
+    std::map<std::tuple<int, bool, std::string>, SizeSeen> _sizesSeen;
     std::map<LayoutKey, Layout> _layouts;
     std::map<GlyphKey, Glyphs> _glyphs;
     std::uint64_t _frame = 0;
