@@ -35,9 +35,13 @@ Core::Routine Wait(EWaitKind kind, std::shared_ptr<Probe> probe) {
     case EWaitKind::ZeroSeconds:
         co_await Core::Seconds(0.0);
         break;
-    case EWaitKind::Until:
-        co_await Core::Until([probe] { return probe->condition; });
+    case EWaitKind::Until: {
+        // The predicate is made apart from the co_await: GCC 12 destroys a capturing lambda's copies
+        // twice when both share one expression.
+        auto ready = [probe] { return probe->condition; };
+        co_await Core::Until(ready);
         break;
+    }
     }
     probe->resumed = Time::FrameCount();
 }
