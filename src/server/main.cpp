@@ -148,8 +148,12 @@ int main(int argc, char** argv) {
         spdlog::set_level(level);
         if (*backup) return RunBackup(config, backupFile);
         const ListenAddress address = ParseListen(config.listen);
-        const std::optional<ListenAddress> metricsAddress =
+        std::optional<ListenAddress> metricsAddress =
             config.metricsListen.empty() ? std::nullopt : std::optional(ParseListen(config.metricsListen));
+        // A server on a port picked for it (tests, scripts) picks its metrics port too, unless one was
+        // chosen, so several can run side by side; the log line event=metrics_listening names the port.
+        if (address.port == 0 && metricsAddress && config.metricsListen == GameServer::ServerConfig{}.metricsListen)
+            metricsAddress->port = 0;
 
         // Signals are taken by this thread once serving, so no handler runs inside a worker.
         sigset_t signals;
