@@ -55,7 +55,7 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     httplib::Client api("127.0.0.1", _apiPort);
     std::string token;
     for (int i = 0; i < 3; ++i) {
-        auto reply = api.Post("/v1/auth/device", json{{"device_id", "m-" + std::to_string(i)}, {"country", "KR"}}.dump(),
+        auto reply = api.Post("/v1/auth/device", json{{"device_id", "metrics-device-" + std::to_string(1000 + i)}, {"country", "KR"}}.dump(),
                               "application/json");
         ASSERT_TRUE(reply);
         token = json::parse(reply->body)["token"];
@@ -108,7 +108,7 @@ TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
         const int port = server.Listen("127.0.0.1", 0);
         server.Start();
         httplib::Client api("127.0.0.1", port);
-        auto signIn = api.Post("/v1/auth/device", R"({"device_id":"log-1","country":"KR"})", "application/json");
+        auto signIn = api.Post("/v1/auth/device", R"({"device_id":"access-log-device-1","country":"KR"})", "application/json");
         ASSERT_EQ(signIn->status, 200);
         requestId = signIn->get_header_value("X-Request-Id");
         ASSERT_EQ(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json")->status, 401);

@@ -7,6 +7,7 @@
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/IStore.h"
+#include "server/store/StoreFaults.h"
 
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace GameServer {
@@ -62,16 +64,28 @@ public:
     bool IsSuspended(AccountId accountId) override;
     bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
+
+#if defined(FB_STORE_FAULTS)
+    // Calls `hook` before each statement of every later write job (reads are not seen); an empty hook
+    // ends that. Tests only.
+    void SetFaultHook(StoreFaultHook hook);
+    // Writes waiting for the writer; a test holds one job back until the others are queued behind it,
+    // so they share a batch.
+    std::size_t QueuedWrites();
+#endif
 
     struct Connection;
 
 private:
     template <typename Fn> auto Read(Fn&& fn);
-    template <typename Fn> auto Write(Fn&& fn);
+    template <typename Fn> auto Write(Fn&& fn, std::string_view label = {}, AccountId account = 0);
 
     struct WriteJob {
         std::function<void(Connection&)> run;
+        std::string_view label; // the event key and player of a player transaction
+        AccountId account = 0;
         std::exception_ptr error;
         bool done = false;
         std::condition_variable wake; // done
@@ -96,6 +110,12 @@ private:
     std::condition_variable _checkpointWake;
     bool _stopping = false;
     std::thread _checkpointer;
+
+#if defined(FB_STORE_FAULTS)
+    std::mutex _faultMutex;
+    StoreFaultHook _faultHook;
+    std::int64_t _batches = 0; // the writer's alone
+#endif
     std::thread _writerThread; // last: it starts once everything it uses is made
 };
 
