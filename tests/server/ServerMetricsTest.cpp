@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "server/ServerLog.h"
 #include "server/api/HttpApi.h"
+#include "server/metrics/TimedStore.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -90,6 +91,22 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerMetricsTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
+
+// The timed store answers what the store under it answers, for the calls IStore gives a default too.
+TEST_P(ServerMetricsTest, TimedStoreForwardsEveryOperatorCall) {
+    IStore& store = _service->Store();
+    AuthReply player;
+    for (int i = 0; i < 12; ++i) player = _service->DeviceAuth({"timed-device-1", "KR"});
+    _service->Event(player.token, {"testscore", {{"floor", 3}}});
+    EXPECT_EQ(store.CountTokens(_clock.nowMs), static_cast<std::int64_t>(TestConfig().maxLiveTokens)); // trimmed
+    EXPECT_EQ(store.ListAccounts(0, 10), std::vector<AccountId>{player.accountId});
+    EXPECT_TRUE(store.SetSuspended(player.accountId, true, "check", _clock.nowMs));
+    EXPECT_TRUE(store.IsSuspended(player.accountId));
+    EXPECT_EQ(store.RevokeTokens(player.accountId), 0); // suspending revoked them already
+    EXPECT_TRUE(store.RemoveScore(player.accountId));
+    EXPECT_TRUE(Has(_metrics.Expose(), R"(floorbreaker_store_duration_seconds_count{operation="operator"} 4)"))
+        << _metrics.Expose();
+}
 
 // With the access log on, each answered request is an info line with its real status and request id.
 TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
