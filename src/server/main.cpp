@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
                    "Never a password here, the process list shows it: give it in the configuration file's "
                    "database, or in the environment as FB_DATABASE_PASSWORD (or PGPASSWORD)");
     app.add_option("--config", configFile,
-                   "TOML configuration file (see assets/server/floorbreaker-server.toml)")
+                   "TOML configuration file (every setting is described in share/floorbreaker/server/"
+                   "floorbreaker-server.toml of the install, assets/server/ of the source)")
         ->check(CLI::ExistingFile);
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error (overrides the configuration)");
     app.add_option("--log-format", logFormat, "text (key=value) or json (overrides the configuration)");

@@ -12,6 +12,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <sstream>
 
 namespace GameServer::Test {
@@ -86,6 +88,18 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     EXPECT_TRUE(Has(text, "floorbreaker_tokens 3"));
     EXPECT_TRUE(Has(text, "floorbreaker_leaderboard_size 1"));
     EXPECT_EQ(text.find("route=\"metrics\""), std::string::npos);
+    // The process figures: this test process, so plainly more than nothing, and started about now (boot
+    // time is given in whole seconds, and a virtual machine's clock may drift from it).
+    for (const char* name : {"process_resident_memory_bytes ", "process_open_fds ", "process_threads ",
+                             "process_start_time_seconds "}) {
+        const std::size_t at = text.find(std::string("\n") + name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const double value = std::atof(text.c_str() + at + 1 + std::strlen(name));
+        EXPECT_GT(value, 0) << name;
+        if (std::string(name) == "process_start_time_seconds ") {
+            EXPECT_NEAR(value, static_cast<double>(std::time(nullptr)), 3600.0);
+        }
+    }
     EXPECT_EQ(scraper.Get("/v1/health")->status, 404); // the API is not served here
 }
 
