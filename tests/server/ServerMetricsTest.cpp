@@ -88,8 +88,7 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     EXPECT_TRUE(Has(text, "floorbreaker_tokens 3"));
     EXPECT_TRUE(Has(text, "floorbreaker_leaderboard_size 1"));
     EXPECT_EQ(text.find("route=\"metrics\""), std::string::npos);
-    // The process figures: this test process, so plainly more than nothing, and started about now (boot
-    // time is given in whole seconds, and a virtual machine's clock may drift from it).
+    // The process figures: this test process, so plainly more than nothing, and started this hour.
     for (const char* name : {"process_resident_memory_bytes ", "process_open_fds ", "process_threads ",
                              "process_start_time_seconds "}) {
         const std::size_t at = text.find(std::string("\n") + name);

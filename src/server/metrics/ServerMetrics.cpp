@@ -4,6 +4,7 @@
 #include "server/Service.h"
 #include "server/metrics/TimedStore.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -73,25 +74,16 @@ double OpenFiles() {
 
 ServerMetrics::ServerMetrics() : _scraper([this] { ScrapeLoop(); }) {
     // The process figures Prometheus' own clients export under these names.
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
     _registry.AddGauge("process_resident_memory_bytes", "Resident memory of the server.",
                        [page] { return ProcStat(24) * page; });
     _registry.AddGauge("process_open_fds", "Open file descriptors (connections included).", [] { return OpenFiles(); });
     _registry.AddGauge("process_threads", "Threads of the server.", [] { return ProcStat(20); });
+    // Taken here rather than from /proc/stat, which a sandboxed service (ProcSubset=pid) cannot read.
+    const double started =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     _registry.AddGauge("process_start_time_seconds", "Start of the server, in seconds since the epoch.",
-                       [tick] {
-                           std::ifstream in("/proc/stat");
-                           std::string key;
-                           double bootTime = 0;
-                           while (in >> key) {
-                               if (key == "btime") {
-                                   in >> bootTime;
-                                   break;
-                               }
-                           }
-                           return bootTime + ProcStat(22) / tick;
-                       });
+                       [started] { return started; });
     _registry.AddGauge("floorbreaker_players", "Accounts in the store.",
                        [this] { return Gauge([](Service& s) { return static_cast<double>(s.Store().CountAccounts()); }); });
     _registry.AddGauge("floorbreaker_tokens", "Tokens in the store that have not expired.", [this] {
