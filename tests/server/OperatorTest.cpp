@@ -143,6 +143,21 @@ TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
     EXPECT_NE(audit.findings[0].problem.find("gold held"), std::string::npos) << audit.findings[0].problem;
 }
 
+// floorbreaker-admin opens a store of its own beside the running server: what it grants is kept when the
+// server next writes that player from what it had read before.
+TEST_P(OperatorTest, GrantBesideARunningServerIsNotOverwritten) {
+    const AuthReply player = _service->DeviceAuth({"device-beside", "KR"});
+    _service->Event(player.token, {"testspend", {{"amount", 1}}}); // the server now holds this state
+    std::unique_ptr<IStore> admin = _database->Open();
+    Admin::ChangeGoods(*admin, player.accountId, {.gold = 500, .diamond = 0, .tickets = 0}, "beside", _clock.nowMs);
+    _service->Event(player.token, {"testspend", {{"amount", 1}}});
+    admin = _database->Open(); // reads what is stored, not what a store instance remembers
+    const auto stored = Admin::ShowPlayer(*admin, player.accountId, 0);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->state.record.gold, TestConfig().economy.startGold - 2 + 500);
+    EXPECT_TRUE(Admin::AuditLedger(*admin).findings.empty());
+}
+
 // floorbreaker-admin as an operator types it: what it prints and the exit status scripts rely on
 // (0 done, 1 refused or a mismatch found, 2 a usage or configuration mistake).
 TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
