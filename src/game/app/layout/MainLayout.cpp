@@ -35,8 +35,8 @@ void BuildEmptyMain(Node& canvas) {
 void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
     Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
     canvas.AddComponent<Engine::Canvas>();
-    Node& backdrop = Full(canvas, "Backdrop");
-    BuildNightSky(backdrop);
+    // With parts, the battle field is the backdrop; a canvas-wide sky would hide it.
+    if (MainSceneParts::All().empty()) BuildNightSky(Full(canvas, "Backdrop"));
 
     TutorialTargets targets;
     MainSceneContext context{scene, canvas, kCategory, services, targets};
