@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <thread>
 
 namespace GameServer::Test {
 namespace {
@@ -70,12 +71,22 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     // No token: refused before the body is read, so no event key is known.
     ASSERT_TRUE(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json"));
 
+    // A request is counted once its answer is written, which may be just after the client has read it:
+    // scrape until the last one shows.
     httplib::Client scraper("127.0.0.1", _metricsPort);
-    auto scrape = scraper.Get("/metrics");
-    ASSERT_TRUE(scrape);
-    EXPECT_EQ(scrape->status, 200);
-    EXPECT_EQ(scrape->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
-    const std::string& text = scrape->body;
+    int status = 0;
+    std::string contentType, text;
+    for (int i = 0; i < 1000; ++i) {
+        auto scrape = scraper.Get("/metrics");
+        ASSERT_TRUE(scrape);
+        status = scrape->status;
+        contentType = scrape->get_header_value("Content-Type");
+        text = scrape->body;
+        if (text.find(R"(route="event",event="-",status="401"})") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(contentType.rfind("text/plain; version=0.0.4", 0), 0u);
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="auth_device",event="-",status="200"} 3)")) << text;
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="getItem",status="200"} 5)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="testscore",status="200"} 1)"));
