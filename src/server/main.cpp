@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
                    "Never a password here, the process list shows it: give it in the configuration file's "
                    "database, or in the environment as FB_DATABASE_PASSWORD (or PGPASSWORD)");
     app.add_option("--config", configFile,
-                   "TOML configuration file (see assets/server/floorbreaker-server.toml)")
+                   "TOML configuration file (every setting is described in share/floorbreaker/server/"
+                   "floorbreaker-server.toml of the install, assets/server/ of the source)")
         ->check(CLI::ExistingFile);
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error (overrides the configuration)");
     app.add_option("--log-format", logFormat, "text (key=value) or json (overrides the configuration)");
@@ -148,8 +149,12 @@ int main(int argc, char** argv) {
         spdlog::set_level(level);
         if (*backup) return RunBackup(config, backupFile);
         const ListenAddress address = ParseListen(config.listen);
-        const std::optional<ListenAddress> metricsAddress =
+        std::optional<ListenAddress> metricsAddress =
             config.metricsListen.empty() ? std::nullopt : std::optional(ParseListen(config.metricsListen));
+        // A server on a port picked for it (tests, scripts) picks its metrics port too, unless one was
+        // chosen, so several can run side by side; the log line event=metrics_listening names the port.
+        if (address.port == 0 && metricsAddress && config.metricsListen == GameServer::ServerConfig{}.metricsListen)
+            metricsAddress->port = 0;
 
         // Signals are taken by this thread once serving, so no handler runs inside a worker.
         sigset_t signals;

@@ -115,6 +115,24 @@ TEST_F(ConfigFileTest, MissingTablesFolderIsNamed) {
     }
 }
 
+// The configurations the Debian package and the container install as /etc/floorbreaker, with the
+// shipped economy.toml beside them: they load, keep the defaults' economy and store in /var/lib.
+TEST_F(ConfigFileTest, PackagedConfigurationsLoad) {
+    const std::filesystem::path packaging = std::filesystem::path(FB_ASSET_DIR).parent_path() / "packaging";
+    std::filesystem::copy_file(kServerAssets / "economy.toml", _folder / "economy.toml");
+    for (const char* file : {"debian/floorbreaker-server.toml", "container/floorbreaker-server.toml"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::copy_file(packaging / file, _folder / "server.toml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ServerConfig loaded;
+        ASSERT_NO_THROW(loaded = LoadServerConfig(_folder / "server.toml"));
+        EXPECT_EQ(loaded.database, "sqlite:/var/lib/floorbreaker/floorbreaker.db");
+        EXPECT_TRUE(loaded.economy == ServerConfig{}.economy);
+        EXPECT_TRUE(loaded.tablesDir.empty()); // the installed tables, found from the executable
+        EXPECT_FALSE(loaded.metricsListen.empty());
+    }
+}
+
 TEST_F(ConfigFileTest, StartingItemsMustFitTheTables) {
     ServerConfig config = TestConfig();
     config.economy.startItems = {{28, 0, 0, EEquipSlot::Weapon}}; // an armour in the weapon slot

@@ -2,6 +2,7 @@
 // scrape time, and counts that stay exact under concurrent recording.
 #include "server/metrics/Metrics.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +44,19 @@ TEST(MetricsTest, ExpositionFollowsTheTextFormat) {
     EXPECT_TRUE(Has(text, "fb_players 42"));
     EXPECT_TRUE(Has(text, "fb_broken NaN"));
     EXPECT_THROW(registry.GetHistogram("fb_requests_total", "again"), std::logic_error);
+}
+
+TEST(MetricsTest, ValuesReadBackExactly) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {42, "42"}, {0.0001, "0.0001"}, {2.5, "2.5"}, {1798062189.25, "1798062189.25"}, // a start time keeps its digits
+        {-3, "-3"}, {1e-05, "1e-05"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatValue(c.value), c.text) << c.value;
+    EXPECT_EQ(FormatValue(std::nan("")), "NaN");
+    EXPECT_EQ(FormatValue(-HUGE_VAL), "-Inf");
 }
 
 TEST(MetricsTest, ConcurrentRecordingLosesNothing) {

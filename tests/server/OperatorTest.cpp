@@ -5,8 +5,10 @@
 #include "server/ServiceError.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
+#include <sys/wait.h>
 
 namespace GameServer::Test {
 namespace {
@@ -139,6 +141,63 @@ TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
     ASSERT_EQ(audit.findings.size(), 1u);
     EXPECT_EQ(audit.findings[0].accountId, b.accountId);
     EXPECT_NE(audit.findings[0].problem.find("gold held"), std::string::npos) << audit.findings[0].problem;
+}
+
+// floorbreaker-admin opens a store of its own beside the running server: what it grants is kept when the
+// server next writes that player from what it had read before.
+TEST_P(OperatorTest, GrantBesideARunningServerIsNotOverwritten) {
+    const AuthReply player = _service->DeviceAuth({"device-beside", "KR"});
+    _service->Event(player.token, {"testspend", {{"amount", 1}}}); // the server now holds this state
+    std::unique_ptr<IStore> admin = _database->Open();
+    Admin::ChangeGoods(*admin, player.accountId, {.gold = 500, .diamond = 0, .tickets = 0}, "beside", _clock.nowMs);
+    _service->Event(player.token, {"testspend", {{"amount", 1}}});
+    admin = _database->Open(); // reads what is stored, not what a store instance remembers
+    const auto stored = Admin::ShowPlayer(*admin, player.accountId, 0);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->state.record.gold, TestConfig().economy.startGold - 2 + 500);
+    EXPECT_TRUE(Admin::AuditLedger(*admin).findings.empty());
+}
+
+// floorbreaker-admin as an operator types it: what it prints and the exit status scripts rely on
+// (0 done, 1 refused or a mismatch found, 2 a usage or configuration mistake).
+TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
+    TestDatabase database(EStoreKind::Sqlite);
+    TestClock clock;
+    ServiceHooks hooks;
+    hooks.clock = clock.Function();
+    auto service = std::make_unique<Service>(TestConfig(), database.Open(), std::move(hooks));
+    const AccountId id = service->DeviceAuth({"admin-cli-1", "KR"}).accountId;
+    service.reset();
+    const std::string db = "--db '" + database.Address() + "' ";
+    const std::string account = std::to_string(id);
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {db + "show " + account, 0, "country=KR"},
+        {db + "grant " + account + " --diamond 300 --reason 'ticket 12: lost purchase'", 0, "by admin: ticket 12"},
+        {db + "take " + account + " --gold 999999999 --reason 'too much'", 1, "gold"},
+        {db + "audit", 0, "1 accounts audited, 0 mismatches"},
+        {db + "suspend " + account + " --reason chargeback", 0, "suspended"},
+        {db + "show " + account, 0, "SUSPENDED"},
+        {db + "restore " + account, 0, "restored"},
+        {db + "revoke " + account, 0, "tokens revoked"},
+        {db + "unrank " + account, 0, "was not ranked"},
+        {db + "show 987654", 1, "no account 987654"},
+        {"audit", 2, "give --db or --config"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        FILE* pipe = popen((std::string(FB_ADMIN_BINARY) + " " + c.arguments + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, OperatorTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),

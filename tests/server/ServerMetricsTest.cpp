@@ -5,13 +5,17 @@
 #include "TestSupport.h"
 #include "server/ServerLog.h"
 #include "server/api/HttpApi.h"
+#include "server/metrics/TimedStore.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <sstream>
+#include <thread>
 
 namespace GameServer::Test {
 namespace {
@@ -67,12 +71,22 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     // No token: refused before the body is read, so no event key is known.
     ASSERT_TRUE(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json"));
 
+    // A request is counted once its answer is written, which may be just after the client has read it:
+    // scrape until the last one shows.
     httplib::Client scraper("127.0.0.1", _metricsPort);
-    auto scrape = scraper.Get("/metrics");
-    ASSERT_TRUE(scrape);
-    EXPECT_EQ(scrape->status, 200);
-    EXPECT_EQ(scrape->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
-    const std::string& text = scrape->body;
+    int status = 0;
+    std::string contentType, text;
+    for (int i = 0; i < 1000; ++i) {
+        auto scrape = scraper.Get("/metrics");
+        ASSERT_TRUE(scrape);
+        status = scrape->status;
+        contentType = scrape->get_header_value("Content-Type");
+        text = scrape->body;
+        if (text.find(R"(route="event",event="-",status="401"})") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(contentType.rfind("text/plain; version=0.0.4", 0), 0u);
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="auth_device",event="-",status="200"} 3)")) << text;
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="getItem",status="200"} 5)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="testscore",status="200"} 1)"));
@@ -85,11 +99,38 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     EXPECT_TRUE(Has(text, "floorbreaker_tokens 3"));
     EXPECT_TRUE(Has(text, "floorbreaker_leaderboard_size 1"));
     EXPECT_EQ(text.find("route=\"metrics\""), std::string::npos);
+    // The process figures: this test process, so plainly more than nothing, and started this hour.
+    for (const char* name : {"process_resident_memory_bytes ", "process_open_fds ", "process_threads ",
+                             "process_start_time_seconds "}) {
+        const std::size_t at = text.find(std::string("\n") + name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const double value = std::atof(text.c_str() + at + 1 + std::strlen(name));
+        EXPECT_GT(value, 0) << name;
+        if (std::string(name) == "process_start_time_seconds ") {
+            EXPECT_NEAR(value, static_cast<double>(std::time(nullptr)), 3600.0);
+        }
+    }
     EXPECT_EQ(scraper.Get("/v1/health")->status, 404); // the API is not served here
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerMetricsTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
+
+// The timed store answers what the store under it answers, for the calls IStore gives a default too.
+TEST_P(ServerMetricsTest, TimedStoreForwardsEveryOperatorCall) {
+    IStore& store = _service->Store();
+    AuthReply player;
+    for (int i = 0; i < 12; ++i) player = _service->DeviceAuth({"timed-device-1", "KR"});
+    _service->Event(player.token, {"testscore", {{"floor", 3}}});
+    EXPECT_EQ(store.CountTokens(_clock.nowMs), static_cast<std::int64_t>(TestConfig().maxLiveTokens)); // trimmed
+    EXPECT_EQ(store.ListAccounts(0, 10), std::vector<AccountId>{player.accountId});
+    EXPECT_TRUE(store.SetSuspended(player.accountId, true, "check", _clock.nowMs));
+    EXPECT_TRUE(store.IsSuspended(player.accountId));
+    EXPECT_EQ(store.RevokeTokens(player.accountId), 0); // suspending revoked them already
+    EXPECT_TRUE(store.RemoveScore(player.accountId));
+    EXPECT_TRUE(Has(_metrics.Expose(), R"(floorbreaker_store_duration_seconds_count{operation="operator"} 4)"))
+        << _metrics.Expose();
+}
 
 // With the access log on, each answered request is an info line with its real status and request id.
 TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace GameServer::Metrics {
@@ -88,8 +89,11 @@ std::string FormatValue(double value) {
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         return std::to_string(static_cast<long long>(value));
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", value);
+    // Fifteen digits where they read back as the same double, else all seventeen: a start time in
+    // seconds keeps its last digits, and bucket bounds stay as written (0.0001, not 1e-04).
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    if (std::strtod(buffer, nullptr) != value) std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
 }
 

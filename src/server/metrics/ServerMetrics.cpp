@@ -4,8 +4,14 @@
 #include "server/Service.h"
 #include "server/metrics/TimedStore.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace GameServer {
 
@@ -40,7 +46,44 @@ void ServerMetrics::ScrapeLoop() {
     }
 }
 
+namespace {
+
+// Fields of /proc/self/stat after the command name; 0 when it cannot be read.
+double ProcStat(int field) {
+    std::ifstream in("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string value;
+    for (int i = 3; i <= field && rest >> value; ++i) {
+    }
+    return std::atof(value.c_str());
+}
+
+double OpenFiles() {
+    std::error_code error;
+    double count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++count;
+    return count;
+}
+
+} // namespace
+
 ServerMetrics::ServerMetrics() : _scraper([this] { ScrapeLoop(); }) {
+    // The process figures Prometheus' own clients export under these names.
+    const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
+    _registry.AddGauge("process_resident_memory_bytes", "Resident memory of the server.",
+                       [page] { return ProcStat(24) * page; });
+    _registry.AddGauge("process_open_fds", "Open file descriptors (connections included).", [] { return OpenFiles(); });
+    _registry.AddGauge("process_threads", "Threads of the server.", [] { return ProcStat(20); });
+    // Taken here rather than from /proc/stat, which a sandboxed service (ProcSubset=pid) cannot read.
+    const double started =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    _registry.AddGauge("process_start_time_seconds", "Start of the server, in seconds since the epoch.",
+                       [started] { return started; });
     _registry.AddGauge("floorbreaker_players", "Accounts in the store.",
                        [this] { return Gauge([](Service& s) { return static_cast<double>(s.Store().CountAccounts()); }); });
     _registry.AddGauge("floorbreaker_tokens", "Tokens in the store that have not expired.", [this] {

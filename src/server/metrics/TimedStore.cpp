@@ -1,4 +1,5 @@
-// Every IStore call forwarded and timed; the histograms are looked up once, here.
+// Every IStore call forwarded and timed; the histograms are looked up once, here. A call with a default
+// in IStore must be forwarded too, or the wrapped store's own answer is lost.
 #include "server/metrics/TimedStore.h"
 
 #include <chrono>
@@ -72,6 +73,9 @@ public:
     }
     std::int64_t RevokeTokens(AccountId accountId) override {
         return Timed(_operator, [&] { return _inner->RevokeTokens(accountId); });
+    }
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override {
+        return Timed(_token, [&] { return _inner->TrimTokens(accountId, newestHash, keep); });
     }
     bool RemoveScore(AccountId accountId) override {
         return Timed(_operator, [&] { return _inner->RemoveScore(accountId); });
