@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the backend into a scratch prefix, moves the prefix, and checks that the programs read the
+# Installs the backend and the client into a scratch prefix, moves the prefix, and checks that the programs read the
 # tables and configuration of the moved tree (not the source tree's), that the sample configuration's
 # relative paths hold, and that the server answers /v1/health and stops on SIGTERM.
 set -euo pipefail
@@ -53,4 +53,12 @@ grep -q "^HTTP/1.1 200" <<<"$reply" || fail "health: $reply"
 kill -TERM "$server_pid"
 wait "$server_pid" || fail "the server exited with $? on SIGTERM"
 server_pid=
+
+# The moved client starts the game on the moved tree's terms, tables and packs.
+for file in bin/floorbreaker share/floorbreaker/localization/terms.csv share/floorbreaker/packs/unit.pack; do
+  [ -e "$prefix/$file" ] || fail "$file was not installed"
+done
+(cd / && SDL_AUDIODRIVER=dummy "$prefix/bin/floorbreaker" --headless --frames 120 --data-dir "$scratch/client" \
+    >"$scratch/client.txt" 2>&1) || fail "the moved client did not run: $(cat "$scratch/client.txt")"
+grep -q "missing\|cannot" "$scratch/client.txt" && fail "the moved client lacked data: $(cat "$scratch/client.txt")"
 echo "installed tree OK"

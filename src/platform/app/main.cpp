@@ -4,6 +4,7 @@
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
 #include "AppScenes.h"
 #include "platform/app/PlayerBot.h"
+#include "core/DataDir.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/UserDataDirectory.h"
@@ -77,8 +78,16 @@ int RunBot(Bot::PlayerBot&& player) {
 int main(int argc, char** argv) {
     CLI::App cli{"Floorbreaker"};
     Varnel::GameOptions game;
-    game.assetDirectory = FB_ASSET_DIR;
-    game.packDirectory = FB_PACK_DIR;
+    // An installed or moved client finds its data beside it (<prefix>/share/floorbreaker); a build tree
+    // falls back to the folders it was built from.
+    if (auto terms = Core::FindData("localization/terms.csv", {FB_ASSET_DIR}))
+        game.assetDirectory = terms->parent_path().parent_path();
+    else
+        game.assetDirectory = FB_ASSET_DIR;
+    if (auto pack = Core::FindData("packs/unit.pack", {std::filesystem::path(FB_PACK_DIR).parent_path()}))
+        game.packDirectory = pack->parent_path();
+    else
+        game.packDirectory = FB_PACK_DIR;
     std::string scene = "SceneStart";
     std::string language;
     bool headless = false;
