@@ -438,7 +438,9 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         responder.Send(std::move(response));
     };
     if (!_workers->TryQueue(std::move(job))) {
-        responder.Send(ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {}));
+        HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});
+        busy.headers.emplace_back("Retry-After", "1");
+        responder.Send(std::move(busy));
     }
 }
 
