@@ -326,6 +326,13 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
         if (const toml::table* log = root.Table("log")) {
             Section s(*log, "log");
             s.Read("level", config.logLevel);
+            s.Read("format", config.logFormat);
+            if (config.logFormat != "text" && config.logFormat != "json") s.Fail("format", "must be \"text\" or \"json\"");
+            s.Finish();
+        }
+        if (const toml::table* metrics = root.Table("metrics")) {
+            Section s(*metrics, "metrics");
+            s.Read("listen", config.metricsListen);
             s.Finish();
         }
         if (const toml::table* economy = root.Table("economy")) {

@@ -128,6 +128,10 @@ struct ServerConfig {
     std::int64_t devCodeLifetimeSeconds = 300;
     std::string tablesDir; // the CSV tables; empty: none loaded
     std::string logLevel = "info";
+    std::string logFormat = "text"; // or "json": one object a line
+    // Where /metrics is served (Prometheus text); empty: not at all. Apart from the API by default, so
+    // it need not be reachable from where the players are.
+    std::string metricsListen = "127.0.0.1:9420";
     HttpConfig http;
     StoreConfig store;
     EconomyConfig economy;

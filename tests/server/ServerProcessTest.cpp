@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> args) {
+        // A free metrics port too, so servers of tests running side by side do not share the default one.
+        args.insert(args.begin(), {"--metrics-listen", "127.0.0.1:0"});
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
         _pid = fork();

@@ -241,7 +241,11 @@ void HouseAdService::BuildOverlay() {
     banner.SetPivot({0.5f, 0.0f});
     banner.SetOffsetMin({0, 0});
     banner.SetOffsetMax({0, kBannerHeight});
-    Fill(banner, Engine::Color::Rgb(0x101018));
+    // The strip runs on past the reference screen's sides and bottom, so it meets the edges of tall
+    // and wide phones too.
+    Engine::Node& strip = Full(banner, "Strip");
+    strip.Stretch({-2000, -2000}, {2000, 0});
+    Fill(strip, Engine::Color::Rgb(0x101018));
     Engine::Node& badge = Box(banner, "Badge", 20, 45, 84, 60);
     Panel(badge, kGold);
     Label(badge, "AD", 34, kInk);

@@ -175,6 +175,8 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     CreateSignIn();
     LoginManager::Instance().SetRedirectUri(_settings.redirectUri);
     Util::SceneController::SceneController::SetAppIsClosing(false);
+    // A run of the game starts signed out.
+    LoginManager::Instance().IsCompleteLogin.SetValue(false);
 
     // The house advertising service lives above the scenes.
     Engine::Node& ads = _app.CreateNode("HouseAds", Engine::ETransformKind::Rect);
@@ -192,7 +194,13 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
 }
 
 bool GameApp::CreateBackend(std::string& error) {
-    if (_options.serverUrl.empty()) {
+    if (_options.makeBackend) {
+        _backend = _options.makeBackend(_app.Dispatcher());
+        if (!_backend) {
+            error = "no backend was made";
+            return false;
+        }
+    } else if (_options.serverUrl.empty()) {
         Web::EmbeddedBackend::Options options;
         options.dataDirectory = _options.dataDirectory;
         options.deviceId = _options.deviceId;

@@ -4,11 +4,13 @@
 // GameApp runs on one Application; destroying it takes all of that down again.
 #pragma once
 
+#include "core/MainThreadDispatcher.h"
 #include "core/Subscription.h"
 #include "game/app/DeploymentSettings.h"
 #include "game/app/GameServicesSignIn.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ struct GameOptions {
     DevelopmentSignIn::EmailPrompt emailPrompt;
     // The embedded backend's device id (tests); empty: the one stored in the data directory.
     std::string deviceId;
+    // Makes the backend instead of the two above (tests: a scripted backend, a server of another
+    // version). Called with the loop's dispatcher, which outlives the backend.
+    std::function<std::shared_ptr<Web::IBackend>(Core::MainThreadDispatcher&)> makeBackend;
 };
 
 // "https://host:port" (TLS, port optional, default 443) or "http://host:port" (default 80). False with

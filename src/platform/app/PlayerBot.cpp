@@ -53,8 +53,10 @@ int RarityRank(std::string_view letter) {
 } // namespace
 
 PlayerBot::PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options)
-    : _app(app), _platform(platform), _options(std::move(options)),
-      _driver(std::make_unique<Engine::TestDriver>(app, platform)), _random(_options.seed * 2654435761u + 1) {}
+    : PlayerBot(app, std::make_unique<Engine::TestDriver>(app, platform), std::move(options)) {}
+
+PlayerBot::PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options)
+    : _app(app), _options(std::move(options)), _driver(std::move(driver)), _random(_options.seed * 2654435761u + 1) {}
 
 PlayerBot::~PlayerBot() = default;
 
@@ -85,6 +87,19 @@ std::optional<std::string> PlayerBot::Locate(std::initializer_list<std::string_v
         return false;
     });
     return found;
+}
+
+bool PlayerBot::BuffRuns(std::string_view badge) const {
+    // The main screen's own badge, beside the counters (the tower menu has buttons of the same name).
+    bool shown = false;
+    _app.Scenes().WalkAll(Engine::EFind::ActiveOnly, [&](const Engine::Node& node) {
+        if (node.Name() != badge || node.Parent() == nullptr || node.Parent()->Name() != "Background") return true;
+        const Engine::Node* main = node.Parent()->Parent();
+        if (main == nullptr || main->Name() != "Main") return true;
+        shown = _driver->IsVisible(node.Path());
+        return !shown;
+    });
+    return shown;
 }
 
 std::optional<std::string> PlayerBot::TextOf(std::initializer_list<std::string_view> names) const {
@@ -239,6 +254,7 @@ bool PlayerBot::SignIn() {
     }
     WaitFor([&] { return !Sees({kMain, "Loading"}); }, kAnswerSeconds);
     ReadCounters();
+    SaveScreen("main");
     return true;
 }
 
@@ -529,8 +545,8 @@ void PlayerBot::FightStage() {
         return;
     }
     // Buffs for the frontier, while the day's advertisements last.
-    if (chosen == _report.last.openStage && !Sees({"Main", "AtkTimer"})) WatchAdvertisement({"StageInfo", "AtkAds"});
-    if (chosen == _report.last.openStage && !Sees({"Main", "HpTimer"}) && Sees({"StageInfo", "HpAds"}))
+    if (chosen == _report.last.openStage && !BuffRuns("AtkBuff")) WatchAdvertisement({"StageInfo", "AtkAds"});
+    if (chosen == _report.last.openStage && !BuffRuns("HpBuff") && Sees({"StageInfo", "HpAds"}))
         WatchAdvertisement({"StageInfo", "HpAds"});
     if (!Sees({"StageInfo", "Start"})) {
         if (!Tap({"Stage", "Stages", button})) return;
@@ -563,7 +579,9 @@ void PlayerBot::FightStage() {
 }
 
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
-    const double until = _app.Time() + kBattleSeconds;
+    const double started = _app.Time();
+    const double until = started + kBattleSeconds;
+    bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
         if (_app.Time() > until) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement, kBattleSeconds / 60));
@@ -581,8 +599,15 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
             continue;
         }
         _driver->RunFrames(6);
+        // The first battles' screens, once they are under way.
+        if (!shot && _app.Time() > started + 6.0 && _report.battles + _report.towerRuns <= 3) {
+            SaveScreen(fmt::format("battle-{}", _report.battles + _report.towerRuns));
+            shot = true;
+        }
     }
     Wait(0.8); // a person reads the result
+    if (_report.battles + _report.towerRuns <= 3)
+        SaveScreen(fmt::format("result-{}", _report.battles + _report.towerRuns));
     return true;
 }
 
@@ -723,6 +748,12 @@ BotReport PlayerBot::Play() {
         ReadCounters();
     }
     Progress(true);
+    if (_options.out) {
+        const ScreenState& s = _report.last;
+        *_options.out << fmt::format("bot: screen gold={} diamonds={} tickets={} atk={} hp={} stage={} floor={}\n",
+                                     s.gold.value_or(-1), s.diamonds.value_or(-1), s.tickets.value_or(-1), s.atkLevel,
+                                     s.hpLevel, s.openStage, s.towerFloor);
+    }
     SaveScreen("last");
     return _report;
 }

@@ -76,6 +76,8 @@ struct BotReport {
 class PlayerBot {
 public:
     PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options);
+    // On any platform, through a driver made for it (a real window's, for instance).
+    PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options);
     ~PlayerBot();
     PlayerBot(const PlayerBot&) = delete;
     PlayerBot& operator=(const PlayerBot&) = delete;
@@ -101,6 +103,8 @@ private:
     // outside in, not necessarily adjacent); its full path, or nullopt.
     std::optional<std::string> Locate(std::initializer_list<std::string_view> names) const;
     bool Sees(std::initializer_list<std::string_view> names) const { return Locate(names).has_value(); }
+    // Whether the main screen shows the countdown badge of a running buff ("AtkBuff", "HpBuff").
+    bool BuffRuns(std::string_view badge) const;
     std::optional<std::string> TextOf(std::initializer_list<std::string_view> names) const;
     // The first whole number in a node's text ("1,234" reads 1234); nullopt when there is none.
     std::optional<std::int64_t> NumberOf(std::initializer_list<std::string_view> names) const;
@@ -141,7 +145,6 @@ private:
     void SaveScreen(const std::string& name);
 
     Engine::Application& _app;
-    Engine::HeadlessPlatform& _platform;
     BotOptions _options;
     std::unique_ptr<Engine::TestDriver> _driver;
     BotReport _report;

@@ -1,6 +1,8 @@
 // Routes of the HTTP API; docs/protocol.md describes them for client writers.
 #include "server/api/HttpApi.h"
 
+#include "server/ServerLog.h"
+
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/api/RateLimiter.h"
@@ -397,6 +399,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                                              request.requestId));
 
     auto job = [this, route, request = std::move(request), responder]() {
+        const RequestLogScope logScope(request.requestId);
         const std::string_view which = route;
         std::string eventKey;
         HttpResponse response = Guarded(route, request, [&]() -> std::string {

@@ -100,8 +100,27 @@ struct SqliteStore::Connection {
         db.exec("PRAGMA wal_autocheckpoint = 20000");
     }
 
+#if defined(FB_STORE_FAULTS)
+    // Set while a write job runs with a fault hook installed.
+    const StoreFaultHook* faultHook = nullptr;
+    StoreStatement faultPoint;
+
+    void BeforeStatement(std::string_view sql) {
+        if (!faultHook) return;
+        ++faultPoint.number;
+        faultPoint.sql = sql;
+        faultPoint.sqlite = db.getHandle();
+        if ((*faultHook)(faultPoint) == EStoreFault::Fail) {
+            throw SQLite::Exception("injected fault before: " + std::string(sql), SQLITE_IOERR);
+        }
+    }
+#endif
+
     // A cached prepared statement, reset and with its bindings cleared.
     SQLite::Statement& Use(const char* sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = statements[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -114,6 +133,9 @@ struct SqliteStore::Connection {
 
     // A cached statement whose text is built at run time (a multi-row insert of a given size).
     SQLite::Statement& UseBuilt(const std::string& sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = built[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -315,9 +337,16 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
             throw StoreFault(e);
         }
     });
+    _writerThread = std::thread([this] { WriteLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _writerStopping = true;
+    }
+    _writerWake.notify_all();
+    if (_writerThread.joinable()) _writerThread.join();
     {
         std::lock_guard lock(_checkpointMutex);
         _stopping = true;
@@ -367,16 +396,20 @@ template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
     }
 }
 
-template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
+template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, AccountId account) {
     using Result = decltype(fn(std::declval<Connection&>()));
     if constexpr (std::is_void_v<Result>) {
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { fn(c); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
     } else {
         std::optional<Result> result;
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { result.emplace(fn(c)); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
@@ -385,81 +418,118 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
 }
 
 void SqliteStore::Submit(WriteJob& job) {
-    constexpr std::size_t kMaxBatch = 256;
     std::unique_lock lock(_queueMutex);
     _queue.push_back(&job);
-    while (!job.done) {
-        if (_writing) {
-            job.wake.wait(lock);
-            continue;
-        }
-        // No write is running: lead one batch, which holds this job.
-        _writing = true;
+    if (_queue.size() == 1) _writerWake.notify_one();
+    job.wake.wait(lock, [&] { return job.done; });
+}
+
+// The one thread that writes: while writes keep coming it goes from batch to batch without sleeping, so
+// no batch waits for a thread to be woken to lead it.
+void SqliteStore::WriteLoop() {
+    constexpr std::size_t kMaxBatch = 256;
+    std::unique_lock lock(_queueMutex);
+    for (;;) {
+        _writerWake.wait(lock, [this] { return _writerStopping || !_queue.empty(); });
+        if (_queue.empty()) return; // stopping, and nothing is left to write
         const std::size_t take = std::min(_queue.size(), kMaxBatch);
         std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         lock.unlock();
         RunBatch(batch);
         lock.lock();
-        _writing = false;
         for (WriteJob* done : batch) {
             done->done = true;
-            if (done != &job) done->wake.notify_one();
+            done->wake.notify_one();
         }
-        // Each waiter sleeps on its own job, so only the next leader is woken, not everyone.
-        if (!_queue.empty()) _queue.front()->wake.notify_one();
     }
 }
 
 void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
+    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
+    // The jobs still to be committed. A job that fails is rolled back to its savepoint and the others go
+    // on; when SQLite loses the whole transaction instead (a full disk may do that), the failed job
+    // keeps its error and the rest run again in a new transaction, so none is answered as done unless
+    // its rows were committed. Each round drops at least one job, so this ends.
+    std::vector<WriteJob*> pending = batch;
     auto failAll = [&](const std::exception_ptr& error) {
-        for (WriteJob* job : batch) {
+        for (WriteJob* job : pending) {
             if (!job->error) job->error = error;
         }
     };
-    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
     try {
         if (!_writer) _writer = std::make_unique<Connection>(_options);
         Connection& c = *_writer;
-        try {
-            c.Use("BEGIN IMMEDIATE").exec();
-        } catch (const SQLite::Exception& e) {
-            failAll(asError(e));
-            return;
+#if defined(FB_STORE_FAULTS)
+        StoreFaultHook hook;
+        {
+            std::lock_guard lock(_faultMutex);
+            hook = _faultHook;
         }
-        for (WriteJob* job : batch) {
+#endif
+        while (!pending.empty()) {
             try {
-                c.Use("SAVEPOINT job").exec();
-                job->run(c);
+                c.Use("BEGIN IMMEDIATE").exec();
+            } catch (const SQLite::Exception& e) {
                 c.ResetAll();
-                c.Use("RELEASE job").exec();
-            } catch (...) {
+                failAll(asError(e));
+                return;
+            }
+#if defined(FB_STORE_FAULTS)
+            ++_batches;
+#endif
+            bool transactionLost = false;
+            for (WriteJob* job : pending) {
                 try {
-                    throw;
-                } catch (const SQLite::Exception& e) {
-                    job->error = asError(e);
+                    c.Use("SAVEPOINT job").exec();
+#if defined(FB_STORE_FAULTS)
+                    {
+                        // Only the job's own statements are counted, not the savepoint around them.
+                        struct Arm {
+                            Connection& c;
+                            ~Arm() { c.faultHook = nullptr; }
+                        } arm{c};
+                        if (hook) {
+                            c.faultHook = &hook;
+                            c.faultPoint = StoreStatement{job->label, job->account, 0, {}, _batches};
+                        }
+                        job->run(c);
+                    }
+#else
+                    job->run(c);
+#endif
+                    c.ResetAll();
+                    c.Use("RELEASE job").exec();
                 } catch (...) {
-                    job->error = std::current_exception();
-                }
-                c.ResetAll();
-                if (c.db.tryExec("ROLLBACK TO job") != SQLITE_OK ||
-                    c.db.tryExec("RELEASE job") != SQLITE_OK) {
-                    // The transaction itself is gone (a full disk, say): nothing of the batch stays.
-                    c.db.tryExec("ROLLBACK");
-                    failAll(
-                        std::make_exception_ptr(ServiceError(EServiceError::Unavailable, "store_unavailable",
-                                                             "sqlite: the write transaction failed")));
-                    return;
+                    try {
+                        throw;
+                    } catch (const SQLite::Exception& e) {
+                        job->error = asError(e);
+                    } catch (...) {
+                        job->error = std::current_exception();
+                    }
+                    c.ResetAll();
+                    if (sqlite3_get_autocommit(c.db.getHandle()) != 0 ||
+                        c.db.tryExec("ROLLBACK TO job") != SQLITE_OK || c.db.tryExec("RELEASE job") != SQLITE_OK) {
+                        transactionLost = true;
+                        break;
+                    }
                 }
             }
-        }
-        try {
-            c.Use("COMMIT").exec();
-            c.ResetAll();
-        } catch (const SQLite::Exception& e) {
-            c.ResetAll();
-            c.db.tryExec("ROLLBACK");
-            failAll(asError(e));
+            if (transactionLost) {
+                c.db.tryExec("ROLLBACK");
+                std::erase_if(pending, [](WriteJob* job) { return job->error != nullptr; });
+                continue;
+            }
+            try {
+                c.Use("COMMIT").exec();
+                c.ResetAll();
+            } catch (const SQLite::Exception& e) {
+                c.ResetAll();
+                c.db.tryExec("ROLLBACK");
+                failAll(asError(e));
+            }
+            return;
         }
     } catch (...) {
         failAll(std::current_exception());
@@ -712,14 +782,16 @@ PlayerTransactionResult SqliteStore::RunPlayerTransaction(AccountId accountId, s
             return PlayerTransactionResult{};
         });
     }
-    return Write([&](Connection& c) {
-        const PlayerState before = LoadPlayer(c, accountId);
-        PlayerState after = before;
-        body(after);
-        if (after.accountId != accountId)
-            throw ServiceError(EServiceError::Internal, "internal", "account changed");
-        return WriteChanges(c, before, after, eventKey, nowMs);
-    });
+    return Write(
+        [&](Connection& c) {
+            const PlayerState before = LoadPlayer(c, accountId);
+            PlayerState after = before;
+            body(after);
+            if (after.accountId != accountId)
+                throw ServiceError(EServiceError::Internal, "internal", "account changed");
+            return WriteChanges(c, before, after, eventKey, nowMs);
+        },
+        eventKey, accountId);
 }
 
 std::vector<ScoreRow> SqliteStore::LoadScores(std::int64_t afterSeq) {
@@ -761,6 +833,18 @@ std::int64_t SqliteStore::CountAccounts() {
         return s.getColumn(0).getInt64();
     });
 }
+
+#if defined(FB_STORE_FAULTS)
+void SqliteStore::SetFaultHook(StoreFaultHook hook) {
+    std::lock_guard lock(_faultMutex);
+    _faultHook = std::move(hook);
+}
+
+std::size_t SqliteStore::QueuedWrites() {
+    std::lock_guard lock(_queueMutex);
+    return _queue.size();
+}
+#endif
 
 } // namespace GameServer
 
