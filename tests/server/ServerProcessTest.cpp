@@ -224,5 +224,26 @@ TEST_F(ServerProcessTest, TheDevelopmentIdentityProviderIsAnnouncedWithAWarning)
     }
 }
 
+// The whole server, wrappers of its store included, keeps an account's live tokens under the cap.
+TEST_F(ServerProcessTest, SignInsBeyondTheCapRevokeTheOldestToken) {
+    const fs::path config = _folder / "cap.toml";
+    std::ofstream(config) << "[auth]\nmax_live_tokens = 2\n";
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "cap.db").string(), "--config",
+                          config.string()});
+    const int port = server.WaitListening();
+    ASSERT_GT(port, 0) << server.Errors();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 3; ++i) {
+        const std::string body = BodyOf(
+            Exchange(port, "POST", "/v1/auth/device", R"({"device_id": "one-phone-many-sign-ins", "country": "KR"})"));
+        const std::size_t start = body.find("\"token\":\"") + 9;
+        tokens.push_back(body.substr(start, body.find('"', start) - start));
+    }
+    const std::string getItem = R"({"key": "getItem"})";
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[0])), 401);
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[1])), 200);
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[2])), 200);
+}
+
 } // namespace
 } // namespace GameServer::Test
