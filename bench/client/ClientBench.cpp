@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
             const auto [median, p99] = FrameTimes(app, platform, size, frames);
             fmt::print("main screen {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height, median, p99);
         }
-        if (!bot.BeginStage(0)) {
+        // A new player's first battle is the tutorial's; the one measured is the next.
+        if (!bot.FollowTutorial() || !bot.BeginStage(0)) {
             std::cerr << "bench_client: the first stage did not start\n";
             status = 1;
         } else {

@@ -97,11 +97,13 @@ ServerProcess::ServerProcess(const std::filesystem::path& folder, const std::str
     _pid = ::fork();
     if (_pid == 0) {
         if (config.empty()) {
+            // A free metrics port, so servers of tests running side by side do not share the default one.
             ::execl(FB_SERVER_EXE, FB_SERVER_EXE, "--listen", listen.c_str(), "--db", database.c_str(),
-                    "--log-level", "warn", static_cast<char*>(nullptr));
+                    "--metrics-listen", "127.0.0.1:0", "--log-level", "warn", static_cast<char*>(nullptr));
         } else {
             ::execl(FB_SERVER_EXE, FB_SERVER_EXE, "--listen", listen.c_str(), "--db", database.c_str(),
-                    "--config", config.c_str(), "--log-level", "warn", static_cast<char*>(nullptr));
+                    "--metrics-listen", "127.0.0.1:0", "--config", config.c_str(), "--log-level", "warn",
+                    static_cast<char*>(nullptr));
         }
         ::_exit(127);
     }

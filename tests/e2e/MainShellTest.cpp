@@ -79,6 +79,20 @@ TEST_F(MainShell, ASecondShowingReplacesTheFirstsActionsAndOnePressRunsOne) {
     ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/YES")) << game.driver.LastError();
     game.driver.RunFrames(30);
     EXPECT_EQ(ran, std::vector<std::string>{"yes2"});
+    // One back-button event per press: a second would have asked "Exit_Msg" with the box closed.
+    EXPECT_FALSE(game.driver.IsVisible(kYesNo));
+
+    // Answered NO, shown again with other actions and answered YES: only the new YES runs.
+    ran.clear();
+    MessageBoxUtility::ShowMessage_YESNO("a", [&] { ran.push_back("yesA"); }, [&] { ran.push_back("noA"); });
+    game.driver.RunFrames(30);
+    ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/NO")) << game.driver.LastError();
+    game.driver.RunFrames(30);
+    MessageBoxUtility::ShowMessage_YESNO("b", [&] { ran.push_back("yesB"); }, [&] { ran.push_back("noB"); });
+    game.driver.RunFrames(30);
+    ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/YES")) << game.driver.LastError();
+    game.driver.RunFrames(30);
+    EXPECT_EQ(ran, (std::vector<std::string>{"noA", "yesB"}));
     EXPECT_FALSE(game.driver.IsVisible(kYesNo));
 
     // An action that shows the box again arms the new showing, and only that.
@@ -250,6 +264,23 @@ TEST_F(MainShell, AWatchedTicketVideoPaysTenTickets) {
     EXPECT_EQ(tickets.Value(), before + 10) << "closing pays nothing more";
 }
 
+TEST_F(MainShell, AWatchedGoldVideoToastsTheGoldOfTheStrongerStat) {
+    GameRun& game = Run("[house_ads]\nrewarded_seconds = 1.0\n");
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& user = DataManager::Instance().USER;
+    user.atk.SetValue(10);
+    user.hp.SetValue(2);
+    ads->Show(RewardAds::ERewardType::GetGold, {});
+    ASSERT_TRUE(game.Until([&] { return game.driver.IsVisible("SceneMain/MasterCanvas/Toast"); }));
+    const auto toast = game.driver.GetText("SceneMain/MasterCanvas/Toast/Text");
+    ASSERT_TRUE(toast.has_value());
+    EXPECT_NE(toast->find("2000"), std::string::npos) << *toast;
+    EXPECT_EQ(RewardAds::GoldRewardAmount(10, 2), 2000);
+    EXPECT_EQ(RewardAds::GoldRewardAmount(1, 3), 800);
+}
+
 TEST_F(MainShell, TheInterstitialShowsOnlyWhenLoadedAndItsCloseResetsTheCount) {
     GameRun& game = Run("[house_ads]\nfail_first_loads = 3\n");
     RewardAds* ads = RewardAds::Find();
@@ -275,8 +306,12 @@ TEST_F(MainShell, TheInterstitialShowsOnlyWhenLoadedAndItsCloseResetsTheCount) {
 class Entry : public Engine::Component, public UI::ScrollView::IScrollViewItem {
 public:
     void Init() override { ++inits; }
-    void SetData(const UI::ScrollView::ScrollData& item) override { value = *static_cast<int*>(item.get()); }
+    void SetData(const UI::ScrollView::ScrollData& item) override {
+        value = *static_cast<int*>(item.get());
+        ++binds;
+    }
     int inits = 0;
+    int binds = 0;
     int value = -1;
 };
 
@@ -348,10 +383,45 @@ TEST_F(Lists, TheListFollowsItsDataAndMovesOnlyToIndexesItHas) {
     app.RunFrame();
     EXPECT_NE(adapter.listview->ShownItemByIndex(25), nullptr) << "out-of-range moves are ignored";
 
+    // A refresh: cleared, then filled again, the list is back at its start.
     adapter.ClearItemData();
     app.RunFrame();
     EXPECT_EQ(adapter.MaxIndex(), 0);
     EXPECT_TRUE(adapter.listview->ShownItems().empty());
+    for (int i = 0; i < 12; ++i)
+        adapter.AddItemData(Value(i));
+    app.RunFrame();
+    EXPECT_EQ(adapter.MaxIndex(), 12);
+    EXPECT_FLOAT_EQ(adapter.listview->ScrollPosition(), adapter.listview->MinScroll());
+    ASSERT_NE(adapter.listview->ShownItemByIndex(0), nullptr);
+}
+
+TEST_F(Lists, NoViewPastTheDataOrForANullObjectAndOneInitPerView) {
+    Engine::Node& node = ListNode<Engine::RecyclingList>("List");
+    std::vector<UI::ScrollView::ScrollData> data = {Value(7), nullptr, Value(9)};
+    auto& widget = *node.GetComponent<Engine::RecyclingList>();
+    for (const int index : {-1, 1, 3})
+        EXPECT_EQ(UI::ScrollView::ItemByIndex(widget, data, index), nullptr) << index;
+    Engine::ListItem* view = UI::ScrollView::ItemByIndex(widget, data, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetNode().GetComponent<Entry>()->value, 7);
+
+    // A refresh hands the same views out again: initialised once, bound each time.
+    auto& adapter = node.AddComponent<UI::ScrollView::InfiniteScrollView>();
+    adapter.Init();
+    for (int i = 0; i < 3; ++i)
+        adapter.AddItemData(Value(i));
+    app.RunFrame();
+    adapter.listview->SetListItemCount(3, true);
+    app.RunFrame();
+    int bound = 0;
+    for (Engine::ListItem* item : adapter.listview->ShownItems()) {
+        const auto* entry = item->GetNode().GetComponent<Entry>();
+        EXPECT_EQ(entry->inits, 1);
+        EXPECT_EQ(entry->binds, 2);
+        ++bound;
+    }
+    EXPECT_EQ(bound, 3);
 }
 
 TEST_F(Lists, TheGridShowsNothingPastItsDataAndTheAdapterWorksWithoutAWidget) {

@@ -1,8 +1,10 @@
 // Writes PNGs of the start-up screens (start scene, login menu, loading scene, store prompt, the main
-// scene's first look) in every language on a tall and a wide phone, drawn by the software renderer:
-// fb_start_screens OUTPUT_DIR.
+// scene's first look, the interstitial) in every language on a tall and a wide phone, drawn by the
+// software renderer: fb_start_screens OUTPUT_DIR.
 #include "GameRun.h"
 
+#include "game/ads/RewardAds.h"
+#include "game/app/LoginManager.h"
 #include "game/net/EmbeddedBackend.h"
 #include "game/ui/MessageBox.h"
 #include "game/util/Utilize.h"
@@ -58,13 +60,20 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(Utilize::Instance().GetLocalization("Exit_Msg"), {}, {});
         run.driver.RunFrames(30);
         ok = Save(run, folder, "main", language, screen) && ok;
+        // The house interstitial, over everything.
+        RewardAds* ads = RewardAds::Find();
+        if (ads == nullptr || !run.Until([&] { return ads->interstitialAd && ads->interstitialAd->IsLoaded(); }))
+            return false;
+        ads->ShowInterstitialAds();
+        run.driver.RunFrames(30);
+        ok = Save(run, folder, "interstitial", language, screen) && ok;
     }
     {
-        // The second start: the start scene with its loading image while the stored guest signs in.
+        // The second start: the stored guest signs in without the menu.
         GameRun again(DefaultOptions(data.Path()), language);
-        if (!again.Until([&] { return again.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"); }))
-            return false;
-        again.driver.RunFrames(12);
+        if (!again.Until([&] { return LoginManager::Instance().IsCompleteLogin.Value(); })) return false;
+        // Signed in, its loading image faded, in the half second before the scene change.
+        again.driver.RunFrames(15);
         ok = Save(again, folder, "start", language, screen) && ok;
     }
     {

@@ -4,8 +4,11 @@
 
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/AudioManager.h"
+#include "engine/services/Localization.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Slider.h"
+#include "game/ads/RewardAds.h"
 #include "game/app/DeploymentSettings.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
@@ -158,6 +161,59 @@ TEST(Startup, AnotherVersionShowsTheStorePrompt) {
     EXPECT_FALSE(run.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"));
 }
 
+TEST(Startup, EveryOtherVersionTextStopsAtTheStorePrompt) {
+    const struct {
+        const char* name;
+        const char* scriptData;
+    } cases[] = {
+        {"older", R"({"version":"1.0"})"},
+        {"newer", R"({"version":"1.2"})"},
+        {"missing member", R"({})"},
+        {"null", R"({"version":null})"},
+        {"no script data", ""},
+        {"padded", R"({"version":"1.1 "})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        GameRun run(DefaultOptions(data.Path()));
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        Web::AuthenticationResponse reply;
+        reply.NewPlayer = true;
+        reply.AuthToken = "token";
+        reply.ScriptData = c.scriptData;
+        GameDocument::Instance().IsTutorial = false;
+        LoginManager::Instance().LoginPrgress(ELoginType::Guest, reply);
+        run.driver.RunFrames(30);
+        EXPECT_TRUE(run.driver.IsVisible(kGoMarket));
+        EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Guest));
+        EXPECT_TRUE(GameDocument::Instance().IsTutorial);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    }
+}
+
+TEST(Startup, AnAccountLinkCallsItsActionInsteadOfSigningIn) {
+    TempDir data;
+    GameOptions options = DefaultOptions(data.Path());
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        answer(std::string("linker@example.com"));
+    };
+    GameRun run(std::move(options));
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    int linked = 0;
+    LoginManager::Instance().SocialLogin(ELoginType::Google, [&] { ++linked; });
+    ASSERT_TRUE(run.Until([&] { return linked == 1; }));
+    run.driver.RunFrames(30);
+    EXPECT_EQ(StoredLoginType(), -1);
+    EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    const auto& scopes = LoginManager::Instance().config.scopes;
+    EXPECT_EQ(scopes, (std::vector<std::string>{"profile", "email", "https://www.googleapis.com/auth/games",
+                                                "https://www.googleapis.com/auth/plus.login"}));
+}
+
 // Up at once; every sign-in fails until told otherwise, then the embedded service answers.
 class FailingSignIn final : public Web::IBackend {
 public:
@@ -251,6 +307,89 @@ TEST(Startup, AgainstAServerProcessOverHttp) {
         ASSERT_TRUE(RunToMainScene(run, seen));
         EXPECT_FALSE(GameDocument::Instance().IsTutorial);
     }
+}
+
+// Never reports itself up, and never answers.
+class NeverUp final : public Web::IBackend {
+public:
+    void DeviceAuthentication(AuthenticationCallback) override { ++requests; }
+    void GameServicesConnect(Web::GameServicesConnectRequest, AuthenticationCallback) override { ++requests; }
+    void LogEvent(Web::LogEventRequest, LogEventCallback) override { ++requests; }
+    void LeaderboardData(Web::LeaderboardDataRequest, LeaderboardDataCallback) override { ++requests; }
+    int requests = 0;
+};
+
+TEST(Startup, WithoutTheBackendTheStartSceneWaitsOnItsLoadingImage) {
+    TempDir data;
+    std::shared_ptr<NeverUp> backend = std::make_shared<NeverUp>();
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [&](Core::MainThreadDispatcher&) -> std::shared_ptr<Web::IBackend> { return backend; };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    run.driver.RunFrames(600);
+    EXPECT_TRUE(run.driver.IsVisible(kStartLoading));
+    EXPECT_FALSE(run.driver.IsVisible(kLoginMenu));
+    ASSERT_NE(StartDriver(run), nullptr);
+    EXPECT_FALSE(StartDriver(run)->IsCompleted());
+    EXPECT_EQ(backend->requests, 0);
+}
+
+TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {
+    struct Case {
+        const char* name;
+        const char* system;
+        int storedCode; // -1: none stored
+        const char* expected; // the terms file's column; "Taiwan" selects "Chinese (Taiwan)"
+    };
+    const Case cases[] = {
+        {"Korean system", "ko-KR", -1, "Korean"},
+        {"Russian system", "ru-RU", -1, "Russian"},
+        {"Chinese system", "zh-TW", -1, "Chinese (Taiwan)"},
+        {"simplified Chinese system", "zh-CN", -1, "Chinese (Taiwan)"},
+        {"any other system language", "fr-FR", -1, "English"},
+        {"stored 41 over the system", "ko-KR", 41, "Chinese (Taiwan)"},
+        {"stored 30", "en-US", 30, "Russian"},
+        {"stored 5 leaves the language as it was", "ru-RU", 5, "English"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        if (c.storedCode >= 0) Engine::PlayerPrefs(data.Path() / "prefs.json").SetInt("language", c.storedCode);
+        GameRun run(DefaultOptions(data.Path()), c.system);
+        ASSERT_TRUE(run.started) << run.error;
+        ASSERT_TRUE(run.Until([&] { return StartDriver(run) != nullptr && StartDriver(run)->IsCompleted(); }));
+        EXPECT_EQ(Engine::Localization::Current()->CurrentLanguage(), c.expected);
+        EXPECT_TRUE(Engine::PlayerPrefs::Current()->GetBool("soundplay", false)) << "stored as on at first start";
+    }
+}
+
+TEST(Startup, WithAdvertisingRemovedTheMainSceneStillStartsItsScreens) {
+    TempDir data;
+    GameRun run(DefaultOptions(data.Path()));
+    ASSERT_TRUE(run.started) << run.error;
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    run.driver.RunFrames(30);
+    ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+    // The player's data is in once the loading scene comes; the main scene starts after it.
+    ASSERT_TRUE(run.Until([&] { return run.SceneLoaded("SceneLoading"); }));
+    DataManager::Instance().USER.admove.SetValue(1);
+    ASSERT_TRUE(run.Until([&] { return run.OnlyScene("SceneMain"); }));
+    run.driver.RunFrames(30);
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->bannerView, nullptr);
+    EXPECT_EQ(ads->interstitialAd, nullptr);
+    EXPECT_FALSE(run.driver.IsVisible("DontDestroyOnLoad/HouseAds/Banner"));
+    EXPECT_TRUE(run.driver.IsVisible("SceneMain/MasterCanvas/Tutorial"));
+    EXPECT_EQ(Engine::AudioManager::Current()->CurrentMusic(), "NormalBack");
+    // Rewarded videos are the player's choice and still play.
+    ASSERT_TRUE(run.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& tickets = DataManager::Instance().USER.infinityticket;
+    const int before = tickets.Value();
+    ads->Show(RewardAds::ERewardType::GetTicket, [] { ADD_FAILURE() << "a video was ready"; });
+    ASSERT_TRUE(run.Until([&] { return tickets.Value() != before; }));
+    EXPECT_EQ(tickets.Value(), before + RewardAds::kTicketReward);
 }
 
 TEST(Startup, BadOptionsStopTheStart) {

@@ -43,8 +43,11 @@ else
   db="${FB_TEST_POSTGRES%/*}/$pg_database"
 fi
 
-# The bot plays on the virtual clock, hours of play in seconds: the battle-time check is off for it.
-"$server" --listen 127.0.0.1:0 --db "$db" --no-battle-time-check >"$work/server.log" 2>&1 &
+# The bot plays on the virtual clock, hours of play in seconds: the battle-time check is off for it, and
+# so are the per-token request limits, which a person's taps never reach but the bot's do.
+printf '[http]\nrequests_per_token_per_second = 0\n' >"$work/server.toml"
+"$server" --listen 127.0.0.1:0 --metrics-listen 127.0.0.1:0 --db "$db" --config "$work/server.toml" --no-battle-time-check \
+  >"$work/server.log" 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 1 200); do
@@ -95,7 +98,9 @@ if [ "$stage" != "$kept_stage" ]; then
   failed=1
 fi
 if [ "$predict" = predict ]; then
-  predicted=$("$build/tools/balance/floorbreaker-balance" --hours 24 --runs 3 --ads --out "$work/balance" \
+  # The bot leaves buff advertisements out (they end on the server's clock, which it outruns); so does
+  # the balance player without --ads.
+  predicted=$("$build/tools/balance/floorbreaker-balance" --hours 24 --runs 3 --out "$work/balance" \
     --predict-actions "$actions" 2>/dev/null | sed -n 's/^predicted stage after [0-9]* actions: \([0-9]*\)$/\1/p')
   echo "e2e: the bot stands at stage number $stage; the balance tool predicts $predicted"
   if [ "$stage" -lt 1 ]; then

@@ -38,7 +38,7 @@ constexpr std::array<const char*, 4> kLanguages = {"English", "Korean", "Russian
 constexpr int kSampleRate = 44100;
 constexpr double kMusicSeconds = 30.0;
 
-// What the Parts and the game's wiring name outside any call the source scan can see.
+// Names the game asks for by design, outside any call the source scan can see.
 struct FixedName {
     const char* pack;
     EAssetType type;
@@ -447,7 +447,7 @@ private:
             }
         }
         for (const auto& [language, cp] : missing)
-            Expect(false, "the font draws U+" + Hex(cp) + " of a " + language + " text");
+            Expect(false, "the font draws U+" + Hex(cp) + " (in " + language + ")");
         Expect(missing.empty(), "the font draws every character of every text");
         for (auto& [index, font] : faces)
             if (font != nullptr) TTF_CloseFont(font);

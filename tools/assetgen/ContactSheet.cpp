@@ -550,12 +550,13 @@ public:
                        {pTop.x, pTop.y, pictureWorld.x * s * ppu, pictureWorld.y * s * ppu}, Color::White());
             const auto hero = unit.GetSkeleton("hero");
             const auto boss = unit.GetSkeleton(bosses[static_cast<std::size_t>(stage)]);
+            // At the skeleton's own scale, as the battle draws it (bosses are bigger).
             if (hero)
-                DrawUnitFrame(list, *hero, "Idle", true, 0.0f, toPage(kHeroFeet), 0.01f * ppu, false, {},
-                              false);
+                DrawUnitFrame(list, *hero, "Idle", true, 0.0f, toPage(kHeroFeet), hero->data->Scale() * ppu,
+                              false, {}, false);
             if (boss)
-                DrawUnitFrame(list, *boss, "Idle", true, 0.0f, toPage(kEnemyFeet), 0.01f * ppu, true, {},
-                              false);
+                DrawUnitFrame(list, *boss, "Idle", true, 0.0f, toPage(kEnemyFeet), boss->data->Scale() * ppu,
+                              true, {}, false);
             list.PopClip();
             list.Text(caption, {cell.x, cell.y + cell.height, cell.width, 30}, Label(20));
         };

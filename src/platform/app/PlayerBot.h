@@ -35,6 +35,9 @@ struct BotOptions {
     std::uint32_t seed = 1;
     // A progress line every this many actions (0: only the last).
     int progressEvery = 100;
+    // Buffs for advertisements. A buff ends at a moment of the backend's clock, which a bot on the
+    // virtual clock outruns: hours of its play pass within one buff, so it leaves them out by default.
+    bool buffAdvertisements = false;
     // Where the progress goes; null: nowhere.
     std::ostream* out = nullptr;
     // When set, the last screen (and the screen of any problem) is saved there as PNG.
@@ -88,6 +91,9 @@ public:
     // Steps of a play that benchmarks and tests use on their own: sign in up to the main scene, and
     // start a stage's battle from the stage menu (true once it runs).
     bool SignIn();
+    // The first inventory action, the first combine and the first battle, as the tutorial shows them
+    // (nothing when no tutorial is shown); false when a problem was found.
+    bool FollowTutorial();
     bool BeginStage(int stageNumber);
     // Runs frames until the current battle's result shows; false after `seconds` of game time.
     bool WaitForResult(double seconds);
@@ -113,6 +119,7 @@ private:
     std::vector<Slot> ReadInventory() const;
 
     // ---- Doing ------------------------------------------------------------------------------------
+    bool WaitWhileLoading();
     bool Tap(std::initializer_list<std::string_view> names);
     bool TapPath(const std::string& path);
     bool DragPath(const std::string& from, const std::string& to);
@@ -121,23 +128,28 @@ private:
     bool WaitFor(const std::function<bool()>& done, double seconds);
     bool OpenTab(std::string_view tab);
     void CloseTopPopup();
+    // Switches off the open tab, so the hero's card shows.
+    bool CloseTabs();
 
     // ---- Playing ----------------------------------------------------------------------------------
-    // The first inventory action, the first combine and the first battle, as the tutorial shows them.
-    void FollowTutorial();
     // Message boxes, result screens and advertisements left open; true if one was handled.
     bool HandleInterruptions();
     void Prepare();
-    bool CombineOnce();
+    // One combine of two matching pieces (two spare ones only, when asked); false when none was made.
+    bool CombineOnce(bool spareOnly = false);
     void EquipBest();
     void Upgrade();
     void Draw();
-    bool WatchAdvertisement(std::initializer_list<std::string_view> button);
+    // Watches the rewarded advertisement behind `button`; `rewarded` tells, from the screen, that its
+    // reward arrived. False when none was watched.
+    bool WatchAdvertisement(std::initializer_list<std::string_view> button, const std::function<bool()>& rewarded);
     void FightStage();
     void ClimbTower();
     // Watches a running battle until its result screen shows, tapping the bonus items that drift by.
     bool FollowBattle(std::string_view resultElement);
     void ReadStageMenu();
+    // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen.
+    bool SelectMode(int mode);
 
     void Problem(std::string what);
     bool Done() const;
@@ -153,7 +165,11 @@ private:
     int _failedStage = -1;
     int _failures = 0;
     int _towerStrengthAtLastRun = -1;
+    int _strengthAtFailure = -1;
     int _lastProgressAt = 0;
+    const Engine::Node* _lastBonus = nullptr;
+    std::int64_t _adDay = -1;
+    int _adsToday = 0;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")->capture_default_str();
     cli.add_option("--progress", botOptions.progressEvery, "the bot prints a progress line every this many actions")
         ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_flag("--buff-ads", botOptions.buffAdvertisements,
+                 "the bot also watches advertisements for buffs (they end on the backend's clock, not the game's)");
     cli.add_option("--bot-screens", botOptions.screenshotDirectory, "where the bot saves its last screen and problems");
     CLI11_PARSE(cli, argc, argv);
     if (bot && !capture.path.empty()) {

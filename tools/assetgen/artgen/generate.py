@@ -16,7 +16,7 @@ import units  # noqa: E402
 
 def generate_units(assets):
     for make in units.ALL:
-        rig = make()
+        rig = units.sized(make())
         atlas_dir = os.path.join(assets, "art", "unit", "atlases", rig.name)
         wanted = set()
         for region, part in rig.parts.items():

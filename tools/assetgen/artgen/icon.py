@@ -145,5 +145,40 @@ def icon_svg():
     return svg_doc(W, W, body)
 
 
+def logo_svg():
+    """The title wordmark for the start screen (items pack "UI_Logo", 1000 x 490): FLOOR over BREAKER in
+    heavy gold letters with the ink outline, the icon's blade driven down between the words, light out of
+    the crack it makes. Drawn with the game's font (Noto Sans CJK, bold)."""
+    w, h = 1000, 490
+    defs = ('<defs><linearGradient id="gold" x1="0" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="#fff3b0"/><stop offset="0.55" stop-color="#ffc02a"/>'
+            '<stop offset="1" stop-color="#e07a10"/></linearGradient>'
+            '<radialGradient id="glow" cx="0.5" cy="0.5" r="0.5">'
+            '<stop offset="0" stop-color="#fff6c8" stop-opacity="0.95"/>'
+            '<stop offset="1" stop-color="#ff8a2a" stop-opacity="0"/></radialGradient>'
+            '<linearGradient id="blade" x1="0" y1="0" x2="1" y2="0">'
+            '<stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#e8c878"/></linearGradient></defs>')
+    glow = '<ellipse cx="500" cy="230" rx="440" ry="150" fill="url(#glow)"/>'
+    font = ('font-family="Noto Sans CJK JP" font-weight="bold" text-anchor="middle" fill="url(#gold)"'
+            ' stroke="%s" stroke-width="18" stroke-linejoin="round" paint-order="stroke"' % INK)
+    words = ('<text x="500" y="190" font-size="190" letter-spacing="6" %s>FLOOR</text>' % font +
+             '<text x="500" y="400" font-size="176" letter-spacing="2" %s>BREAKER</text>' % font)
+    # The crack between the words, and the blade standing in it.
+    crack = ('<path d="M150 232 L330 222 L380 238 L470 226 L530 240 L620 224 L700 236 L860 228" fill="none"'
+             ' stroke="%s" stroke-width="26" stroke-linecap="round" stroke-linejoin="round"/>'
+             '<path d="M150 232 L330 222 L380 238 L470 226 L530 240 L620 224 L700 236 L860 228" fill="none"'
+             ' stroke="#ffe68a" stroke-width="10" stroke-linecap="round" stroke-linejoin="round"/>' % INK)
+    sword = ('<g transform="translate(500 0) rotate(-8 0 232)">'
+             '<path d="M-22 40 L22 40 L16 232 L-16 232 Z" fill="url(#blade)" stroke="%s" stroke-width="9"'
+             ' stroke-linejoin="round"/>'
+             '<path d="M-70 34 C-40 44 40 44 70 34 L74 52 C40 62 -40 62 -74 52 Z" fill="#ffc02a" stroke="%s"'
+             ' stroke-width="9" stroke-linejoin="round"/>'
+             '<rect x="-12" y="-14" width="24" height="52" rx="6" fill="#b8242e" stroke="%s" stroke-width="9"/>'
+             '<circle cx="0" cy="-20" r="16" fill="#ffc02a" stroke="%s" stroke-width="9"/>'
+             '<circle cx="0" cy="-20" r="6" fill="#5ae0ff"/></g>' % (INK, INK, INK, INK))
+    return svg_doc(w, h, defs + '<g transform="translate(0 50)">' + glow + crack + words + sword + '</g>')
+
+
 def generate(assets):
     write(os.path.join(assets, "art", "icon", "app_icon.svg"), icon_svg())
+    write(os.path.join(assets, "art", "items", "sprites", "UI_Logo.svg"), logo_svg())
