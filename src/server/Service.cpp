@@ -297,6 +297,19 @@ void Service::CapTokens(AccountId accountId, const TokenGrant& grant) {
         spdlog::debug("event=tokens_capped account={} revoked={}", accountId, revoked);
 }
 
+std::optional<AccountId> Service::AuthenticateCached(const std::string& token) {
+    if (!IsWellFormedToken(token)) return std::nullopt;
+    const std::string hash = Sha256Hex(token);
+    const std::int64_t now = _clock();
+    std::shared_lock lock(_tokenMutex);
+    auto it = _tokenCache.find(hash);
+    if (it == _tokenCache.end() || now - it->second.checkedAtMs >= kTokenRecheckMs ||
+        it->second.record.expiresAtMs <= now) {
+        return std::nullopt;
+    }
+    return it->second.record.accountId;
+}
+
 AccountId Service::Authenticate(const std::string& token) {
     if (token.empty())
         throw ServiceError(EServiceError::Unauthorized, "missing_token", "a bearer token is needed");
@@ -433,15 +446,33 @@ void Service::MaybeSyncLeaderboard() {
     _lastSyncMs = now;
 }
 
+namespace {
+
+void CheckLeaderboardRequest(std::string_view code, std::int64_t count) {
+    if (code != kHighScoreBoard)
+        throw ServiceError(EServiceError::NotFound, "unknown_leaderboard", "no such leaderboard");
+    if (count < 1 || count > Service::kMaxLeaderboardCount) {
+        throw BadRequest("count must be from 1 to " + std::to_string(Service::kMaxLeaderboardCount));
+    }
+}
+
+} // namespace
+
 std::vector<LeaderboardEntry> Service::LeaderboardData(const std::string& token, std::string_view code,
                                                        std::int64_t count) {
     Authenticate(token);
-    if (code != kHighScoreBoard)
-        throw ServiceError(EServiceError::NotFound, "unknown_leaderboard", "no such leaderboard");
-    if (count < 1 || count > kMaxLeaderboardCount) {
-        throw BadRequest("count must be from 1 to " + std::to_string(kMaxLeaderboardCount));
-    }
+    CheckLeaderboardRequest(code, count);
     MaybeSyncLeaderboard();
+    return _leaderboard.Top(static_cast<std::size_t>(count));
+}
+
+std::optional<std::vector<LeaderboardEntry>> Service::LeaderboardDataFromMemory(const std::string& token,
+                                                                                std::string_view code,
+                                                                                std::int64_t count) {
+    if (!AuthenticateCached(token) || SteadyMs() - _lastSyncMs.load() >= _config.store.leaderboardSyncMs) {
+        return std::nullopt;
+    }
+    CheckLeaderboardRequest(code, count);
     return _leaderboard.Top(static_cast<std::size_t>(count));
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -98,10 +99,17 @@ public:
     // The top `count` entries of a leaderboard (rank counted from 1).
     std::vector<LeaderboardEntry> LeaderboardData(const std::string& token, std::string_view code,
                                                   std::int64_t count);
+    // The leaderboard from memory alone, or nullopt when answering needs the store (a token not checked
+    // lately, other nodes' scores due to be read): a caller that must never wait for the store (an I/O
+    // thread) then hands the request to one that may. Throws as LeaderboardData for a bad code or count.
+    std::optional<std::vector<LeaderboardEntry>> LeaderboardDataFromMemory(const std::string& token,
+                                                                           std::string_view code, std::int64_t count);
     HealthReport Health();
 
     // The token's account; throws ServiceError Unauthorized for a missing, unknown or expired token.
     AccountId Authenticate(const std::string& token);
+    // The token's account when the cache vouches for it, without asking the store; else nullopt.
+    std::optional<AccountId> AuthenticateCached(const std::string& token);
 
     // The development identity provider when it is the one in use, else null.
     DevIdentityProvider* DevIdentity() const { return _devIdentity; }

@@ -171,6 +171,43 @@ TEST_F(HttpFaultsTest, AnEventWhoseCommitWentUnconfirmedIsRetriedWithoutPayingTw
     EXPECT_EQ(paid, 1000); // level 0 is free, level 1 costs 1000, once
 }
 
+TEST_F(HttpFaultsTest, ALeaderboardReadThatNeedsNoStoreIsAnsweredWhileEveryWorkerWaitsOnIt) {
+    ServerConfig config = _config;
+    config.http.threads = 2;
+    config.store.leaderboardSyncMs = 3'600'000; // no reading of other nodes' scores during the test
+    ServiceHooks hooks;
+    hooks.clock = _clock.Function();
+    Service service(config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit), std::move(hooks));
+    ApiServer server(service, config.http);
+    const int port = server.Listen("127.0.0.1", 0);
+    server.Start();
+    httplib::Client client("127.0.0.1", port);
+    auto signIn = client.Post("/v1/auth/device", R"({"device_id": "reader-device-0001", "country": "KR"})",
+                              "application/json");
+    ASSERT_TRUE(signIn && signIn->status == 200);
+    const httplib::Headers auth{{"Authorization", "Bearer " + json::parse(signIn->body)["token"].get<std::string>()}};
+    auto first = client.Get("/v1/leaderboard/HIGH_SCORE?count=5", auth);
+    ASSERT_TRUE(first && first->status == 200);
+
+    Hang({"RunPlayerTransaction"});
+    std::vector<std::future<int>> events;
+    for (int i = 0; i < 2; ++i) { // one per worker, each held by the store
+        events.push_back(std::async(std::launch::async, [&] {
+            httplib::Client own("127.0.0.1", port);
+            auto answer = own.Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})", "application/json");
+            return answer ? answer->status : 0;
+        }));
+    }
+    for (auto& event : events)
+        EXPECT_EQ(event.get(), 503);
+    auto read = client.Get("/v1/leaderboard/HIGH_SCORE?count=5", auth);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(read->body, first->body);
+    Release();
+    server.Stop();
+}
+
 // Runs one request through the API as if from `address`.
 HttpResponse Through(HttpApi& api, HttpRequest request) {
     std::promise<HttpResponse> answered;

@@ -1,11 +1,13 @@
 // floorbreaker-server as a process: it stops promptly on SIGTERM with idle keep-alive clients, says
 // "address in use" for a busy port before it creates any database file, refuses a password on its
-// command line, and keeps the battle-time check on unless its command line turns it off for a bot.
+// command line, keeps the battle-time check on unless its command line turns it off for a bot, and warns
+// at start whenever the development identity provider is on.
 #include "RawClient.h"
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -190,6 +192,57 @@ TEST_F(ServerProcessTest, TheBattleTimeCheckIsOnUnlessTheCommandLineTurnsItOff) 
         EXPECT_EQ(server.WaitExit(5s), 0);
         EXPECT_EQ(server.Errors().find("battle_time_check_off") != std::string::npos, !checked);
     }
+}
+
+TEST_F(ServerProcessTest, TheDevelopmentIdentityProviderIsAnnouncedWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* warning; // in the log, or null for none
+    };
+    const Case cases[] = {
+        {.name = "off", .settings = "", .warning = nullptr},
+        {.name = "on", .settings = "dev_identity_provider = true\n", .warning = "loopback clients only"},
+        {.name = "on for everyone",
+         .settings = "dev_identity_provider = true\ndev_identity_remote = true\n",
+         .warning = "dev_identity_remote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path config = _folder / (std::string(c.name) + ".toml");
+        std::ofstream(config) << "[auth]\n" << c.settings;
+        ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "dev.db").string(), "--config",
+                              config.string()});
+        ASSERT_GT(server.WaitListening(), 0) << server.Errors();
+        kill(server.Pid(), SIGTERM);
+        EXPECT_EQ(server.WaitExit(5s), 0);
+        const std::string log = server.Errors();
+        EXPECT_EQ(log.find("event=dev_identity_on") != std::string::npos, c.warning != nullptr) << log;
+        if (c.warning) {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        }
+    }
+}
+
+// The whole server, wrappers of its store included, keeps an account's live tokens under the cap.
+TEST_F(ServerProcessTest, SignInsBeyondTheCapRevokeTheOldestToken) {
+    const fs::path config = _folder / "cap.toml";
+    std::ofstream(config) << "[auth]\nmax_live_tokens = 2\n";
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "cap.db").string(), "--config",
+                          config.string()});
+    const int port = server.WaitListening();
+    ASSERT_GT(port, 0) << server.Errors();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 3; ++i) {
+        const std::string body = BodyOf(
+            Exchange(port, "POST", "/v1/auth/device", R"({"device_id": "one-phone-many-sign-ins", "country": "KR"})"));
+        const std::size_t start = body.find("\"token\":\"") + 9;
+        tokens.push_back(body.substr(start, body.find('"', start) - start));
+    }
+    const std::string getItem = R"({"key": "getItem"})";
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[0])), 401);
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[1])), 200);
+    EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", getItem, tokens[2])), 200);
 }
 
 } // namespace

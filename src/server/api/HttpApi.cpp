@@ -389,6 +389,22 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         return responder.Send(std::move(limited));
     }
 
+    // A leaderboard read that needs no store is answered here on the I/O thread: no hand-over to a worker
+    // and back. The rest (and any read the store must vouch for) goes to the workers.
+    if (name == "leaderboard") {
+        bool fromMemory = true;
+        HttpResponse response = Guarded(route, request, [&]() -> std::string {
+            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16),
+                                                              ParseCount(request));
+            if (!entries) {
+                fromMemory = false;
+                return {};
+            }
+            return Dump(LeaderboardJson(*entries));
+        });
+        if (fromMemory) return responder.Send(std::move(response));
+    }
+
     // An event whose answer is late may still be applied: the client must retry with the same request id.
     const bool event = name == "event";
     responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
@@ -441,7 +457,9 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         responder.Send(std::move(response));
     };
     if (!_workers->TryQueue(std::move(job))) {
-        responder.Send(ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {}));
+        HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});
+        busy.headers.emplace_back("Retry-After", "1");
+        responder.Send(std::move(busy));
     }
 }
 

@@ -436,7 +436,9 @@ void Exchange::Send(HttpResponse response) {
     if (!session) return;
     const std::uint64_t serial = _serial;
     auto executor = session->Executor();
-    asio::post(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
+    // Inline when answered on the connection's own strand (a handler that needed no worker): no
+    // hand-over through the scheduler, which would wake another I/O thread.
+    asio::dispatch(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
         session->Write(serial, std::move(response));
     });
 }
@@ -449,7 +451,7 @@ void Exchange::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallbac
     }
     if (!session || _answered.load()) return;
     auto executor = session->Executor();
-    asio::post(executor, [session, serial = _serial, limit, self = _self, fallback = std::move(fallback)]() mutable {
+    asio::dispatch(executor, [session, serial = _serial, limit, self = _self, fallback = std::move(fallback)]() mutable {
         session->ArmDeadline(serial, limit, std::move(self), std::move(fallback));
     });
 }

@@ -2,15 +2,23 @@
 // when it ends; a connection marked broken is dropped and a fresh one opened next time.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace GameServer {
+
+// Thrown by Acquire when no connection came free within its limit.
+class PoolExhausted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 template <typename Connection> class ConnectionPool {
 public:
@@ -42,9 +50,15 @@ public:
         bool _broken = false;
     };
 
-    Lease Acquire() {
+    // Waits at most `limit` for a connection to come free; throws PoolExhausted after that.
+    Lease Acquire(std::chrono::milliseconds limit = std::chrono::milliseconds::max()) {
         std::unique_lock lock(_mutex);
-        _available.wait(lock, [&] { return !_idle.empty() || _open < _capacity; });
+        const auto ready = [&] { return !_idle.empty() || _open < _capacity; };
+        if (limit == std::chrono::milliseconds::max()) {
+            _available.wait(lock, ready);
+        } else if (!_available.wait_for(lock, limit, ready)) {
+            throw PoolExhausted("no database connection came free in time");
+        }
         if (!_idle.empty()) {
             auto connection = std::move(_idle.back());
             _idle.pop_back();

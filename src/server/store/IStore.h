@@ -125,8 +125,9 @@ public:
     // Deletes the account's tokens; answers how many there were.
     virtual std::int64_t RevokeTokens(AccountId accountId);
     // Keeps the account's token `newestHash` and the `keep` - 1 others that expire last, deleting the
-    // rest; answers how many went. A store without it keeps every token.
-    virtual std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep);
+    // rest; answers how many went. Every store (and every wrapper of one) has it: the cap on live tokens
+    // depends on it.
+    virtual std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) = 0;
     // Takes the player off the leaderboard (best floor 0), visibly to every node; false when unranked.
     virtual bool RemoveScore(AccountId accountId);
 };

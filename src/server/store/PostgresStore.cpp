@@ -6,9 +6,14 @@
 #include "server/store/Migrations.h"
 #include "server/store/PlayerDiff.h"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <map>
 #include <pqxx/pqxx>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 namespace GameServer {
@@ -265,14 +270,107 @@ void ParseItems(std::string_view text, std::map<std::int64_t, OwnedItem>& items)
 // Connection
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The connection string with libpq's time limits added, unless it names them itself: the connect, and
+// keepalives with a TCP user time-out, so a database host that vanished is noticed.
+std::string WithTimeLimits(const std::string& connection, const PostgresOptions& options) {
+    const long connectSeconds = std::max<long>(2, static_cast<long>((options.connectTimeout.count() + 999) / 1000));
+    const std::pair<const char*, std::string> limits[] = {
+        {"connect_timeout", std::to_string(connectSeconds)},
+        {"keepalives", "1"},
+        {"keepalives_idle", "10"},
+        {"keepalives_interval", "5"},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", std::to_string(options.statementTimeout.count() + 5000)},
+    };
+    const bool uri = connection.rfind("postgresql://", 0) == 0 || connection.rfind("postgres://", 0) == 0;
+    std::string result = connection;
+    for (const auto& [name, value] : limits) {
+        if (connection.find(name) != std::string::npos) continue;
+        if (uri) {
+            result += (result.find('?') == std::string::npos ? '?' : '&');
+        } else if (!result.empty()) {
+            result += ' ';
+        }
+        result += std::string(name) + "=" + value;
+    }
+    return result;
+}
+
+} // namespace
+
+// Ends calls the database does not end itself (a stopped or unreachable server cannot keep its own
+// statement_timeout): once a call is past its limit, its socket is shut down, which fails the call as
+// a broken connection, and the connection is dropped.
+class PostgresStore::Watchdog {
+public:
+    Watchdog() : _thread([this] { Run(); }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+
+    std::uint64_t Watch(int socket, std::chrono::steady_clock::time_point deadline) {
+        const std::lock_guard lock(_mutex);
+        const std::uint64_t id = ++_next;
+        _watched.emplace(id, Watched{socket, deadline});
+        if (_watched.size() == 1) _wake.notify_all();
+        return id;
+    }
+    // Before the connection goes back to the pool, so a late cut never reaches its next user.
+    void Release(std::uint64_t id) {
+        const std::lock_guard lock(_mutex);
+        _watched.erase(id);
+    }
+
+private:
+    struct Watched {
+        int socket;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    void Run() {
+        std::unique_lock lock(_mutex);
+        while (!_stopping) {
+            auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            for (auto it = _watched.begin(); it != _watched.end();) {
+                if (it->second.deadline <= std::chrono::steady_clock::now()) {
+                    ::shutdown(it->second.socket, SHUT_RDWR);
+                    it = _watched.erase(it);
+                } else {
+                    next = std::min(next, it->second.deadline);
+                    ++it;
+                }
+            }
+            _wake.wait_until(lock, next);
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::map<std::uint64_t, Watched> _watched;
+    std::uint64_t _next = 0;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
 struct PostgresStore::Connection {
     pqxx::connection db;
     bool prepared = false;
 
-    Connection(const PostgresOptions& options) : db(options.connection) {
+    Connection(const PostgresOptions& options) : db(WithTimeLimits(options.connection, options)) {
         pqxx::nontransaction setup(db);
         setup.exec(options.synchronousCommit ? "SET synchronous_commit = on"
                                              : "SET synchronous_commit = off");
+        const std::string statementMs = std::to_string(options.statementTimeout.count());
+        setup.exec("SET statement_timeout = " + statementMs);
+        setup.exec("SET lock_timeout = " + statementMs);
+        setup.exec("SET idle_in_transaction_session_timeout = " + std::to_string(options.statementTimeout.count() * 3));
         // The statements are few and fixed: plan them once, not on every call.
         setup.exec("SET plan_cache_mode = force_generic_plan");
     }
@@ -286,7 +384,8 @@ struct PostgresStore::Connection {
     }
 };
 
-PostgresStore::PostgresStore(PostgresOptions options) : _options(std::move(options)) {
+PostgresStore::PostgresStore(PostgresOptions options)
+    : _options(std::move(options)), _watchdog(std::make_unique<Watchdog>()) {
     if (_options.poolSize == 0) _options.poolSize = 1;
     _pool = std::make_unique<ConnectionPool<Connection>>(_options.poolSize, [this] {
         try {
@@ -303,7 +402,20 @@ PostgresStore::~PostgresStore() = default;
 template <typename Fn>
 auto PostgresStore::WithConnection(Fn&& fn, [[maybe_unused]] std::string_view job,
                                    [[maybe_unused]] AccountId account) {
-    auto lease = _pool->Acquire();
+    std::optional<ConnectionPool<Connection>::Lease> held;
+    try {
+        held.emplace(_pool->Acquire(_options.poolWait));
+    } catch (const PoolExhausted& e) {
+        throw ServiceError(EServiceError::Unavailable, "store_busy", std::string("postgresql: ") + e.what());
+    }
+    auto& lease = *held;
+    // The server ends a statement at statement_timeout; this ends the call if the server cannot.
+    struct Unwatch {
+        Watchdog& watchdog;
+        std::uint64_t id;
+        ~Unwatch() { watchdog.Release(id); }
+    } unwatch{*_watchdog, _watchdog->Watch(lease->db.sock(), std::chrono::steady_clock::now() +
+                                                                  _options.statementTimeout + std::chrono::seconds(2))};
     try {
         lease->Prepare();
 #if defined(FB_STORE_FAULTS)
@@ -330,6 +442,10 @@ auto PostgresStore::WithConnection(Fn&& fn, [[maybe_unused]] std::string_view jo
         throw ServiceError(EServiceError::Unavailable, "store_unavailable",
                            std::string("postgresql: ") + e.what());
     } catch (const pqxx::sql_error& e) {
+        // statement_timeout (57014) or lock_timeout (55P03): rolled back, and the connection is sound.
+        if (e.sqlstate() == "57014" || e.sqlstate() == "55P03") {
+            throw ServiceError(EServiceError::Unavailable, "store_unavailable", std::string("postgresql: ") + e.what());
+        }
         throw ServiceError(EServiceError::Internal, "internal", std::string("postgresql: ") + e.what());
     } catch (const pqxx::usage_error& e) {
         lease.MarkBroken();
@@ -341,6 +457,9 @@ void PostgresStore::Migrate() {
     auto lease = _pool->Acquire();
     try {
         pqxx::work tx(lease->db);
+        // A migration of a large table may take long; waiting for another node's migration too.
+        tx.exec("SET LOCAL statement_timeout = 0");
+        tx.exec("SET LOCAL lock_timeout = 0");
         tx.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
         tx.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
                 "description TEXT NOT NULL, applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");

@@ -9,6 +9,7 @@
 #include "server/store/IStore.h"
 #include "server/store/StoreFaults.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,12 @@ struct PostgresOptions {
     std::size_t poolSize = 32;
     bool synchronousCommit = true;     // off trades the last moments of commits on a crash for speed
     std::size_t cachedPlayers = 10000; // states kept to start writes from; 0 turns the cache off
+    // Time limits, so a database that stops answering holds a request for a bounded time: opening a
+    // connection, each call (its statements are ended by the server, and by us when the server itself
+    // is stuck), and the wait for a pooled connection.
+    std::chrono::milliseconds connectTimeout{5000};
+    std::chrono::milliseconds statementTimeout{10000};
+    std::chrono::milliseconds poolWait{10000};
 };
 
 class PostgresStore final : public IStore {
@@ -71,6 +78,7 @@ public:
 #endif
 
     struct Connection;
+    class Watchdog;
 
 private:
     struct CachedPlayer {
@@ -86,6 +94,7 @@ private:
 
     PostgresOptions _options;
     std::unique_ptr<ConnectionPool<Connection>> _pool;
+    std::unique_ptr<Watchdog> _watchdog;
     std::mutex _cacheMutex;
     std::unordered_map<AccountId, CachedPlayer> _cache;
 
