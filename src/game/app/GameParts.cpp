@@ -1,7 +1,10 @@
 // The subsystems that add to the main scene, in drawing order. Each adds its part here.
 #include "game/app/LoginManager.h"
 #include "game/app/MainSceneParts.h"
+#include "game/battle/BattleAssets.h"
+#include "game/battle/UnitController.h"
 #include "game/battle/layout/BattleFieldLayout.h"
+#include "game/state/AssetBundleDocument.h"
 #include "game/ui/HeroInfoUI.h"
 #include "game/ui/ItemView.h"
 #include "game/ui/MainSceneLinks.h"
@@ -37,6 +40,7 @@ void BuildMainScreensPart(MainSceneContext& main) {
 }
 
 void BuildBattlePart(MainSceneContext& main) {
+    BattleAssets::SetPacks(&AssetBundleDocument::Instance().AssetBundle());
     BattleFieldLayout::Options options;
     options.masterCanvas = &main.canvas;
     // The main screen shows the damage numbers (it is the battle's hud).
@@ -44,11 +48,17 @@ void BuildBattlePart(MainSceneContext& main) {
     BattleFieldLayout::Build(main.scene, options);
 }
 
+// The hero's record into the hero unit when the main scene loads.
+void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero) {
+    if (auto* unit = player.GetComponent<UnitController>()) unit->unitData.SetValue(hero);
+}
+
 } // namespace
 
 void RegisterGameParts() {
     MainSceneParts::Add("ui", BuildMainScreensPart);
     MainSceneParts::Add("battle", BuildBattlePart);
+    MainSceneParts::SetPlayerUnitBinder(BindPlayerUnit);
 }
 
 } // namespace Varnel

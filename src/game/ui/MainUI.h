@@ -49,6 +49,8 @@ public:
     Engine::Node* background = nullptr;
     Engine::GridLayout* tabObj = nullptr;
     Engine::Button* infinityStageStopBtn = nullptr;
+    // Shown while no battle runs, in place of the empty battle field.
+    Engine::Node* idleBackdrop = nullptr;
     // The hero screen's card, lifted above the banner with `background`.
     Engine::Node* heroCard = nullptr;
 

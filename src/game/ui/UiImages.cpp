@@ -31,6 +31,13 @@ Engine::Sprite UiImages::ItemsSprite(std::string_view name) {
     return sprite ? *sprite : Engine::Sprite{};
 }
 
+Engine::Sprite UiImages::BackgroundSprite(std::string_view name) {
+    const auto* pack = Store()->At(Engine::EAssetBundle::background);
+    if (pack == nullptr) return {};
+    auto sprite = pack->GetSprite(name);
+    return sprite ? *sprite : Engine::Sprite{};
+}
+
 Engine::Sprite UiImages::UiAtlasSprite(std::string_view name) {
     return AtlasSprite("UI", name);
 }

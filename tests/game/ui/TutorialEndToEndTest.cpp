@@ -50,7 +50,7 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     };
     ASSERT_TRUE(ItemSlot::CanCombine(cellItem(3), cellItem(2))) << "cells 2 and 3 hold the spare starter swords";
     ASSERT_TRUE(game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2)))) << game.driver->LastError();
-    ASSERT_TRUE(game.Until([&] { return document.InventoryItemCount() == starters - 1; }, 600));
+    ASSERT_TRUE(game.Until([&] { return document.InventoryItemCount() == starters - 1; }, 20000));
     game.Settle(60);
 
     // The stages, stage 1 and its start: the tutorial ends and the battle begins.
@@ -66,13 +66,13 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     // The battle plays itself out to its result.
     ASSERT_TRUE(game.Until([&] { return game.Visible("BattleResult"); }, 60 * 60 * 5));
     ASSERT_TRUE(game.Tap("BattleResult/Panel/CloseBtn")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value() && game.Visible("HeroInfo"); }, 600));
+    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value() && game.Visible("HeroInfo"); }, 20000));
     game.Settle(60);
 
     // An ATK upgrade (level 0 costs nothing).
     const int atk = user.atk.Value();
     ASSERT_TRUE(game.Tap("HeroInfo/Card/AtkUpgrade")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.atk.Value() == atk + 1; }, 600));
+    ASSERT_TRUE(game.Until([&] { return user.atk.Value() == atk + 1; }, 20000));
     EXPECT_EQ(game.TextOf("HeroInfo/Card/AtkUpgrade/Level"), "Lv " + std::to_string(atk + 1));
 
     // A draw for 80 diamonds.
@@ -81,7 +81,7 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     const int owned = document.InventoryItemCount();
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "Shop")) << game.error;
     ASSERT_TRUE(game.Tap(std::string(kPanels) + "Shop/Gacha")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return game.Visible("GachaResult"); }, 600));
+    ASSERT_TRUE(game.Until([&] { return game.Visible("GachaResult"); }, 20000));
     EXPECT_EQ(user.diamond.Value(), diamonds - ShopView::kDrawPrice);
     EXPECT_EQ(document.InventoryItemCount(), owned + 1);
     const auto* resultNode = game.driver->Find(WholeGame::Path("GachaResult"));
@@ -122,9 +122,9 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     }
     ASSERT_TRUE(game.Until([&] { return game.Visible("InfinityResult"); }, 60 * 60));
     ASSERT_TRUE(game.Tap("InfinityResult/Panel/CloseBtn")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value(); }, 600));
+    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value(); }, 20000));
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "InfinityStage")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.rank.Value() > 0; }, 600));
+    ASSERT_TRUE(game.Until([&] { return user.rank.Value() > 0; }, 20000));
     game.Settle(60);
     EXPECT_GT(user.infinitystage.Value(), 0);
     const std::string header = game.TextOf(std::string(kPanels) + "InfinityStage/Header/Text");

@@ -4,6 +4,7 @@
 #include "game/ui/layout/MainLayouts.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
@@ -53,6 +54,25 @@ Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const c
     TermBox(badge, "Label", 10, 2, 120, 60, term, 30, kLight);
     timer = &TextBox(badge, "Timer", 124, 2, 116, 60, "00:00", 36, kLight);
     return badge;
+}
+
+// Between battles the field is empty: the first stage's scenery with the hero stands in for it, under
+// the hero card and the main screen.
+Engine::Node& BuildIdleBackdrop(Engine::Node& canvas) {
+    Engine::Node& idle = Full(canvas, "IdleBackdrop");
+    Engine::Node& sky = Full(idle, "Sky");
+    Fill(sky, Engine::Color::White()).SetRaycastTarget(false);
+    sky.AddComponent<Engine::ColorGradient>().SetKeys(Engine::Color::Rgb(0x3D6C8F), Engine::Color::Rgb(0xA8D3DE));
+    Engine::Node& picture = Full(idle, "Scenery");
+    auto& scenery = Fill(picture, Engine::Color::White());
+    scenery.SetRaycastTarget(false);
+    scenery.SetSprite(UiImages::BackgroundSprite("stage1"));
+    Engine::Node& heroNode = Centered(idle, "Hero", {0.5f, 1.0f}, {300, 340}, {0, -430});
+    auto& heroImage = heroNode.AddComponent<Engine::ImageView>();
+    heroImage.SetSprite(UiImages::ItemsSprite("hero"));
+    heroImage.SetPreserveAspect(true);
+    heroImage.SetRaycastTarget(false);
+    return idle;
 }
 
 } // namespace
@@ -123,10 +143,21 @@ MainUI& BuildMain(Engine::Node& canvas) {
                                                                           "UI_Tab_Setting"};
     static constexpr std::array<Engine::Color, MainUI::kTabCount> kTabColors{kBlue, kPurple, kGreen, kOrange,
                                                                              Engine::Color::Rgb(0x5B6B8C)};
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabIcons{"tab_stage", "tab_infinity", "tab_inventory",
+                                                                          "tab_shop", "tab_settings"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
-        auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 34);
+        auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 28);
         toggle.SetGroup(&group);
         main.toggles[i] = &toggle;
+        // The icon above, the caption along the bottom.
+        Engine::Node& node = toggle.GetNode();
+        if (Engine::Node* caption = node.Find("Text")) caption->Stretch({4, 4}, {-4, -78});
+        Engine::Node& icon = Full(node, "Icon");
+        icon.Stretch({0, 42}, {0, -8});
+        auto& image = icon.AddComponent<Engine::ImageView>();
+        image.SetSprite(UiImages::UiAtlasSprite(kTabIcons[i]));
+        image.SetPreserveAspect(true);
+        image.SetRaycastTarget(false);
     }
 
     Engine::Node& stop = Box(background, "StopButton", 780, kHeaderHeight + 14, 276, 86);
@@ -185,10 +216,12 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
 
 MainScreens BuildMainScreens(Engine::Node& masterCanvas, const SettingView::Links& settingLinks) {
     MainScreens screens;
+    Engine::Node& idle = BuildIdleBackdrop(masterCanvas);
     screens.heroInfo = &BuildHeroInfo(masterCanvas);
     screens.main = &BuildMain(masterCanvas);
     auto& main = *screens.main;
     main.heroCard = screens.heroInfo->card;
+    main.idleBackdrop = &idle;
     screens.stage = &BuildStagePanel(*main.toggleObj[0]);
     screens.infinity = &BuildInfinityPanel(*main.toggleObj[1]);
     screens.items = &BuildItemPanel(*main.toggleObj[2], masterCanvas);

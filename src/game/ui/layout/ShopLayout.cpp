@@ -28,7 +28,7 @@ void BuildShopCell(Engine::Node& root) {
     prefab.background = &Panel(root, kBlue);
     prefab.clickAction = &root.AddComponent<OnClickAction>();
     prefab.shopImg = &Picture(root, "Icon", 45, 14, 150, 120);
-    prefab.name = &TextBox(root, "Name", 8, 134, 224, 56, "", 30, kLight);
+    prefab.name = &TextBox(root, "Name", 6, 128, 228, 64, "", 24, kLight);
     Engine::Node& price = Box(root, "Price", 20, 192, 200, 50);
     Panel(price, Engine::Color{0, 0, 0, 90}).SetRaycastTarget(false);
     Engine::Node& diamond = Box(price, "Diamond", 10, 5, 40, 40);
@@ -43,7 +43,7 @@ void BuildShopCell(Engine::Node& root) {
 } // namespace
 
 ShopView& BuildShopPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& shop = panel.AddComponent<ShopView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Shop", 46, kGold);
 
@@ -57,13 +57,13 @@ ShopView& BuildShopPanel(Engine::Node& panel) {
 
     shop.goldAds = &TermButton(panel, "GoldAds", 40, 650, 480, 170, "", kOrange, 40);
     if (Engine::Node* text = shop.goldAds->GetNode().Find("Text")) {
-        text->Stretch({20, 10}, {-20, -60});
+        text->Stretch({20, 60}, {-20, -10});
         shop.goldAdsText = text->GetComponent<Engine::Text>();
     }
     TermBox(shop.goldAds->GetNode(), "Hint", 20, 110, 440, 50, "UI_Watch_Video", 30, kLight);
 
     shop.gachaBtn = &TermButton(panel, "Gacha", 560, 650, 480, 170, "UI_Btn_Draw", kPurple, 44);
-    if (Engine::Node* text = shop.gachaBtn->GetNode().Find("Text")) text->Stretch({20, 10}, {-20, -60});
+    if (Engine::Node* text = shop.gachaBtn->GetNode().Find("Text")) text->Stretch({20, 60}, {-20, -10});
     Engine::Node& price = Box(shop.gachaBtn->GetNode(), "Price", 150, 108, 180, 50);
     auto& icon = Picture(price, "Diamond", 0, 4, 42, 42);
     icon.SetSprite(UiImages::UiAtlasSprite("diamond"));

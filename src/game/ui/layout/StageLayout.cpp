@@ -43,16 +43,16 @@ void BuildRankRow(Engine::Node& root) {
 
 Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, float y, float w, const char* term,
                            Engine::Color color) {
-    auto& button = TermButton(parent, std::move(name), x, y, w, 120, term, color, 36);
-    if (Engine::Node* text = button.GetNode().Find("Text")) text->Stretch({16, 34}, {-16, -4});
-    TermBox(button.GetNode(), "Hint", 10, 8, w - 20, 36, "UI_Watch_Video", 26, kLight);
+    auto& button = TermButton(parent, std::move(name), x, y, w, 120, term, color, 32);
+    if (Engine::Node* text = button.GetNode().Find("Text")) text->Stretch({16, 40}, {-16, -6});
+    TermBox(button.GetNode(), "Hint", 10, 80, w - 20, 34, "UI_Watch_Video", 24, kLight);
     return button;
 }
 
 } // namespace
 
 StageView& BuildStagePanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<StageView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Stage", 46, kGold);
 
@@ -76,11 +76,14 @@ StageView& BuildStagePanel(Engine::Node& panel) {
         Engine::Node& node = Box(stages, fmt::format("Stage{}", i + 1), x, y, 320, 280);
         auto& button = MakeButton(node, "", kBlue, 40);
         if (Engine::Node* text = node.Find("Text")) text->Stretch({10, 150}, {-10, -10});
-        TextBox(node, "Number", 0, 40, 320, 110, std::to_string(i + 1), 96, kLight);
+        TextBox(node, "Number", 0, 30, 320, 130, std::to_string(i + 1), 96, kLight);
         TermBox(node, "Caption", 10, 170, 300, 90, "UI_Stage", 38, kLight);
         Engine::Node& lock = Full(node, "Lock");
-        Panel(lock, Engine::Color{10, 12, 24, 200}).SetRaycastTarget(false);
-        TermBox(lock, "Text", 10, 90, 300, 100, "UI_Locked", 40, kMutedInk);
+        Panel(lock, Engine::Color{10, 12, 24, 235}).SetRaycastTarget(false);
+        auto& padlock = Picture(lock, "Icon", 110, 40, 100, 100);
+        padlock.SetSprite(UiImages::UiAtlasSprite("icon_lock"));
+        padlock.SetRaycastTarget(false);
+        TermBox(lock, "Text", 10, 160, 300, 80, "UI_Locked", 38, kMutedInk);
         lock.SetActive(false);
         view.stageBtns[i] = &button;
         view.stagelockimgs[i] = &lock;
@@ -113,7 +116,7 @@ StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
 }
 
 InfinityStage& BuildInfinityPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& tower = panel.AddComponent<InfinityStage>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Infinity", 46, kGold);
     Engine::Node& header = Box(panel, "Header", 40, 90, 1000, 130);
