@@ -267,6 +267,34 @@ TEST_F(MainScreenTest, InfinityStartSpendsOneTicketThenRefuses) {
     EXPECT_EQ(battle->infinityStarts, 1);
 }
 
+TEST_F(MainScreenTest, AdvertisementButtonsDoNothingWithoutTheDriver) {
+    // This scene has no "RewardAds" object: every advertisement button must leave everything as it was.
+    auto& user = DataManager::Instance().USER;
+    user.infinityticket.SetValue(0);
+    backend->ScriptLeaderboard(Web::LeaderboardDataResponse{});
+    OpenTab("InfinityStage");
+    const auto sentBefore = SentKeys().size();
+    for (const char* button : {"TicketRefill", "AtkBuff", "HpBuff"}) {
+        Tap(std::string("Main/Background/Panels/InfinityStage/") + button);
+        EXPECT_FALSE(OkMessage()) << button;
+    }
+    OpenTab("Shop");
+    Tap("Main/Background/Panels/Shop/GoldAds");
+    EXPECT_FALSE(OkMessage());
+    EXPECT_EQ(SentKeys().size(), sentBefore);
+    EXPECT_EQ(user.infinityticket.Value(), 0);
+}
+
+TEST_F(MainScreenTest, TheStageClearTestButtonIsOnlyInADebugBuild) {
+    const auto* button = driver->Find(Path("Main/Background/Header/TestClear"));
+#ifdef NDEBUG
+    EXPECT_EQ(button, nullptr);
+#else
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(Visible("Main/Background/Header/TestClear"));
+#endif
+}
+
 Web::LeaderboardDataResponse TwoEntries() {
     Web::LeaderboardDataResponse reply;
     for (int i = 1; i <= 2; ++i) {
