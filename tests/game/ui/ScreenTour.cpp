@@ -92,7 +92,7 @@ bool TourMainScreens(WholeGame& game, const ScreenVisit& visit) {
         game.error = "no shop row";
         return false;
     }
-    DataManager::Instance().USER.diamond.SetValue(std::max(DataManager::Instance().USER.diamond.Value(), 500));
+    DataManager::Instance().USER.diamond.SetValue(std::max(DataManager::Instance().USER.diamond.Value(), 5000));
     game.Settle(5);
     if (!Step(game, game.driver->Tap(firstRow->GetNode().Path()), "the first shop row")) return false;
     game.Settle(40);

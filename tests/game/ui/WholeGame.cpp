@@ -3,6 +3,9 @@
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
+#include "game/app/LoginManager.h"
+#include "game/state/AssetBundleDocument.h"
+#include "game/state/GameDocument.h"
 #include "platform/sdl/SoftwareCanvas.h"
 
 #include <fmt/format.h>
@@ -53,6 +56,11 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
 } // namespace
 
 WholeGame::WholeGame(std::string systemLanguage) : folder(NewFolder()) {
+    // The process-wide state an earlier game in this process left behind (the game itself runs once).
+    LoginManager::Instance().IsCompleteLogin.SetValue(false);
+    AssetBundleDocument::Instance().AssetBundle().Clear();
+    GameDocument::Instance().UserItems.Clear();
+    GameDocument::Instance().IsBattle.SetValue(false);
     const fs::path data = folder / "data";
     fs::create_directories(data);
     // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
