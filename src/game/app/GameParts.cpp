@@ -1,4 +1,7 @@
 // The subsystems that add to the main scene, in drawing order. Each adds its part here.
+#include "engine/object/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "game/app/LoginManager.h"
 #include "game/app/MainSceneParts.h"
 #include "game/battle/BattleAssets.h"
@@ -11,10 +14,6 @@
 #include "game/ui/MainUI.h"
 #include "game/ui/StageView.h"
 #include "game/ui/layout/MainLayouts.h"
-
-#include "engine/object/Scene.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Toggle.h"
 
 namespace Varnel {
 

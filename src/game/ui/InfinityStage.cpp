@@ -86,7 +86,8 @@ void InfinityStage::OnBuff(bool atk) {
         ShowTerm("Buff_Error");
         return;
     }
-    if (auto* ads = RewardAds::Find()) ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
+    if (auto* ads = RewardAds::Find())
+        ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
 }
 
 void InfinityRankPrefab::Init() {

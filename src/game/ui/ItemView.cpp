@@ -10,10 +10,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/ViewManager.h"
 #include "game/net/ItemCombine.h"
-#include "game/state/ItemTableGameRules.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/ui/ItemInfoUI.h"
 #include "game/ui/OnClickAction.h"
 #include "game/ui/UiImages.h"
@@ -29,8 +29,8 @@ constexpr const char* kItemInfo = "ItemInfo";
 constexpr const char* kSceneMain = "SceneMain";
 
 Engine::Color Rgb255(int r, int g, int b) {
-    return Engine::Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-                         255};
+    return Engine::Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                         static_cast<std::uint8_t>(b), 255};
 }
 
 ItemInfoUI* ItemDetail() {
@@ -72,12 +72,18 @@ void DragObj::Update() {
 
 std::optional<ItemSlot::Rarity> ItemSlot::RarityOf(int grade) {
     switch (grade) {
-    case 1: return Rarity{"D", Rgb255(200, 100, 100)};
-    case 2: return Rarity{"C", Rgb255(200, 200, 100)};
-    case 3: return Rarity{"B", Rgb255(100, 200, 100)};
-    case 4: return Rarity{"A", Rgb255(100, 100, 200)};
-    case 5: return Rarity{"S", Rgb255(200, 100, 100)};
-    default: return std::nullopt;
+    case 1:
+        return Rarity{"D", Rgb255(200, 100, 100)};
+    case 2:
+        return Rarity{"C", Rgb255(200, 200, 100)};
+    case 3:
+        return Rarity{"B", Rgb255(100, 200, 100)};
+    case 4:
+        return Rarity{"A", Rgb255(100, 100, 200)};
+    case 5:
+        return Rarity{"S", Rgb255(200, 100, 100)};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -95,10 +101,12 @@ void ItemSlot::Init() {
     if (clickAction == nullptr) clickAction = GetNode().GetComponent<OnClickAction>();
     auto& subs = Subscriptions();
     if (clickAction != nullptr) {
-        subs += clickAction->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
+        subs += clickAction->OnClickEventHandler.Connect(
+            [this](const Engine::PointerEventData& d) { OnClick(d); });
         subs += clickAction->OnClickDownEventHandler.Connect(
             [this](const Engine::PointerEventData& d) { OnDown(d); });
-        subs += clickAction->OnClickUpEventHandler.Connect([this](const Engine::PointerEventData& d) { OnUp(d); });
+        subs += clickAction->OnClickUpEventHandler.Connect(
+            [this](const Engine::PointerEventData& d) { OnUp(d); });
     }
     if (itemView == nullptr) itemView = GetNode().GetComponentInParent<ItemView>();
     subs += ItemInfo.Subscribe([this](const ItemRecord& item) { Draw(item); });
@@ -244,7 +252,8 @@ void ItemPrefab::Init() {
     if (_onClick == nullptr) _onClick = GetNode().GetComponent<OnClickAction>();
     auto& subs = Subscriptions();
     if (_onClick != nullptr)
-        subs += _onClick->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
+        subs +=
+            _onClick->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
     subs += ItemInfo.SubscribeSkipCurrent([this](const ItemRecord& item) {
         if (!item) return;
         if (_itemImg != nullptr) _itemImg->SetSprite(UiImages::GetImage(*item));

@@ -6,8 +6,8 @@
 #include "core/Routine.h"
 #include "engine/render/Types.h"
 #include "game/battle/IBattleHud.h"
-#include "tables/EStat.h"
 #include "game/ui/UIBase.h"
+#include "tables/EStat.h"
 
 #include <array>
 #include <cstdint>

@@ -44,9 +44,12 @@ Engine::Sprite UiImages::UiAtlasSprite(std::string_view name) {
 
 Engine::Sprite UiImages::GetImage(const ItemTable::Data& item) {
     switch (item.type) {
-    case EItemType::Goods: return AtlasSprite("UI", item.spritename);
-    case EItemType::Item: return AtlasSprite("items", item.spritename);
-    case EItemType::Unit: return ItemsSprite(item.spritename);
+    case EItemType::Goods:
+        return AtlasSprite("UI", item.spritename);
+    case EItemType::Item:
+        return AtlasSprite("items", item.spritename);
+    case EItemType::Unit:
+        return ItemsSprite(item.spritename);
     }
     return {};
 }

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values("en-US", "ko-
                          });
 
 // Screens whose pixels do not depend on a draw, a battle's luck or an animation's phase.
-const std::set<std::string> kGoldenScreens{"tab-Stage", "tab-Item", "tab-Shop", "tab-Setting", "popup-language"};
+const std::set<std::string> kGoldenScreens{"tab-Stage", "tab-Item", "tab-Shop", "tab-Setting",
+                                           "popup-language"};
 
 // A few clearly different pixels are allowed: a compiler's rounding may move an edge, not a widget.
 std::string Compare(const Engine::Image& frame, const Engine::Image& golden) {

@@ -19,8 +19,8 @@ struct Shape {
 };
 
 // 9:16, the two tall phones (19.5:9 and 20:9) and a 4:3 tablet-like phone.
-constexpr Shape kShapes[] = {{"540x960", 540, 960}, {"1080x2340", 1080, 2340}, {"1080x2400", 1080, 2400},
-                             {"1536x2048", 1536, 2048}};
+constexpr Shape kShapes[] = {
+    {"540x960", 540, 960}, {"1080x2340", 1080, 2340}, {"1080x2400", 1080, 2400}, {"1536x2048", 1536, 2048}};
 constexpr const char* kLanguages[] = {"en-US", "ko-KR", "ru-RU", "zh-TW"};
 
 } // namespace
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     if (argc <= 2) {
         int failed = 0;
         for (const char* language : kLanguages) {
-            const std::string command = std::string("\"") + argv[0] + "\" \"" + out.string() + "\" " + language;
+            const std::string command =
+                std::string("\"") + argv[0] + "\" \"" + out.string() + "\" " + language;
             if (std::system(command.c_str()) != 0) ++failed;
         }
         std::printf("screens in %s; %d language(s) with problems\n", out.c_str(), failed);
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
                 ++problems;
             }
             for (const auto& shape : kShapes) {
-                const fs::path file = out / (std::string(language) + "_" + shape.name + "_" + screen + ".png");
+                const fs::path file =
+                    out / (std::string(language) + "_" + shape.name + "_" + screen + ".png");
                 if (!game.driver->SaveFramePng(file, shape.width, shape.height)) {
                     std::printf("%s: %s\n", file.c_str(), game.driver->LastError().c_str());
                     ++problems;

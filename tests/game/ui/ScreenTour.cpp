@@ -34,7 +34,8 @@ bool TourMainScreens(WholeGame& game, const ScreenVisit& visit) {
     if (!Step(game, game.Tap(kTabs + "Item"), "the bag tab")) return false;
     visit("tutorial-combine");
     const int owned = document.InventoryItemCount();
-    if (!Step(game, game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2))), "the combine drag"))
+    if (!Step(game, game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2))),
+              "the combine drag"))
         return false;
     game.Until([&] { return document.InventoryItemCount() == owned - 1; }, 20000);
     game.Settle(60);
@@ -45,7 +46,8 @@ bool TourMainScreens(WholeGame& game, const ScreenVisit& visit) {
     if (!Step(game, game.Tap("StageInfo/Card/Start"), "the start button")) return false;
     game.Settle(60 * 3);
     visit("battle");
-    if (!Step(game, game.Until([&] { return game.Visible("BattleResult"); }, 60 * 60 * 5), "the battle's result"))
+    if (!Step(game, game.Until([&] { return game.Visible("BattleResult"); }, 60 * 60 * 5),
+              "the battle's result"))
         return false;
     game.Settle(60);
     visit("battle-result");
@@ -92,7 +94,8 @@ bool TourMainScreens(WholeGame& game, const ScreenVisit& visit) {
         game.error = "no shop row";
         return false;
     }
-    DataManager::Instance().USER.diamond.SetValue(std::max(DataManager::Instance().USER.diamond.Value(), 5000));
+    DataManager::Instance().USER.diamond.SetValue(
+        std::max(DataManager::Instance().USER.diamond.Value(), 5000));
     game.Settle(5);
     if (!Step(game, game.driver->Tap(firstRow->GetNode().Path()), "the first shop row")) return false;
     game.Settle(40);

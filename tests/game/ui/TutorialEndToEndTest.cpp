@@ -2,12 +2,11 @@
 // the tutorial (open the bag, combine the two starter weapons by dragging, open the stages, start stage
 // 1), then an ATK upgrade, a draw, equipping the drawn item and one run of the infinity tower.
 #include "WholeGame.h"
-
 #include "engine/object/Node.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/ItemView.h"
 #include "game/ui/InfinityStage.h"
+#include "game/ui/ItemView.h"
 #include "game/ui/ShopView.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +47,10 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     const auto cellItem = [&](int index) {
         return game.driver->Find(WholeGame::Path(Slot(index)))->GetComponent<ItemSlot>()->ItemInfo.Value();
     };
-    ASSERT_TRUE(ItemSlot::CanCombine(cellItem(3), cellItem(2))) << "cells 2 and 3 hold the spare starter swords";
-    ASSERT_TRUE(game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2)))) << game.driver->LastError();
+    ASSERT_TRUE(ItemSlot::CanCombine(cellItem(3), cellItem(2)))
+        << "cells 2 and 3 hold the spare starter swords";
+    ASSERT_TRUE(game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2))))
+        << game.driver->LastError();
     ASSERT_TRUE(game.Until([&] { return document.InventoryItemCount() == starters - 1; }, 20000));
     game.Settle(60);
 
@@ -99,8 +100,8 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     ASSERT_TRUE(game.Tap(Slot(cell))) << game.error;
     ASSERT_TRUE(game.Visible("ItemInfo"));
     ASSERT_TRUE(game.Tap("ItemInfo/Card/Equip")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.weapon.Value() == drawn->invenID || user.armor.Value() == drawn->invenID; },
-                           600));
+    ASSERT_TRUE(game.Until(
+        [&] { return user.weapon.Value() == drawn->invenID || user.armor.Value() == drawn->invenID; }, 600));
     game.Settle(60);
     EXPECT_FALSE(game.Visible("ItemInfo"));
     const int equippedCell = SlotOf(game, drawn->invenID);

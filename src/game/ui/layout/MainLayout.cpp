@@ -1,8 +1,6 @@
 // The main screen's frame: the header with the counters and buff badges, the content area with the five
 // tab panels, the tab bar at the bottom, the infinity stop button and the damage number; the hero card
 // over the battle field; and the whole set of screens under the main canvas.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GridLayout.h"
@@ -17,6 +15,7 @@
 #include "game/ui/StageView.h"
 #include "game/ui/TutorialUI.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 #include <array>
@@ -38,7 +37,8 @@ struct Counter {
     Engine::Text* text = nullptr;
 };
 
-Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon, Engine::Color tint) {
+Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon,
+                          Engine::Color tint) {
     Engine::Node& box = Box(header, std::move(name), x, 28, 320, 76);
     Panel(box, Engine::Color{0, 0, 0, 110});
     auto& image = Picture(box, "Icon", 6, 6, 64, 64);
@@ -47,8 +47,8 @@ Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const
     return TextBox(box, "Value", 78, 4, 232, 68, "0", 44, kLight, Engine::EHAlign::Left);
 }
 
-Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term, Engine::Color color,
-                        Engine::Text*& timer) {
+Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term,
+                        Engine::Color color, Engine::Text*& timer) {
     Engine::Node& badge = Box(parent, std::move(name), x, kHeaderHeight + 14, 250, 64);
     Panel(badge, color);
     TermBox(badge, "Label", 10, 2, 120, 60, term, 30, kLight);
@@ -62,7 +62,8 @@ Engine::Node& BuildIdleBackdrop(Engine::Node& canvas) {
     Engine::Node& idle = Full(canvas, "IdleBackdrop");
     Engine::Node& sky = Full(idle, "Sky");
     Fill(sky, Engine::Color::White()).SetRaycastTarget(false);
-    sky.AddComponent<Engine::ColorGradient>().SetKeys(Engine::Color::Rgb(0x3D6C8F), Engine::Color::Rgb(0xA8D3DE));
+    sky.AddComponent<Engine::ColorGradient>().SetKeys(Engine::Color::Rgb(0x3D6C8F),
+                                                      Engine::Color::Rgb(0xA8D3DE));
     Engine::Node& picture = Full(idle, "Scenery");
     auto& scenery = Fill(picture, Engine::Color::White());
     scenery.SetRaycastTarget(false);
@@ -115,8 +116,8 @@ MainUI& BuildMain(Engine::Node& canvas) {
     panels.SetAnchors({0, 0}, {1, 0});
     panels.SetOffsetMin({0, kTabBarHeight});
     panels.SetOffsetMax({0, kTabBarHeight + kPanelHeight});
-    static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item", "Shop",
-                                                                            "Setting"};
+    static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item",
+                                                                            "Shop", "Setting"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
         Engine::Node& panel = Full(panels, kPanelNames[i]);
         main.toggleObj[i] = &panel;
@@ -138,13 +139,12 @@ MainUI& BuildMain(Engine::Node& canvas) {
     main.tabObj = &grid;
     auto& group = tabs.AddComponent<Engine::ToggleGroup>();
     group.SetAllowSwitchOff(true);
-    static constexpr std::array<const char*, MainUI::kTabCount> kTabTerms{"UI_Tab_Stage", "UI_Tab_Infinity",
-                                                                          "UI_Tab_Item", "UI_Tab_Shop",
-                                                                          "UI_Tab_Setting"};
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabTerms{
+        "UI_Tab_Stage", "UI_Tab_Infinity", "UI_Tab_Item", "UI_Tab_Shop", "UI_Tab_Setting"};
     static constexpr std::array<Engine::Color, MainUI::kTabCount> kTabColors{kBlue, kPurple, kGreen, kOrange,
                                                                              Engine::Color::Rgb(0x5B6B8C)};
-    static constexpr std::array<const char*, MainUI::kTabCount> kTabIcons{"tab_stage", "tab_infinity", "tab_inventory",
-                                                                          "tab_shop", "tab_settings"};
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabIcons{
+        "tab_stage", "tab_infinity", "tab_inventory", "tab_shop", "tab_settings"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
         auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 28);
         toggle.SetGroup(&group);
@@ -197,8 +197,8 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
     TermBox(card, "WeaponCaption", 320, 178, 150, 50, "UI_Weapon", 28, kMutedInk);
     TermBox(card, "ArmorCaption", 486, 178, 150, 50, "UI_Armor", 28, kMutedInk);
 
-    const auto upgrade = [&](const char* name, const char* term, Engine::Color color, float y, Engine::Text*& level,
-                             Engine::Text*& cost) -> Engine::Button& {
+    const auto upgrade = [&](const char* name, const char* term, Engine::Color color, float y,
+                             Engine::Text*& level, Engine::Text*& cost) -> Engine::Button& {
         Engine::Node& node = Box(card, name, 660, y, 372, 106);
         auto& button = MakeButton(node, "", color, 30);
         if (Engine::Node* text = node.Find("Text")) text->SetActive(false);

@@ -1,7 +1,5 @@
 // The shop panel (the grid of gold offers, the gold video and the draw) and its popups: the offer's
 // confirmation, the draw's result, and the draw screen.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
@@ -12,6 +10,7 @@
 #include "game/ui/OnClickAction.h"
 #include "game/ui/ShopView.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 namespace Varnel::UI::Layout {
@@ -67,7 +66,8 @@ ShopView& BuildShopPanel(Engine::Node& panel) {
     Engine::Node& price = Box(shop.gachaBtn->GetNode(), "Price", 150, 108, 180, 50);
     auto& icon = Picture(price, "Diamond", 0, 4, 42, 42);
     icon.SetSprite(UiImages::UiAtlasSprite("diamond"));
-    TextBox(price, "Cost", 48, 0, 132, 50, std::to_string(ShopView::kDrawPrice), 36, kLight, Engine::EHAlign::Left);
+    TextBox(price, "Cost", 48, 0, 132, 50, std::to_string(ShopView::kDrawPrice), 36, kLight,
+            Engine::EHAlign::Left);
     return shop;
 }
 

@@ -1,7 +1,5 @@
 // The stage panel (modes and stages with their locks), the stage popup, and the infinity panel with
 // its ranking list.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
@@ -13,6 +11,7 @@
 #include "game/ui/InfinityStage.h"
 #include "game/ui/StageView.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 #include <array>
@@ -41,8 +40,8 @@ void BuildRankRow(Engine::Node& root) {
     row.country = &TextBox(root, "Country", 660, 0, 320, 86, "", 36, kMutedInk, Engine::EHAlign::Left);
 }
 
-Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, float y, float w, const char* term,
-                           Engine::Color color) {
+Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, float y, float w,
+                           const char* term, Engine::Color color) {
     auto& button = TermButton(parent, std::move(name), x, y, w, 120, term, color, 32);
     if (Engine::Node* text = button.GetNode().Find("Text")) text->Stretch({16, 40}, {-16, -6});
     TermBox(button.GetNode(), "Hint", 10, 80, w - 20, 34, "UI_Watch_Video", 24, kLight);
