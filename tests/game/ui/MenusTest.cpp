@@ -316,8 +316,10 @@ TEST_F(MainScreenTest, RankingIsFilledOncePerReply) {
     OpenTab("InfinityStage");
     OpenTab("InfinityStage"); // off
     OpenTab("InfinityStage"); // on again before the first reply
+    EXPECT_TRUE(Visible("Main/Background/Panels/InfinityStage/EmptyRanking"));
     backend->ReleaseAll();
     Settle();
+    EXPECT_FALSE(Visible("Main/Background/Panels/InfinityStage/EmptyRanking"));
     auto* list = screens.infinity->scrollView;
     EXPECT_EQ(list->itemData.size(), 4u);
     auto* row = list->listview->ShownItemByIndex(0);

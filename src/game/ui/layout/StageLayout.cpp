@@ -128,6 +128,9 @@ InfinityStage& BuildInfinityPanel(Engine::Node& panel) {
     widget.SetSpacing(8);
     widget.AddTemplate("", BuildRankRow);
     tower.scrollView = &list.AddComponent<ScrollView::InfiniteScrollView>();
+    Engine::Node& empty = Box(panel, "EmptyRanking", 40, 236, 1000, 420);
+    TermLabel(empty, "UI_Ranking_Empty", 38, kMutedInk);
+    tower.emptyRanking = &empty;
 
     tower.atkbuffBtn = &BuffButton(panel, "AtkBuff", 40, 672, 240, "UI_Buff_Atk", kRed);
     tower.hpbuffBtn = &BuffButton(panel, "HpBuff", 296, 672, 240, "UI_Buff_Hp", kGreen);
