@@ -19,6 +19,7 @@
 #include "game/ui/UiImages.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <string>
 
 namespace Varnel {
@@ -124,7 +125,7 @@ void ItemSlot::Draw(const ItemRecord& item) {
         return;
     }
     if (itemImage != nullptr) itemImage->SetSprite(UiImages::GetImage(*item));
-    if (levelTxt != nullptr) levelTxt->SetText("+" + std::to_string(item->grade));
+    if (levelTxt != nullptr) levelTxt->SetText(fmt::format("+{}", item->grade));
     SetShown(equipTxt, IsEquip(*item));
     if (isNewImg != nullptr) isNewImg->SetActive(item->isNew);
     if (!item->equipTable) return;
@@ -148,7 +149,7 @@ void ItemSlot::SetData(const ItemRecord& data) {
         return;
     }
     if (itemImage != nullptr) itemImage->SetSprite(UiImages::GetImage(*data));
-    if (levelTxt != nullptr) levelTxt->SetText("+" + std::to_string(data->grade));
+    if (levelTxt != nullptr) levelTxt->SetText(fmt::format("+{}", data->grade));
     SetShown(equipTxt, IsEquip(*data));
 }
 
