@@ -3,6 +3,7 @@
 // 1), then an ATK upgrade, a draw, equipping the drawn item and one run of the infinity tower.
 #include "WholeGame.h"
 #include "engine/object/Node.h"
+#include "game/ads/RewardAds.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/ui/InfinityStage.h"
@@ -40,6 +41,18 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     ASSERT_TRUE(document.IsTutorial);
     ASSERT_TRUE(game.Visible("Tutorial"));
     const int starters = document.InventoryItemCount();
+
+    // The banner arrived after the screens were set up; the content stands above it all the same.
+    const auto* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    const float banner = ads->BannerHeight();
+    ASSERT_GT(banner, 0.0f);
+    const auto* content = game.driver->Find(WholeGame::Path("Main/Background"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_FLOAT_EQ(content->OffsetMin().y, banner);
+    const auto tabBar = game.driver->DevicePoint(WholeGame::Path("Main/Background/Tabs"));
+    ASSERT_TRUE(tabBar);
+    EXPECT_LT(tabBar->y + 60.0f, 1920.0f - banner + 0.5f);
 
     // The bag, and the two starter weapons dragged together.
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "Item")) << game.error;
