@@ -63,7 +63,7 @@ void ShopView::Start() {
     rewardAds = RewardAds::Find();
     auto& subs = Subscriptions();
     if (goldAds != nullptr) {
-        subs += goldAds->OnClick([this] {
+        subs += goldAds->OnClick([] {
             if (auto* ads = RewardAds::Find()) ads->Show(RewardAds::ERewardType::GetGold, [] {});
         });
     }
