@@ -6,9 +6,9 @@
 #include "engine/anim/CameraShake.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Tween.h"
-#include "gallery/GalleryArt.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -16,14 +16,16 @@
 #include "engine/ui/CutoutOverlay.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/RecyclingView.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/ViewManager.h"
+#include "gallery/GalleryArt.h"
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace Engine {
@@ -122,6 +124,7 @@ public:
     Node* hero = nullptr;
     Node* monster = nullptr;
     CameraShake* shake = nullptr;
+    Camera* camera = nullptr;
     ParticleSystem* sparks = nullptr;
 
     void Showcase() {
@@ -145,6 +148,12 @@ public:
 
 protected:
     void Start() override { Showcase(); }
+    // The battle strip stays under the top of the screen, however tall the screen is: the view's top
+    // edge is held at world y 5.
+    void LateUpdate() override {
+        if (camera == nullptr) return;
+        camera->GetNode().SetWorldPosition({0.0f, 5.0f - Screen::Height() * 0.5f / camera->PixelsPerUnit()});
+    }
 };
 
 void BuildWorld(Scene& scene, GalleryDirector& director) {
@@ -154,6 +163,7 @@ void BuildWorld(Scene& scene, GalleryDirector& director) {
     camera.SetOrthographicSize(5.0f);
     camera.SetBackgroundColor(kBackground);
     director.shake = &cameraNode.AddComponent<CameraShake>();
+    director.camera = &camera;
 
     Node& field = scene.CreateRoot("Field");
     // The strip the canvas leaves open: world y 3.125 to 5 with the camera at the origin.
@@ -380,11 +390,20 @@ void BuildGallery(Scene& scene) {
     auto& showcase = director.AddComponent<GalleryDirector>();
     BuildWorld(scene, showcase);
 
-    Node& canvas = scene.CreateRoot("Canvas", ETransformKind::Rect);
-    canvas.AddComponent<Canvas>();
-    // Everything below the battle strip sits on one backdrop.
-    Node& backdrop = Box(canvas, "Backdrop", 0, 360, 1080, 1560);
+    Node& root = scene.CreateRoot("Canvas", ETransformKind::Rect);
+    root.AddComponent<Canvas>();
+    // The screen's aspect follows the phone: a 1080-wide column in the middle of the safe area holds
+    // the widgets, top down; a taller screen leaves more backdrop below, a wider one more at the sides.
+    // Everything below the battle strip sits on one backdrop, to the bottom of the screen.
+    Node& backdrop = root.CreateChild("Backdrop", ETransformKind::Rect);
+    backdrop.Stretch({0.0f, 0.0f}, {0.0f, -360.0f});
     Fill(backdrop, kBackground);
+    Node& safe = root.CreateChild("Safe", ETransformKind::Rect);
+    safe.AddComponent<SafeArea>();
+    Node& canvas = safe.CreateChild("Column", ETransformKind::Rect);
+    canvas.SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
+    canvas.SetPivot({0.5f, 1.0f});
+    canvas.SetSizeDelta({1080.0f, 0.0f});
     Node& title = Box(canvas, "Title", 0, 8, 1080, 90);
     Label(title, "Widget gallery", 56, kInk).SetColor(Color{255, 255, 255, 235});
 
@@ -395,7 +414,7 @@ void BuildGallery(Scene& scene) {
     BuildGradients(canvas, panel);
     BuildLists(canvas, panel);
     BuildCutout(canvas, showcase, panel);
-    BuildPopup(canvas, panel);
+    BuildPopup(root, panel);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/assets/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/ImageView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,34 @@ TEST(AssetPack, RoundTripOfEveryAssetType) {
     ASSERT_TRUE(sound) << sound.Error();
     EXPECT_EQ(sound->samples, (std::vector<std::int16_t>{0, 1000, -1000, 32767, -32768}));
     EXPECT_FALSE(sound->loop);
+}
+
+TEST(AssetPack, SpriteBordersRoundTripAndBadOnesAreRefused) {
+    const auto picture = Image::Filled(40, 30, Color::White());
+    struct Case {
+        SpriteBorder border;
+        bool valid;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{10, 5, 12, 8}, true}, Case{{20, 0, 20, 0}, false},
+                          Case{{0, 15, 0, 15}, false}, Case{{-1, 2, 2, 2}, false}}) {
+        Payload::ImageHeader header;
+        header.border = c.border;
+        std::string error;
+        const auto sprite = Payload::DecodeSprite(Payload::EncodeImage(*picture, header), "panel", error);
+        EXPECT_EQ(sprite != nullptr, c.valid) << c.border.left << " " << c.border.top;
+        if (sprite) {
+            EXPECT_EQ(sprite->border, c.border);
+        } else {
+            EXPECT_NE(error.find("sprite border"), std::string::npos) << error;
+        }
+    }
+    // A border cut short is refused too.
+    Payload::ImageHeader header;
+    header.border = {1, 1, 1, 1};
+    auto bytes = Payload::EncodeImage(*picture, header);
+    bytes.resize(bytes.size() - 3);
+    std::string error;
+    EXPECT_EQ(Payload::DecodeSprite(bytes, "panel", error), nullptr);
 }
 
 TEST(AssetPack, UnknownAndDamagedAssetsGiveClearErrors) {
@@ -234,6 +263,11 @@ TEST(BuiltPacks, HoldTheAssetsTheGameAsksFor) {
         EXPECT_TRUE(items.GetAtlasSprite(atlas, sprite)) << items.GetAtlasSprite(atlas, sprite).Error();
     }
     EXPECT_TRUE(items.GetTemplate("BonusItem")) << items.GetTemplate("BonusItem").Error();
+    // Stretchable sprites carry their 9-slice borders; pictures that do not stretch carry none.
+    const auto button = items.GetSprite("UI_Button_Green");
+    ASSERT_TRUE(button) << button.Error();
+    EXPECT_EQ(button->border, (SpriteBorder{50, 40, 50, 50}));
+    EXPECT_TRUE(items.GetSprite("hero")->border.Empty());
     for (const char* effect : {"Winner_Effect", "ShowBoss", "SuccessUpgrade"}) {
         EXPECT_TRUE(packs["particle"]->GetEffect(effect)) << packs["particle"]->GetEffect(effect).Error();
     }
@@ -284,6 +318,19 @@ TEST(BuiltPacks, TemplateInstantiatesWithItsPicturesAndComponents) {
     ASSERT_TRUE(made.Find("Glow"));
     EXPECT_TRUE(made.Find("Glow")->GetComponent<SpriteRenderer>());
     EXPECT_NE(settings.find("speed"), std::string::npos);
+
+    // Under a canvas it is UI, at the pixel sizes it was authored in.
+    Node& canvas = app.CreateNode("Canvas", ETransformKind::Rect);
+    warnings.clear();
+    Node& ui = InstantiateTemplate(*bonus, canvas, *items, makers, warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings;
+    ASSERT_TRUE(ui.IsRect());
+    ASSERT_TRUE(ui.GetComponent<ImageView>());
+    EXPECT_TRUE(ui.GetComponent<ImageView>()->GetSprite().Valid());
+    EXPECT_EQ(ui.RectSize(), (Vec2{150, 130}));
+    ASSERT_TRUE(ui.Find("Glow"));
+    EXPECT_TRUE(ui.Find("Glow")->IsRect());
+    EXPECT_GT(ui.Find("Glow")->RectSize().x, 10.0f) << "pixels, not world units";
 
     // Without a maker for its component, the object is still made and the gap is reported.
     warnings.clear();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -63,6 +64,7 @@ public:
         Engine::AssetPackWriter writer;
         const fs::path art = _options.assets / "art" / packName;
 
+        _borders = ReadBorders(art / "borders.json");
         for (const auto& svg : FilesIn(art / "sprites", ".svg"))
             AddImage(writer, Engine::EAssetType::Sprite, svg);
         for (const auto& svg : FilesIn(art / "backgrounds", ".svg"))
@@ -121,7 +123,16 @@ private:
             Fail(error);
             return;
         }
-        Add(writer, type, svg.stem().string(), svg, Engine::Payload::EncodeImage(*image, {}));
+        // A background stands on its bottom edge: placed at the battle's picture point and fitted to the
+        // screen's width, its ground then meets the units' feet on tall and wide phones alike.
+        Engine::Payload::ImageHeader header;
+        if (type == Engine::EAssetType::Background) header.pivot = {0.5f, 1.0f};
+        // A stretchable sprite carries its 9-slice border (checked against the sprite by CheckBorders).
+        if (type == Engine::EAssetType::Sprite) {
+            if (auto found = _borders.find(svg.stem().string()); found != _borders.end())
+                header.border = found->second;
+        }
+        Add(writer, type, svg.stem().string(), svg, Engine::Payload::EncodeImage(*image, header));
     }
 
     void AddAtlas(Engine::AssetPackWriter& writer, const fs::path& dir) {
@@ -215,8 +226,27 @@ private:
         }
     }
 
-    // The 9-slice borders of stretchable sprites live beside the art (borders.json) until the pack
-    // format carries them; every entry must name a sprite of the pack and leave a centre to stretch.
+    // The 9-slice borders of stretchable sprites, written beside the art (borders.json) and stored with
+    // each sprite in the pack; what cannot be read is reported by CheckBorders.
+    static std::map<std::string, Engine::SpriteBorder> ReadBorders(const fs::path& file) {
+        std::map<std::string, Engine::SpriteBorder> borders;
+        std::error_code ec;
+        std::string text;
+        if (!fs::exists(file, ec) || !ReadText(file, text)) return borders;
+        const auto root = nlohmann::json::parse(text, nullptr, false);
+        if (!root.is_object() || !root.contains("borders") || !root["borders"].is_object()) return borders;
+        for (const auto& [name, value] : root["borders"].items()) {
+            if (!value.is_array() || value.size() != 4 ||
+                !std::all_of(value.begin(), value.end(),
+                             [](const auto& v) { return v.is_number() && v >= 0; }))
+                continue;
+            borders[name] = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(),
+                             value[3].get<float>()};
+        }
+        return borders;
+    }
+
+    // Every entry must name a sprite of the pack, carry four non-negative numbers and leave a centre.
     void CheckBorders(const Engine::AssetPack& pack, const fs::path& file) {
         std::error_code ec;
         if (!fs::exists(file, ec)) return;
@@ -239,8 +269,10 @@ private:
                     continue;
                 }
                 if (!value.is_array() || value.size() != 4 ||
-                    !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number() && v >= 0; })) {
-                    Fail(file.string() + ": \"" + name + "\" needs four non-negative numbers (left, top, right, bottom)");
+                    !std::all_of(value.begin(), value.end(),
+                                 [](const auto& v) { return v.is_number() && v >= 0; })) {
+                    Fail(file.string() + ": \"" + name +
+                         "\" needs four non-negative numbers (left, top, right, bottom)");
                     continue;
                 }
                 const Engine::Vec2 size = sprite->Size();
@@ -271,6 +303,7 @@ private:
     const Options& _options;
     std::ostream& _log;
     Rasterizer _rasterizer;
+    std::map<std::string, Engine::SpriteBorder> _borders;
     bool _failed = false;
 };
 

@@ -56,6 +56,12 @@ std::vector<std::uint8_t> EncodeImage(const Image& image, ImageHeader header) {
     std::vector<std::uint8_t> bytes;
     Bytes::Writer out(bytes);
     WriteImage(out, image, header);
+    if (!header.border.Empty()) {
+        out.F32(header.border.left);
+        out.F32(header.border.top);
+        out.F32(header.border.right);
+        out.F32(header.border.bottom);
+    }
     return bytes;
 }
 
@@ -104,6 +110,17 @@ std::shared_ptr<const Sprite> DecodeSprite(std::span<const std::uint8_t> bytes, 
     sprite->pivot = header.pivot;
     sprite->pixelsPerUnit = header.pixelsPerUnit;
     sprite->name = name;
+    if (in.Remaining() > 0) {
+        SpriteBorder& b = sprite->border;
+        b = {in.F32(), in.F32(), in.F32(), in.F32()};
+        const auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f; };
+        if (!in.Ok() || in.Remaining() != 0 || !usable(b.left) || !usable(b.top) || !usable(b.right) ||
+            !usable(b.bottom) || b.left + b.right >= static_cast<float>(sprite->image->Width()) ||
+            b.top + b.bottom >= static_cast<float>(sprite->image->Height())) {
+            error = "sprite border is not four usable numbers that leave a centre";
+            return nullptr;
+        }
+    }
     return sprite;
 }
 

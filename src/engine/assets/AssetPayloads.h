@@ -1,7 +1,9 @@
 // Encoding and decoding of the typed payloads inside an asset pack: images (sprites, backgrounds,
 // atlas pages), atlases and sounds. The JSON payloads (skeletons, effects, templates) are plain text.
 //
-//   image   u32 width, u32 height, f32 pivot x, f32 pivot y, f32 pixels per unit, RGBA bytes (straight alpha)
+//   image   u32 width, u32 height, f32 pivot x, f32 pivot y, f32 pixels per unit, RGBA bytes (straight
+//   alpha);
+//           a sprite's image may end in f32 left, top, right, bottom: its 9-slice border (none: no border)
 //   atlas   u32 region count; per region u16 name length, name, f32 x, y, width, height, pivot x, pivot y;
 //           then an image payload
 //   sound   u32 sample rate, u16 channels, u16 flags (bit 0: loops, i.e. music), u32 frames, s16 samples
@@ -36,6 +38,7 @@ namespace Payload {
 struct ImageHeader {
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100.0f;
+    SpriteBorder border{}; // written only when not empty
 };
 
 std::vector<std::uint8_t> EncodeImage(const Image& image, ImageHeader header);

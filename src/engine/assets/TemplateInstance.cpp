@@ -60,7 +60,8 @@ void Fill(Node& node, const NodeTemplate& source, const AssetPack& pack,
         maker->second(node, settings);
     }
     for (const NodeTemplate& child : source.children) {
-        Node& made = node.CreateChild(child.name);
+        Node& made =
+            node.CreateChild(child.name, node.IsRect() ? ETransformKind::Rect : ETransformKind::Point);
         Fill(made, child, pack, makers, warnings);
     }
     // Inactive last, so that the components above were added to a live node like any other.
@@ -71,7 +72,9 @@ void Fill(Node& node, const NodeTemplate& source, const AssetPack& pack,
 
 Node& InstantiateTemplate(const NodeTemplate& source, Node& parent, const AssetPack& pack,
                           const TemplateComponentMakers& makers, std::string& warnings) {
-    Node& node = parent.CreateChild(source.name);
+    // Under a canvas a template is UI: rect nodes with image views, sized in canvas pixels as authored.
+    Node& node =
+        parent.CreateChild(source.name, parent.IsRect() ? ETransformKind::Rect : ETransformKind::Point);
     Fill(node, source, pack, makers, warnings);
     return node;
 }

@@ -1,7 +1,7 @@
 // What the engine's loop needs from a platform (SDL2, headless): input, a renderer, presenting a frame
 // at the target rate, and the few system services the game asks for by name.
-// Positions in both directions are device pixels of the reference canvas (kReferenceSize, Screen.h): the
-// platform scales its window to that canvas (letterboxed when the aspect differs).
+// Positions in both directions are device pixels of the screen (Screen.h): the platform fits the screen
+// to its window (Screen::FitTo) and scales between the two.
 #pragma once
 
 #include "engine/platform/InputEvent.h"
@@ -41,6 +41,8 @@ public:
     // Hands the address to the system (browser, mail). False when the platform cannot.
     virtual bool OpenUrl(std::string_view url) = 0;
     virtual bool IsInternetReachable() const = 0;
+    // Edges of the screen kept clear of notches, rounded corners and system bars (screen pixels).
+    virtual SafeInsets SafeArea() const { return {}; }
 };
 
 } // namespace Engine

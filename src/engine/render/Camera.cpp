@@ -12,7 +12,8 @@ Vec2 Camera::ViewCenter() const {
 Affine Camera::WorldToScreenMatrix() const {
     const float ppu = PixelsPerUnit();
     const Vec2 c = ViewCenter();
-    return {ppu, 0, 0, ppu, kReferenceSize.x * 0.5f - c.x * ppu, kReferenceSize.y * 0.5f - c.y * ppu};
+    const Vec2 screen = Screen::Size();
+    return {ppu, 0, 0, ppu, screen.x * 0.5f - c.x * ppu, screen.y * 0.5f - c.y * ppu};
 }
 
 Vec2 Camera::WorldToScreenPoint(Vec2 world) const {
@@ -24,14 +25,15 @@ Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const {
 }
 
 Rect Camera::ViewRect() const {
-    const Vec2 half{_orthographicSize * Aspect(), _orthographicSize};
+    // The world is drawn at the reference scale: a screen taller than the reference shows more of it.
+    const Vec2 half = Screen::Size() * (0.5f / PixelsPerUnit());
     return Rect::FromCorners(ViewCenter() - half, ViewCenter() + half);
 }
 
 void Camera::ConfigureForCanvas() {
-    _orthographicSize = kReferenceSize.y * 0.5f;
+    _orthographicSize = kReferenceSize.y * 0.5f; // one world unit per screen pixel
     _rendersWorld = false;
-    GetNode().SetWorldPosition(kReferenceSize * 0.5f);
+    GetNode().SetWorldPosition(Screen::Size() * 0.5f);
 }
 
 Camera* Camera::Main() {

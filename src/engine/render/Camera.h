@@ -1,5 +1,7 @@
-// An orthographic camera: it shows a world area `2 * OrthographicSize()` units high centred on its
-// node, filling the reference screen. Gives the screen/viewport/world conversions for its view.
+// An orthographic camera centred on its node. Its scale is set on the reference screen: it shows
+// `2 * OrthographicSize()` world units over the reference 1920 pixels of height, and a screen of
+// another aspect shows more (or less) of the world at that same scale. Gives the screen/viewport/world
+// conversions for its view.
 #pragma once
 
 #include "engine/object/Component.h"
@@ -11,8 +13,8 @@ class Camera : public Component {
 public:
     float OrthographicSize() const { return _orthographicSize; }
     void SetOrthographicSize(float halfHeight) { _orthographicSize = halfHeight > 0.0f ? halfHeight : 5.0f; }
-    // Width over height of the view; always the reference screen's.
-    static constexpr float Aspect() { return kReferenceSize.x / kReferenceSize.y; }
+    // Width over height of the view: the screen's, which follows the window.
+    static float Aspect() { return Screen::Width() / Screen::Height(); }
 
     Color BackgroundColor() const { return _background; }
     void SetBackgroundColor(Color color) { _background = color; }

@@ -23,6 +23,11 @@ struct DrawQuad {
     std::array<Vec2, 4> corners;
     std::array<Color, 4> colors{Color::White(), Color::White(), Color::White(), Color::White()};
     EBlend blend = EBlend::Alpha;
+    // When set, each corner's point in `image` (pixels) instead of `source`'s corners: a quad cut at an
+    // angle (a radial fill) or a triangle (two equal corners).
+    bool customSource = false;
+    std::array<Vec2, 4> sourcePoints{};
+    bool operator==(const DrawQuad&) const = default;
 };
 
 // An axis-aligned rectangle, filled when `thickness` is 0, otherwise outlined inwards by `thickness` pixels.
@@ -30,6 +35,7 @@ struct DrawRect {
     Rect rect;
     Color color;
     float thickness = 0.0f;
+    bool operator==(const DrawRect&) const = default;
 };
 
 enum class EHAlign : std::uint8_t { Left, Center, Right };
@@ -45,6 +51,20 @@ struct TextStyle {
     EVAlign vAlign = EVAlign::Middle;
     bool wrap = true; // break lines at the box's width; otherwise one line per '\n'
     ETextLanguage language = ETextLanguage::Default;
+    float lineSpacing = 1.0f; // multiplies the line height of 1.25 x size
+    bool bold = false;        // Noto Sans CJK Bold
+    // What does not fit the box is cut at the last line that fits, ending in "…".
+    bool ellipsis = false;
+    // "<color=#RRGGBB>…</color>" spans (see RichText.h); off, the text is shown as written.
+    bool richText = false;
+    float outlineWidth = 0.0f; // pixels around each glyph, drawn under it; 0: none
+    Color outlineColor = Color::Black();
+    Vec2 shadowOffset{0.0f, 0.0f}; // pixels, y down; drawn only when shadowColor has alpha
+    Color shadowColor = Color{0, 0, 0, 0};
+
+    // Height of one line in pixels.
+    float LineHeight() const { return size * 1.25f * lineSpacing; }
+    bool operator==(const TextStyle&) const = default;
 };
 
 // UTF-8 text laid out inside `box`; what does not fit is clipped to the box.
@@ -52,12 +72,14 @@ struct DrawText {
     std::string text;
     Rect box;
     TextStyle style;
+    bool operator==(const DrawText&) const = default;
 };
 
 // Limits later commands to `rect` (already intersected with any outer clip), or lifts the limit.
 struct SetClip {
     bool enabled = false;
     Rect rect;
+    bool operator==(const SetClip&) const = default;
 };
 
 using DrawCommand = std::variant<DrawQuad, DrawRect, DrawText, SetClip>;
@@ -68,6 +90,10 @@ public:
     Color Background() const { return _background; }
     const std::vector<DrawCommand>& Commands() const { return _commands; }
     std::size_t Size() const { return _commands.size(); }
+    // The same commands on the same background (images compared by identity, not by pixels).
+    bool SameDrawing(const DrawList& other) const {
+        return _background == other._background && _commands == other._commands;
+    }
 
     void Quad(DrawQuad quad) { _commands.emplace_back(std::move(quad)); }
     // An axis-aligned image region stretched over `dest`.

@@ -19,6 +19,21 @@ void DrawContext::Quad(const ImagePtr& image, Rect source, Rect local, const std
     list.Quad(std::move(quad));
 }
 
+void DrawContext::Piece(const ImagePtr& image, const std::array<Vec2, 4>& corners,
+                        const std::array<Vec2, 4>& sourcePoints, const std::array<Color, 4>& colors,
+                        EBlend blend) const {
+    DrawQuad quad;
+    quad.image = image;
+    quad.blend = blend;
+    quad.customSource = true;
+    quad.sourcePoints = sourcePoints;
+    for (std::size_t i = 0; i < 4; ++i) {
+        quad.corners[i] = toDevice.Apply(corners[i]);
+        quad.colors[i] = colors[i].WithAlpha(alpha);
+    }
+    list.Quad(std::move(quad));
+}
+
 void DrawContext::SpriteAt(const Sprite& sprite, Vec2 localPosition, float unitsPerPixel, Color color,
                            EBlend blend, bool flipX) const {
     if (!sprite.Valid()) return;

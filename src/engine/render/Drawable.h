@@ -27,6 +27,11 @@ struct DrawContext {
               EBlend blend = EBlend::Alpha) const {
         Quad(image, source, local, {color, color, color, color}, blend);
     }
+    // A four-cornered piece (corners in node space, in order around it; two may be equal for a
+    // triangle) showing the image's pixels at `sourcePoints`, in the corner colours.
+    void Piece(const ImagePtr& image, const std::array<Vec2, 4>& corners,
+               const std::array<Vec2, 4>& sourcePoints, const std::array<Color, 4>& colors,
+               EBlend blend = EBlend::Alpha) const;
     // A sprite with its pivot at `localPosition`, sized in node units by `unitsPerPixel`.
     void SpriteAt(const Sprite& sprite, Vec2 localPosition, float unitsPerPixel, Color color,
                   EBlend blend = EBlend::Alpha, bool flipX = false) const;

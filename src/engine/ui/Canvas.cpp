@@ -5,10 +5,10 @@ namespace Engine {
 void Canvas::Fit() {
     Node& node = GetNode();
     if (!node.IsRect()) return;
-    node.Place({0, 0}, {0.5f, 0.5f}, kReferenceSize, {});
+    node.Place({0, 0}, {0.5f, 0.5f}, Screen::Size(), {});
     Camera* camera = _camera.Get();
     if (camera == nullptr) {
-        node.SetWorldPosition(kReferenceSize * 0.5f);
+        node.SetWorldPosition(Screen::Size() * 0.5f);
         node.SetLocalScale(1.0f);
         node.SetLocalRotation(0.0f);
         return;

@@ -3,6 +3,7 @@
 #include "engine/object/Node.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
@@ -49,6 +50,10 @@ void ImageView::DrawGraphic(const DrawContext& context) {
     }
     if (_type == EImageType::Filled) {
         if (_fillAmount <= 0.0f) return;
+        if (_fillMethod == EFillMethod::Radial360 && _fillAmount < 1.0f) {
+            DrawRadial(context, local, source, colors);
+            return;
+        }
         // The corner colours of the cut edge follow the gradient across the whole picture.
         if (_fillMethod == EFillMethod::Horizontal) {
             const float t = _fillAmount;
@@ -69,17 +74,75 @@ void ImageView::DrawGraphic(const DrawContext& context) {
     context.Quad(image, source, local, colors);
 }
 
+void ImageView::DrawRadial(const DrawContext& context, Rect local, Rect source,
+                           const std::array<Color, 4>& colors) {
+    const ImagePtr& image = _sprite.Valid() ? _sprite.image : nullptr;
+    if (image && source.Empty())
+        source = {0, 0, static_cast<float>(image->Width()), static_cast<float>(image->Height())};
+    const Vec2 center = local.Center();
+    const Vec2 half{local.width * 0.5f, local.height * 0.5f};
+    // Where a hand at `degrees` clockwise from straight up meets the rectangle's edge.
+    const auto edge = [&](float degrees) {
+        const float radians = degrees * 3.14159265f / 180.0f;
+        const Vec2 d{std::sin(radians), std::cos(radians)};
+        const float sx = std::fabs(d.x) > 1e-6f ? half.x / std::fabs(d.x) : 1e30f;
+        const float sy = std::fabs(d.y) > 1e-6f ? half.y / std::fabs(d.y) : 1e30f;
+        return center + d * std::min(sx, sy);
+    };
+    // Node space to the image's pixels (y down) and to the corner colours' gradient.
+    const auto sourceAt = [&](Vec2 p) {
+        const float u = local.width > 0.0f ? (p.x - local.x) / local.width : 0.0f;
+        const float v = local.height > 0.0f ? (p.y - local.y) / local.height : 0.0f;
+        return Vec2{source.x + u * source.width, source.y + (1.0f - v) * source.height};
+    };
+    const auto colorAt = [&](Vec2 p) {
+        const float u = local.width > 0.0f ? (p.x - local.x) / local.width : 0.0f;
+        const float v = local.height > 0.0f ? (p.y - local.y) / local.height : 0.0f;
+        return Color::Lerp(Color::Lerp(colors[0], colors[3], u), Color::Lerp(colors[1], colors[2], u), v);
+    };
+    // A fan of triangles from the centre: one from the top edge's middle to the first corner, one per
+    // corner to the next, the last ending where the hand meets the edge.
+    const float sweep = std::clamp(_fillAmount, 0.0f, 1.0f) * 360.0f;
+    const Vec2 corners[4] = {{local.x + local.width, local.y + local.height},
+                             {local.x + local.width, local.y},
+                             {local.x, local.y},
+                             {local.x, local.y + local.height}};
+    // The corners come at these angles, clockwise from up.
+    const float cornerAngle[4] = {std::atan2(half.x, half.y) * 180.0f / 3.14159265f,
+                                  180.0f - std::atan2(half.x, half.y) * 180.0f / 3.14159265f,
+                                  180.0f + std::atan2(half.x, half.y) * 180.0f / 3.14159265f,
+                                  360.0f - std::atan2(half.x, half.y) * 180.0f / 3.14159265f};
+    float from = 0.0f;
+    Vec2 start = edge(0.0f);
+    for (int side = 0; side <= 4 && from < sweep; ++side) {
+        const float to = side < 4 ? std::min(cornerAngle[side], sweep) : sweep;
+        const Vec2 end = side < 4 && to == cornerAngle[side] ? corners[side] : edge(to);
+        if (to > from) {
+            const std::array<Vec2, 4> piece{center, start, end, end};
+            context.Piece(image, piece, {sourceAt(center), sourceAt(start), sourceAt(end), sourceAt(end)},
+                          {colorAt(center), colorAt(start), colorAt(end), colorAt(end)});
+        }
+        from = to;
+        start = end;
+    }
+}
+
 void ImageView::DrawSliced(const DrawContext& context, Rect local, const std::array<Color, 4>& colors) {
+    // Borders of its own, else those stored with the sprite.
+    const bool own = _border[0] > 0.0f || _border[1] > 0.0f || _border[2] > 0.0f || _border[3] > 0.0f;
+    const SpriteBorder& stored = _sprite.border;
+    const std::array<float, 4> b =
+        own ? _border : std::array<float, 4>{stored.left, stored.bottom, stored.right, stored.top};
     const Rect src = _sprite.Region();
-    const float left = std::min(_border[0], local.width * 0.5f);
-    const float right = std::min(_border[2], local.width * 0.5f);
-    const float bottom = std::min(_border[1], local.height * 0.5f);
-    const float top = std::min(_border[3], local.height * 0.5f);
+    const float left = std::min(b[0], local.width * 0.5f);
+    const float right = std::min(b[2], local.width * 0.5f);
+    const float bottom = std::min(b[1], local.height * 0.5f);
+    const float top = std::min(b[3], local.height * 0.5f);
     // Columns and rows in node space (y up) and in source pixels (y down).
     const float xs[4] = {local.x, local.x + left, local.x + local.width - right, local.x + local.width};
     const float ys[4] = {local.y, local.y + bottom, local.y + local.height - top, local.y + local.height};
-    const float sx[4] = {src.x, src.x + _border[0], src.x + src.width - _border[2], src.x + src.width};
-    const float sy[4] = {src.y + src.height, src.y + src.height - _border[1], src.y + _border[3], src.y};
+    const float sx[4] = {src.x, src.x + b[0], src.x + src.width - b[2], src.x + src.width};
+    const float sy[4] = {src.y + src.height, src.y + src.height - b[1], src.y + b[3], src.y};
     // The tint across the whole rectangle, so a gradient runs smoothly over the nine pieces.
     const auto tintAt = [&](float x, float y) {
         const float u = local.width > 0.0f ? (x - local.x) / local.width : 0.0f;

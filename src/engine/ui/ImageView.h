@@ -8,7 +8,8 @@
 namespace Engine {
 
 enum class EImageType : std::uint8_t { Simple, Sliced, Filled };
-enum class EFillMethod : std::uint8_t { Horizontal, Vertical };
+// Radial360: a clock hand sweeping clockwise from twelve o'clock (a cooldown, a timer ring).
+enum class EFillMethod : std::uint8_t { Horizontal, Vertical, Radial360 };
 
 class ImageView : public Graphic {
 public:
@@ -21,7 +22,8 @@ public:
 
     EImageType Type() const { return _type; }
     void SetType(EImageType type) { _type = type; }
-    // Sliced: borders in sprite pixels (left, bottom, right, top), kept unscaled at the corners.
+    // Sliced: borders in sprite pixels (left, bottom, right, top), kept unscaled at the corners. Without
+    // borders of its own, a sliced image uses the sprite's (stored with it in the pack).
     void SetSliceBorder(float left, float bottom, float right, float top) {
         _border = {left, bottom, right, top};
     }
@@ -40,6 +42,7 @@ protected:
 
 private:
     void DrawSliced(const DrawContext& context, Rect local, const std::array<Color, 4>& colors);
+    void DrawRadial(const DrawContext& context, Rect local, Rect source, const std::array<Color, 4>& colors);
 
     Sprite _sprite;
     bool _preserveAspect = false;

@@ -52,6 +52,10 @@ void BackgroundController::FitWidth() {
 void BackgroundController::Hide() {
     // The fade's first step sets the neutral sky at once; hiding the node then ends every fade.
     _shown = false;
+    if (!GetNode().ActiveInHierarchy()) {
+        SetSky(originalColor);
+        return;
+    }
     StartRoutine(CoFade(originalColor));
     GetNode().SetActive(false);
 }

@@ -103,7 +103,7 @@ void UnitController::ReturnMove(Callback complete) {
 
 void UnitController::PlayAnimation(const std::string& name, bool loop) {
     if (_skeleton != nullptr && _skeleton->SetAnimation(0, name, loop)) {
-        _standIn.active = false;
+        _standIn = StandIn{};
         return;
     }
     _standIn = StandIn{name, loop, true, StandInDuration(name)};
@@ -112,10 +112,8 @@ void UnitController::PlayAnimation(const std::string& name, bool loop) {
 }
 
 std::string UnitController::CurrentAnimationName() const {
-    if (_standIn.active || (_standIn.remaining <= 0.0f && !_standIn.name.empty() &&
-                            (_skeleton == nullptr || _skeleton->CurrentAnimationName().empty()))) {
-        return _standIn.name;
-    }
+    // A finished stand-in holds its name, as a skeleton holds the last frame of a one-shot animation.
+    if (!_standIn.name.empty()) return _standIn.name;
     return _skeleton != nullptr ? _skeleton->CurrentAnimationName() : std::string();
 }
 

@@ -73,7 +73,8 @@ private:
     int _fullHp = 1;
     bool _visible = true;
     bool _started = false;
-    // The animation timed by the unit itself when the skeleton cannot play it.
+    // The animation timed by the unit itself when the skeleton cannot play it; its name stays until the
+    // skeleton plays one again.
     struct StandIn {
         std::string name;
         bool loop = false;

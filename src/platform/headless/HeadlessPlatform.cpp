@@ -1,15 +1,43 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/sdl/SdlText.h"
 #include "platform/sdl/SoftwareCanvas.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace Engine {
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : _options(std::move(options)) {
-    if (_options.dataPath.empty())
-        _options.dataPath = std::filesystem::temp_directory_path() / "floorbreaker-headless";
+RecordingRenderer::RecordingRenderer() : _text(std::make_unique<SdlText>(nullptr, kDefaultFontFile)) {}
+RecordingRenderer::~RecordingRenderer() = default;
+
+TextMetrics RecordingRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
+    return _text->Measure(text, style, box);
 }
 
-HeadlessPlatform::~HeadlessPlatform() = default;
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : _options(std::move(options)) {
+    if (_options.dataPath.empty()) {
+        // A folder of this platform's own (mkdtemp), so runs in parallel never share preferences or
+        // saves; it goes with the platform.
+        std::string pattern = (std::filesystem::temp_directory_path() / "fb-headless-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            _options.dataPath = pattern;
+            _ownDataPath = true;
+        } else {
+            _options.dataPath =
+                std::filesystem::temp_directory_path() / ("fb-headless-" + std::to_string(::getpid()));
+        }
+    }
+    Screen::FitTo(_options.display.x, _options.display.y);
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    Screen::Reset();
+    if (_ownDataPath) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_options.dataPath, ignored);
+    }
+}
 
 void HeadlessPlatform::PollEvents(std::vector<InputEvent>& out) {
     out.insert(out.end(), _queued.begin(), _queued.end());

@@ -17,29 +17,35 @@ namespace Engine {
 
 class SoftwareCanvas;
 
-// Keeps the last frame's draw list; measures text with the font-free estimate so layouts do not depend
-// on the fonts installed.
+class SdlText;
+
+// Keeps the last frame's draw list; measures text with the real font (SDL_ttf needs no display), so a
+// headless layout has exactly the lines a phone shows.
 class RecordingRenderer final : public IRenderer {
 public:
+    RecordingRenderer();
+    ~RecordingRenderer() override;
     void Submit(const DrawList& list) override {
         _last = list;
         ++_frames;
     }
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override {
-        return EstimateTextMetrics(text, style, wrapWidth);
-    }
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
     const DrawList& LastFrame() const { return _last; }
     std::uint64_t Frames() const { return _frames; }
 
 private:
     DrawList _last;
     std::uint64_t _frames = 0;
+    std::unique_ptr<SdlText> _text;
 };
 
 struct HeadlessOptions {
     std::string systemLanguage = "en-US";
-    std::filesystem::path dataPath; // empty: a folder under the system's temporary directory
+    std::filesystem::path dataPath; // empty: a fresh folder of the platform's own, removed with it
     bool internetReachable = true;
+    // The phone's display in pixels: the screen takes its aspect (Screen::FitTo) while the platform lives.
+    Vec2 display = kReferenceSize;
+    SafeInsets safeArea{}; // what that display keeps clear, in screen pixels
 };
 
 class HeadlessPlatform final : public IPlatform {
@@ -55,8 +61,10 @@ public:
     DeviceInfo Device() const override { return {"Headless", "Linux"}; }
     bool OpenUrl(std::string_view url) override;
     bool IsInternetReachable() const override { return _options.internetReachable; }
+    SafeInsets SafeArea() const override { return _options.safeArea; }
+    void SetSafeArea(SafeInsets insets) { _options.safeArea = insets; }
 
-    // Input for the next frame, in device pixels of the reference canvas.
+    // Input for the next frame, in device pixels of the screen.
     void Queue(const InputEvent& event) { _queued.push_back(event); }
     SilentAudioDevice& Audio() { return _audio; }
     RecordingRenderer& Recorder() { return _renderer; }
@@ -77,6 +85,7 @@ private:
     std::vector<std::string> _urls;
     std::uint64_t _presented = 0;
     std::unique_ptr<SoftwareCanvas> _canvas;
+    bool _ownDataPath = false;
 };
 
 } // namespace Engine

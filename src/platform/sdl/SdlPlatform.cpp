@@ -1,11 +1,13 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include "engine/render/Screen.h"
 #include "engine/services/SilentAudioDevice.h"
 #include "engine/services/UserDataDirectory.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
@@ -60,6 +62,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     platform->_software = options.software || platform->_dummyVideo;
     platform->_frameLimiter = options.frameLimiter;
 
+    // The software renderer draws into the window's own surface; SDL must not put a GPU texture
+    // behind it, which would copy every frame twice.
+    if (platform->_software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) windowFlags |= SDL_WINDOW_HIDDEN;
     platform->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -84,6 +89,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     platform->_drawer = std::make_unique<SdlRenderer>(
         platform->_renderer,
         options.fontFile.empty() ? std::filesystem::path(kDefaultFontFile) : options.fontFile);
+    platform->_drawer->DriveScreen();
+    platform->_safeArea = options.safeArea;
 
     if (options.audio) {
         std::string audioError;
@@ -102,6 +109,7 @@ SdlPlatform::~SdlPlatform() {
     if (_window) SDL_DestroyWindow(_window);
     // The platform owns SDL; quitting it also ends what SDL started for itself (the D-Bus connection).
     SDL_Quit();
+    Screen::Reset();
 }
 
 IRenderer& SdlPlatform::Renderer() {
@@ -135,6 +143,14 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         case SDL_QUIT:
             input.type = EInputType::Quit;
             break;
+        case SDL_WINDOWEVENT:
+            // Shown again, uncovered or resized: the window's pixels must be drawn anew.
+            _drawer->Invalidate();
+            continue;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            _drawer->Invalidate();
+            continue;
         case SDL_APP_WILLENTERBACKGROUND:
             input.type = EInputType::Pause;
             break;
@@ -174,8 +190,9 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
                                                       : EInputType::PointerMove;
             input.position = _drawer->ToReference({event.tfinger.x * static_cast<float>(outputW),
                                                    event.tfinger.y * static_cast<float>(outputH)});
-            // Finger ids are large; the first finger is pointer 1 onwards, the mouse is 0.
-            input.pointerId = 1 + static_cast<int>(event.tfinger.fingerId % 8);
+            input.pointerId = PointerIdOf(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+            if (input.pointerId < 0) continue; // a finger we never saw go down
+            if (event.type == SDL_FINGERUP) _fingers.erase(event.tfinger.fingerId);
             break;
         }
         case SDL_KEYDOWN:
@@ -194,6 +211,21 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         }
         out.push_back(input);
     }
+    out.insert(out.end(), _queued.begin(), _queued.end());
+    _queued.clear();
+}
+
+int SdlPlatform::PointerIdOf(std::int64_t fingerId, bool down) {
+    if (auto found = _fingers.find(fingerId); found != _fingers.end()) return found->second;
+    if (!down) return -1;
+    // Finger ids are large and arbitrary: each finger down gets the smallest free pointer id from 1
+    // (0 is the mouse), so two fingers never share one.
+    int id = 1;
+    while (
+        std::any_of(_fingers.begin(), _fingers.end(), [id](const auto& entry) { return entry.second == id; }))
+        ++id;
+    _fingers[fingerId] = id;
+    return id;
 }
 
 std::shared_ptr<Image> SdlPlatform::ReadOutput() const {
@@ -211,7 +243,8 @@ void SdlPlatform::Present(int targetFrameRate) {
         _captured = ReadOutput();
         _captureNext = false;
     }
-    SDL_RenderPresent(_renderer);
+    // Nothing new was drawn: the window already shows this frame.
+    if (!_drawer->LastSubmitSkipped()) SDL_RenderPresent(_renderer);
     if (!_frameLimiter || targetFrameRate <= 0) return;
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(targetFrameRate);
@@ -223,12 +256,11 @@ void SdlPlatform::Present(int targetFrameRate) {
         _nextFrameAt = now;
         return;
     }
-    // Sleep most of the wait, then spin the last millisecond for an even cadence.
+    // Sleep the whole wait: a phone's battery matters more than a sub-millisecond cadence, and the
+    // frame's time is measured, not assumed.
     const std::uint64_t left = _nextFrameAt - now;
-    const std::uint32_t sleepMs = static_cast<std::uint32_t>(left * 1000 / frequency);
-    if (sleepMs > 1) SDL_Delay(sleepMs - 1);
-    while (SDL_GetPerformanceCounter() < _nextFrameAt) {
-    }
+    const std::uint32_t sleepMs = static_cast<std::uint32_t>((left * 1000 + frequency / 2) / frequency);
+    if (sleepMs > 0) SDL_Delay(sleepMs);
 }
 
 std::string SdlPlatform::SystemLanguage() const {

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -34,6 +36,9 @@ struct SdlPlatformOptions {
     bool audio = true;
     std::filesystem::path fontFile; // empty: Noto Sans CJK
     std::filesystem::path dataPath; // empty: the user's data directory
+    // What the display keeps clear (a notch, rounded corners), in screen pixels. Desktop SDL cannot
+    // tell, so it is given here (to try a phone's layout on the desktop).
+    SafeInsets safeArea{};
 };
 
 class SdlPlatform final : public IPlatform {
@@ -50,6 +55,7 @@ public:
     DeviceInfo Device() const override;
     bool OpenUrl(std::string_view url) override;
     bool IsInternetReachable() const override;
+    SafeInsets SafeArea() const override { return _safeArea; }
 
     // The sound output: SDL_mixer, or a silent device when audio is off or could not be opened.
     IAudioDevice& Audio();
@@ -58,6 +64,9 @@ public:
     // discard the back buffer). Take it with TakeCapturedFrame after that frame.
     void CaptureNextFrame() { _captureNext = true; }
     std::shared_ptr<Image> TakeCapturedFrame() { return std::move(_captured); }
+    // Input handed in by a driver (the bot on a real window); it arrives after the window's own events
+    // of the next frame.
+    void Queue(const InputEvent& event) { _queued.push_back(event); }
 
     bool UsesDummyVideo() const { return _dummyVideo; }
     bool UsesSoftwareRenderer() const { return _software; }
@@ -65,6 +74,8 @@ public:
     void OutputSize(int& width, int& height) const;
 
 private:
+    // The pointer id of a finger; -1 for one not down (unless `down`, which gives it a free id).
+    int PointerIdOf(std::int64_t fingerId, bool down);
     SdlPlatform() = default;
     Vec2 WindowToReference(float x, float y) const;
     std::shared_ptr<Image> ReadOutput() const;
@@ -80,7 +91,10 @@ private:
     bool _frameLimiter = true;
     bool _captureNext = false;
     bool _mouseDown = false;
+    std::vector<InputEvent> _queued;
+    std::map<std::int64_t, int> _fingers; // SDL finger id -> pointer id, while down
     std::shared_ptr<Image> _captured;
+    SafeInsets _safeArea;
     std::uint64_t _nextFrameAt = 0; // performance-counter ticks
 };
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlRenderer.h"
 
 #include "engine/platform/IPlatform.h"
+#include "engine/render/Screen.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -42,14 +43,17 @@ void SdlRenderer::UpdateScale() {
     int height = 0;
     SDL_GetRendererOutputSize(_renderer, &width, &height);
     if (width <= 0 || height <= 0) return;
-    _scale =
-        std::min(static_cast<float>(width) / kReferenceSize.x, static_cast<float>(height) / kReferenceSize.y);
-    _offset = {(static_cast<float>(width) - kReferenceSize.x * _scale) * 0.5f,
-               (static_cast<float>(height) - kReferenceSize.y * _scale) * 0.5f};
+    // A window's renderer makes the screen take the window's aspect; a canvas drawing a recorded frame
+    // shows that frame's screen as it is, letterboxed if its own aspect differs.
+    if (_drivesScreen) Screen::FitTo(static_cast<float>(width), static_cast<float>(height));
+    const Vec2 screen = Screen::Size();
+    _scale = std::min(static_cast<float>(width) / screen.x, static_cast<float>(height) / screen.y);
+    _offset = {(static_cast<float>(width) - screen.x * _scale) * 0.5f,
+               (static_cast<float>(height) - screen.y * _scale) * 0.5f};
 }
 
-TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) {
-    return _text.Measure(text, style, wrapWidth, _scale);
+TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
+    return _text.Measure(text, style, box);
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image) {
@@ -69,9 +73,24 @@ SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image) {
 }
 
 void SdlRenderer::Submit(const DrawList& list) {
+    // A frame the same as the last one (a static screen) is not drawn again: in software the window
+    // keeps its pixels, and drawing them anew is nearly all of such a frame's cost.
+    const float oldScale = _scale;
+    const Vec2 oldOffset = _offset;
+    UpdateScale();
+    std::vector<std::uint32_t> versions;
+    for (const DrawCommand& command : list.Commands()) {
+        if (const auto* quad = std::get_if<DrawQuad>(&command); quad && quad->image)
+            versions.push_back(quad->image->Version());
+    }
+    _skipped = _bake && _hasLast && _scale == oldScale && _offset == oldOffset && versions == _lastVersions &&
+               list.SameDrawing(_last);
+    if (_skipped) return;
+    _last = list;
+    _lastVersions = std::move(versions);
+    _hasLast = true;
     ++_frame;
     _drawCalls = 0;
-    UpdateScale();
     SDL_RenderSetClipRect(_renderer, nullptr);
     _clipped = false;
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
@@ -82,7 +101,7 @@ void SdlRenderer::Submit(const DrawList& list) {
     }
     const Color bg = list.Background();
     SDL_SetRenderDrawColor(_renderer, bg.r, bg.g, bg.b, 255);
-    const SDL_FRect canvas{_offset.x, _offset.y, kReferenceSize.x * _scale, kReferenceSize.y * _scale};
+    const SDL_FRect canvas{_offset.x, _offset.y, Screen::Width() * _scale, Screen::Height() * _scale};
     SDL_RenderFillRectF(_renderer, &canvas);
 
     for (const DrawCommand& command : list.Commands()) {
@@ -112,8 +131,8 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& quad) {
                           quad.colors[0] == quad.colors[3];
     if (oneColor && quad.colors[0].a == 0) return;
     // An upright rectangle, the usual case, goes through the plain (and in software, much faster) copy.
-    const bool upright = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x &&
-                         p[3].y > p[0].y && p[1].x != p[0].x;
+    const bool upright = !quad.customSource && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x &&
+                         p[1].x == p[2].x && p[3].y > p[0].y && p[1].x != p[0].x;
     if (upright && _bake && (texture || !oneColor) && DrawBaked(quad, p, p[1].x < p[0].x)) return;
     if (upright && oneColor) {
         const Color c = quad.colors[0];
@@ -156,7 +175,13 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& quad) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
     }
-    const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    if (texture && quad.customSource) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            uv[i] = {quad.sourcePoints[i].x / static_cast<float>(quad.image->Width()),
+                     quad.sourcePoints[i].y / static_cast<float>(quad.image->Height())};
+        }
+    }
     SDL_Vertex vertices[4];
     for (std::size_t i = 0; i < 4; ++i) {
         vertices[i].position = {p[i].x, p[i].y};
@@ -216,24 +241,52 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     }
     key.width = width;
     key.height = height;
+    key.flip = flipped;
+    // A uniform tint, or a uniform alpha under a gradient, is applied when drawing (colour and alpha
+    // modulation), so a fade or a flash reuses one baked texture instead of baking one per frame.
+    Color mod = Color::White();
+    const bool oneColor = quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
+                          quad.colors[0] == quad.colors[3];
+    const bool oneAlpha = quad.colors[0].a == quad.colors[1].a && quad.colors[0].a == quad.colors[2].a &&
+                          quad.colors[0].a == quad.colors[3].a;
+    if (oneColor) {
+        mod = quad.colors[0];
+    } else if (oneAlpha) {
+        mod.a = quad.colors[0].a;
+    }
     for (std::size_t i = 0; i < 4; ++i) {
-        const Color c = quad.colors[i];
+        Color c = oneColor ? Color::White() : quad.colors[i];
+        if (oneAlpha) c.a = 255;
         key.colors[i] = (static_cast<std::uint32_t>(c.r) << 24) | (static_cast<std::uint32_t>(c.g) << 16) |
                         (static_cast<std::uint32_t>(c.b) << 8) | c.a;
     }
-    key.flip = flipped;
 
     Baked* baked = nullptr;
     if (auto found = _baked.find(key); found != _baked.end()) {
         baked = &found->second;
     } else {
+        // A picture that needs a new size frame after frame (a popup scaling in) is drawn scaled, not
+        // baked anew every frame; it is baked once it holds still. Several sizes of one picture in the
+        // same frame (9-slice pieces of buttons of different widths) are no such thing.
+        SizeKey source{key.image, key.version, key.sx, key.sy, key.sw, key.sh, key.colors, key.flip};
+        LastSize& last = _lastSizes[source];
+        if (last.frame != _frame) {
+            const bool sameSize = last.width == width && last.height == height;
+            last.streak = last.frame + 1 == _frame && !sameSize ? last.streak + 1 : 1;
+            last.frame = _frame;
+            last.width = width;
+            last.height = height;
+        }
+        if (last.streak >= 2) return false;
         baked = Bake(key, image);
     }
     if (!baked) return false;
     baked->lastUsed = _frame;
-    SDL_SetTextureBlendMode(baked->texture, baked->opaque && quad.blend == EBlend::Alpha
+    SDL_SetTextureBlendMode(baked->texture, baked->opaque && mod.a == 255 && quad.blend == EBlend::Alpha
                                                 ? SDL_BLENDMODE_NONE
                                                 : BlendOf(quad.blend));
+    SDL_SetTextureColorMod(baked->texture, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(baked->texture, mod.a);
     const SDL_Rect dest{x0, y0, width, height};
     SDL_RenderCopy(_renderer, baked->texture, nullptr, &dest);
     ++_drawCalls;
@@ -245,9 +298,6 @@ SdlRenderer::Baked* SdlRenderer::Bake(const BakeKey& key, const Image* image) {
         (key.sx < 0 || key.sy < 0 || key.sx + key.sw > image->Width() || key.sy + key.sh > image->Height())) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                             key.width, key.height);
-    if (!texture) return nullptr;
 
     struct RGBA {
         float r, g, b, a;
@@ -312,6 +362,12 @@ SdlRenderer::Baked* SdlRenderer::Bake(const BakeKey& key, const Image* image) {
                    static_cast<std::size_t>(x)] = (a8 << 24) | (r8 << 16) | (g8 << 8) | b8;
         }
     }
+    // Opaque pixels go without an alpha channel: SDL's software blits then take their fast paths, a
+    // straight copy and, under an alpha modulation (a fade), the whole-surface alpha blend.
+    SDL_Texture* texture =
+        SDL_CreateTexture(_renderer, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                          SDL_TEXTUREACCESS_STATIC, key.width, key.height);
+    if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), key.width * 4);
     _bakedPixels += static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
     return &_baked.emplace(key, Baked{texture, opaque, _frame}).first->second;
@@ -338,6 +394,22 @@ void SdlRenderer::ApplyClip(const SetClip& clip) {
 }
 
 void SdlRenderer::DropUnused() {
+    while (_bakedPixels * 4u > _bakedByteCap && !_baked.empty()) {
+        auto oldest = std::min_element(_baked.begin(), _baked.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUsed < b.second.lastUsed;
+        });
+        _bakedPixels -=
+            static_cast<std::size_t>(oldest->first.width) * static_cast<std::size_t>(oldest->first.height);
+        SDL_DestroyTexture(oldest->second.texture);
+        _baked.erase(oldest);
+    }
+    for (auto it = _lastSizes.begin(); it != _lastSizes.end();) {
+        if (_frame - it->second.frame > kKeepBakedFrames) {
+            it = _lastSizes.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (_frame - it->second.lastUsed > kKeepBakedFrames) {
             _bakedPixels -=

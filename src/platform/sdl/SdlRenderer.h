@@ -23,7 +23,13 @@ public:
     ~SdlRenderer() override;
 
     void Submit(const DrawList& list) override;
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override;
+    // Makes this renderer's output decide the screen's size (Screen::FitTo), now and whenever the
+    // output changes: the window's renderer does, a canvas redrawing a recorded frame does not.
+    void DriveScreen() {
+        _drivesScreen = true;
+        UpdateScale();
+    }
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
 
     // Where the reference canvas lands in the output, in output pixels.
     float Scale() const { return _scale; }
@@ -37,6 +43,17 @@ public:
     bool BakesQuads() const { return _bake; }
     // Draw calls of the last Submit, for the benchmark's report.
     int LastDrawCalls() const { return _drawCalls; }
+    // The last Submit was the same drawing as the one before and drew nothing (software only); the
+    // output still shows that drawing.
+    bool LastSubmitSkipped() const { return _skipped; }
+    // The next Submit draws whatever it gets (the output was changed behind the renderer's back).
+    void Invalidate() { _hasLast = false; }
+    // Baked quad textures alive now and their bytes (the byte cap holds them).
+    std::size_t BakedCount() const { return _baked.size(); }
+    std::size_t BakedBytes() const { return _bakedPixels * 4u; }
+    // All baked textures together; past it the least recently drawn go first.
+    static constexpr std::size_t kDefaultBakedByteCap = 48u << 20;
+    void SetBakedByteCap(std::size_t bytes) { _bakedByteCap = bytes; }
 
 private:
     struct CachedTexture {
@@ -55,6 +72,21 @@ private:
         std::array<std::uint32_t, 4> colors{};
         bool flip = false;
         auto operator<=>(const BakeKey&) const = default;
+    };
+    // What a baked quad shows, whatever its size: tells a picture that changes size every frame.
+    struct SizeKey {
+        std::uint64_t image = 0;
+        std::uint32_t version = 0;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        std::array<std::uint32_t, 4> colors{};
+        bool flip = false;
+        auto operator<=>(const SizeKey&) const = default;
+    };
+    // Frames in a row in which the picture needed a size not baked yet.
+    struct LastSize {
+        std::uint64_t frame = 0;   // the last such frame
+        int width = 0, height = 0; // the first size it needed then
+        int streak = 0;
     };
     struct Baked {
         SDL_Texture* texture = nullptr;
@@ -75,8 +107,15 @@ private:
     SdlText _text;
     std::map<std::uint64_t, CachedTexture> _textures;
     std::map<BakeKey, Baked> _baked;
+    std::map<SizeKey, LastSize> _lastSizes;
+    DrawList _last;
+    std::vector<std::uint32_t> _lastVersions;
+    bool _hasLast = false;
+    bool _skipped = false;
     std::size_t _bakedPixels = 0;
+    std::size_t _bakedByteCap = kDefaultBakedByteCap;
     bool _bake = false;
+    bool _drivesScreen = false;
     float _scale = 0.5f;
     Vec2 _offset;
     bool _clipped = false;

@@ -45,7 +45,7 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
                                                               text->IsActiveAndEnabled() &&
                                                               text->EffectiveStyle().color.a > 0) {
         const Engine::Vec2 box = node.RectSize();
-        const auto metrics = fonts.MeasureText(text->GetText(), text->EffectiveStyle(), box.x);
+        const auto metrics = fonts.MeasureText(text->GetText(), text->EffectiveStyle(), Engine::Vec2{box.x, 0});
         // Half a pixel for rounding; a line's em box may reach the box's edge.
         if (metrics.size.x > box.x + 0.5f || metrics.size.y > box.y + 0.5f) {
             out.push_back(fmt::format("{} \"{}\": {:.0f} x {:.0f} in {:.0f} x {:.0f}", path, text->GetText(),

@@ -44,9 +44,7 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
         part(context);
     if (MainSceneParts::All().empty()) BuildEmptyMain(canvas);
 
-    UI::Layout::BuildMessageBoxOK(canvas);
-    UI::Layout::BuildMessageBoxYESNO(canvas);
-    UI::Layout::BuildToast(canvas);
+    // The tutorial's overlay goes under the message boxes: a box shown during a step must take its taps.
     auto& tutorial = UI::Layout::BuildTutorial(canvas);
     tutorial.inventoryBtn = targets.inventoryBtn;
     tutorial.itemdragRect = targets.itemdragRect;
@@ -54,6 +52,9 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
     tutorial.stage01Btn = targets.stage01Btn;
     tutorial.battleStart = targets.battleStart;
     tutorial.itemcombine = targets.itemcombine;
+    UI::Layout::BuildMessageBoxOK(canvas);
+    UI::Layout::BuildMessageBoxYESNO(canvas);
+    UI::Layout::BuildToast(canvas);
     BuildLoadingImage(canvas, /*shown=*/false);
 
     scene.CreateRoot(RewardAds::kObjectName).AddComponent<RewardAds>();
