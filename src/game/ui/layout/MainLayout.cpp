@@ -202,11 +202,12 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
         Engine::Node& node = Box(card, name, 660, y, 372, 106);
         auto& button = MakeButton(node, "", color, 30);
         if (Engine::Node* text = node.Find("Text")) text->SetActive(false);
-        TermBox(node, "Caption", 12, 6, 200, 50, term, 32, kLight, Engine::EHAlign::Left);
-        level = &TextBox(node, "Level", 12, 54, 200, 46, "Lv 0", 32, kLight, Engine::EHAlign::Left);
-        auto& coin = Picture(node, "Coin", 214, 34, 40, 40);
+        // The caption across the top, the level and the price beneath it.
+        TermBox(node, "Caption", 12, 6, 348, 48, term, 30, kLight, Engine::EHAlign::Left);
+        level = &TextBox(node, "Level", 12, 54, 160, 46, "Lv 0", 30, kLight, Engine::EHAlign::Left);
+        auto& coin = Picture(node, "Coin", 186, 58, 38, 38);
         coin.SetSprite(UiImages::UiAtlasSprite("gold"));
-        cost = &TextBox(node, "Cost", 254, 20, 110, 66, "0", 34, kGold, Engine::EHAlign::Left);
+        cost = &TextBox(node, "Cost", 230, 50, 134, 54, "0", 32, kGold, Engine::EHAlign::Left);
         return button;
     };
     hero._atkBtn = &upgrade("AtkUpgrade", "UI_Upgrade_Atk", kOrange, 14, hero.atkBtnText, hero.atkcost);

@@ -107,7 +107,7 @@ StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
     widget.AddTemplate("", BuildRewardCell);
     info.scrollView = &list.AddComponent<ScrollView::InfiniteScrollView>();
 
-    TermBox(card, "BuffCaption", 40, 470, 860, 60, "UI_Buff_Caption", 36, kMutedInk);
+    TermBox(card, "BuffCaption", 40, 456, 860, 80, "UI_Buff_Caption", 30, kMutedInk);
     info.atkAdsBtn = &BuffButton(card, "AtkAds", 40, 540, 420, "UI_Buff_Atk", kRed);
     info.hpAdsBtn = &BuffButton(card, "HpAds", 480, 540, 420, "UI_Buff_Hp", kGreen);
     info.startBtn = &TermButton(card, "Start", 220, 780, 500, 160, "UI_Btn_Start", kOrange, 60);
