@@ -1,17 +1,19 @@
 // The subsystems that add to the main scene, in drawing order. Each adds its part here.
+#include "engine/object/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "game/app/LoginManager.h"
 #include "game/app/MainSceneParts.h"
+#include "game/battle/BattleAssets.h"
+#include "game/battle/UnitController.h"
 #include "game/battle/layout/BattleFieldLayout.h"
+#include "game/state/AssetBundleDocument.h"
 #include "game/ui/HeroInfoUI.h"
 #include "game/ui/ItemView.h"
 #include "game/ui/MainSceneLinks.h"
 #include "game/ui/MainUI.h"
 #include "game/ui/StageView.h"
 #include "game/ui/layout/MainLayouts.h"
-
-#include "engine/object/Scene.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Toggle.h"
 
 namespace Varnel {
 
@@ -37,6 +39,7 @@ void BuildMainScreensPart(MainSceneContext& main) {
 }
 
 void BuildBattlePart(MainSceneContext& main) {
+    BattleAssets::SetPacks(&AssetBundleDocument::Instance().AssetBundle());
     BattleFieldLayout::Options options;
     options.masterCanvas = &main.canvas;
     // The main screen shows the damage numbers (it is the battle's hud).
@@ -44,11 +47,17 @@ void BuildBattlePart(MainSceneContext& main) {
     BattleFieldLayout::Build(main.scene, options);
 }
 
+// The hero's record into the hero unit when the main scene loads.
+void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero) {
+    if (auto* unit = player.GetComponent<UnitController>()) unit->unitData.SetValue(hero);
+}
+
 } // namespace
 
 void RegisterGameParts() {
     MainSceneParts::Add("ui", BuildMainScreensPart);
     MainSceneParts::Add("battle", BuildBattlePart);
+    MainSceneParts::SetPlayerUnitBinder(BindPlayerUnit);
 }
 
 } // namespace Varnel

@@ -7,9 +7,9 @@
 #include "game/net/ClearStage.h"
 #include "game/net/NetworkBase.h"
 #include "game/net/StatUpgrade.h"
-#include "game/state/ItemTableGameRules.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/ui/MessageBox.h"
 #include "game/ui/UiImages.h"
 #include "game/util/Utilize.h"
@@ -33,8 +33,10 @@ void HeroInfoUI::Init() {
     if (_hpBtn != nullptr) subs += _hpBtn->OnClick([this] { OnUpgrade(EStat::HP); });
 
     auto& user = DataManager::Instance().USER;
-    subs += user.weapon.Subscribe([this](const std::int64_t& id) { DrawEquipment(id, _weaponImg, _weaopnLevel); });
-    subs += user.armor.Subscribe([this](const std::int64_t& id) { DrawEquipment(id, _armorImg, _armorLevel); });
+    subs += user.weapon.Subscribe(
+        [this](const std::int64_t& id) { DrawEquipment(id, _weaponImg, _weaopnLevel); });
+    subs +=
+        user.armor.Subscribe([this](const std::int64_t& id) { DrawEquipment(id, _armorImg, _armorLevel); });
     subs += user.atk.Subscribe([this](const int& level) {
         if (atkBtnText != nullptr) atkBtnText->SetText("Lv " + std::to_string(level));
         DoRefreshText();
@@ -80,8 +82,8 @@ void HeroInfoUI::OnUpgrade(EStat stat) {
     auto& user = DataManager::Instance().USER;
     const int level = stat == EStat::ATK ? user.atk.Value() : user.hp.Value();
     if (user.gold.Value() < UpgradePrice(level)) {
-        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization("goods_shortage_msg"),
-                                                          [] {});
+        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(
+            Utilize::Instance().GetLocalization("goods_shortage_msg"), [] {});
         return;
     }
     const char* toast = stat == EStat::ATK ? "Success ATK Upgrade" : "Success HP Upgrade";

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/object/Component.h"
-#include "tables/EStat.h"
 #include "game/ui/UIBase.h"
+#include "tables/EStat.h"
 
 #include <cstdint>
 

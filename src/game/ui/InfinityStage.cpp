@@ -54,6 +54,7 @@ void InfinityStage::OnEnable() {
 
 void InfinityStage::Refresh() {
     if (scrollView != nullptr) scrollView->ClearItemData();
+    if (emptyRanking != nullptr) emptyRanking->SetActive(true);
     const auto& user = DataManager::Instance().USER;
     if (headerText != nullptr) headerText->SetText(HeaderText(user.infinitystage.Value(), user.rank.Value()));
     Engine::ComponentRef<InfinityStage> self(this);
@@ -62,6 +63,8 @@ void InfinityStage::Refresh() {
         if (tab == nullptr || tab->scrollView == nullptr) return;
         for (const auto& entry : GameDocument::Instance().rankList)
             tab->scrollView->AddItemData(std::make_shared<Web::GetLeaderBoard::RankInfo>(entry));
+        if (tab->emptyRanking != nullptr)
+            tab->emptyRanking->SetActive(GameDocument::Instance().rankList.empty());
     });
 }
 
@@ -86,7 +89,8 @@ void InfinityStage::OnBuff(bool atk) {
         ShowTerm("Buff_Error");
         return;
     }
-    if (auto* ads = RewardAds::Find()) ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
+    if (auto* ads = RewardAds::Find())
+        ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
 }
 
 void InfinityRankPrefab::Init() {

@@ -27,6 +27,8 @@ class InfinityStage : public Engine::Component {
 public:
     UI::ScrollView::InfiniteScrollView* scrollView = nullptr;
     Engine::Text* headerText = nullptr;
+    // Shown while the ranking has no rows (before the first reply, or an empty board).
+    Engine::Node* emptyRanking = nullptr;
     Engine::Button* ticketRefillBtn = nullptr;
     Engine::Button* startBtn = nullptr;
     Engine::Button* atkbuffBtn = nullptr;

@@ -1,7 +1,5 @@
 #include "game/ui/ItemInfoUI.h"
 
-#include "game/state/ItemTableGameRules.h"
-
 #include "engine/object/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -9,6 +7,7 @@
 #include "engine/ui/ViewManager.h"
 #include "game/net/EquipItem.h"
 #include "game/net/SellItem.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/ui/MessageBox.h"
 #include "game/ui/UiImages.h"
 #include "game/util/Utilize.h"
@@ -21,7 +20,8 @@ using UI::MessageBox::MessageBoxUtility;
 void ItemInfoUI::Init() {
     UIBase::Init();
     auto& subs = Subscriptions();
-    subs += ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& item) { Draw(item); });
+    subs +=
+        ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& item) { Draw(item); });
     if (equipBtn != nullptr) subs += equipBtn->OnClick([this] { OnEquip(); });
     if (sellBtn != nullptr) subs += sellBtn->OnClick([this] { OnSell(); });
 }

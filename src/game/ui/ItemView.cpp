@@ -10,15 +10,16 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/ViewManager.h"
 #include "game/net/ItemCombine.h"
-#include "game/state/ItemTableGameRules.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/ui/ItemInfoUI.h"
 #include "game/ui/OnClickAction.h"
 #include "game/ui/UiImages.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <string>
 
 namespace Varnel {
@@ -29,8 +30,8 @@ constexpr const char* kItemInfo = "ItemInfo";
 constexpr const char* kSceneMain = "SceneMain";
 
 Engine::Color Rgb255(int r, int g, int b) {
-    return Engine::Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-                         255};
+    return Engine::Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                         static_cast<std::uint8_t>(b), 255};
 }
 
 ItemInfoUI* ItemDetail() {
@@ -72,12 +73,18 @@ void DragObj::Update() {
 
 std::optional<ItemSlot::Rarity> ItemSlot::RarityOf(int grade) {
     switch (grade) {
-    case 1: return Rarity{"D", Rgb255(200, 100, 100)};
-    case 2: return Rarity{"C", Rgb255(200, 200, 100)};
-    case 3: return Rarity{"B", Rgb255(100, 200, 100)};
-    case 4: return Rarity{"A", Rgb255(100, 100, 200)};
-    case 5: return Rarity{"S", Rgb255(200, 100, 100)};
-    default: return std::nullopt;
+    case 1:
+        return Rarity{"D", Rgb255(200, 100, 100)};
+    case 2:
+        return Rarity{"C", Rgb255(200, 200, 100)};
+    case 3:
+        return Rarity{"B", Rgb255(100, 200, 100)};
+    case 4:
+        return Rarity{"A", Rgb255(100, 100, 200)};
+    case 5:
+        return Rarity{"S", Rgb255(200, 100, 100)};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -95,10 +102,12 @@ void ItemSlot::Init() {
     if (clickAction == nullptr) clickAction = GetNode().GetComponent<OnClickAction>();
     auto& subs = Subscriptions();
     if (clickAction != nullptr) {
-        subs += clickAction->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
+        subs += clickAction->OnClickEventHandler.Connect(
+            [this](const Engine::PointerEventData& d) { OnClick(d); });
         subs += clickAction->OnClickDownEventHandler.Connect(
             [this](const Engine::PointerEventData& d) { OnDown(d); });
-        subs += clickAction->OnClickUpEventHandler.Connect([this](const Engine::PointerEventData& d) { OnUp(d); });
+        subs += clickAction->OnClickUpEventHandler.Connect(
+            [this](const Engine::PointerEventData& d) { OnUp(d); });
     }
     if (itemView == nullptr) itemView = GetNode().GetComponentInParent<ItemView>();
     subs += ItemInfo.Subscribe([this](const ItemRecord& item) { Draw(item); });
@@ -116,7 +125,7 @@ void ItemSlot::Draw(const ItemRecord& item) {
         return;
     }
     if (itemImage != nullptr) itemImage->SetSprite(UiImages::GetImage(*item));
-    if (levelTxt != nullptr) levelTxt->SetText("+" + std::to_string(item->grade));
+    if (levelTxt != nullptr) levelTxt->SetText(fmt::format("+{}", item->grade));
     SetShown(equipTxt, IsEquip(*item));
     if (isNewImg != nullptr) isNewImg->SetActive(item->isNew);
     if (!item->equipTable) return;
@@ -140,7 +149,7 @@ void ItemSlot::SetData(const ItemRecord& data) {
         return;
     }
     if (itemImage != nullptr) itemImage->SetSprite(UiImages::GetImage(*data));
-    if (levelTxt != nullptr) levelTxt->SetText("+" + std::to_string(data->grade));
+    if (levelTxt != nullptr) levelTxt->SetText(fmt::format("+{}", data->grade));
     SetShown(equipTxt, IsEquip(*data));
 }
 
@@ -244,7 +253,8 @@ void ItemPrefab::Init() {
     if (_onClick == nullptr) _onClick = GetNode().GetComponent<OnClickAction>();
     auto& subs = Subscriptions();
     if (_onClick != nullptr)
-        subs += _onClick->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
+        subs +=
+            _onClick->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
     subs += ItemInfo.SubscribeSkipCurrent([this](const ItemRecord& item) {
         if (!item) return;
         if (_itemImg != nullptr) _itemImg->SetSprite(UiImages::GetImage(*item));

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/Observable.h"
-#include "engine/render/Types.h"
 #include "engine/object/Component.h"
+#include "engine/render/Types.h"
 #include "game/ui/UIBase.h"
 #include "tables/ItemTable.h"
 

@@ -77,6 +77,7 @@ void MainUI::Init() {
     infinityController = MainSceneLinks::FindInfinityController();
     PlacePanelsAboveBanner();
     if (dmgText != nullptr) dmgText->GetNode().SetActive(false);
+    SetActive(idleBackdrop, !GameDocument::Instance().IsBattle.Value());
 
     auto& user = DataManager::Instance().USER;
     SetActive(atkTimerObj, user.atktime.Value() != 0);
@@ -149,6 +150,7 @@ void MainUI::OnTab(ETab tab, bool on) {
 }
 
 void MainUI::OnBattle(bool battle) {
+    SetActive(idleBackdrop, !battle);
     if (battle) {
         for (auto* toggle : toggles) {
             if (toggle != nullptr && toggle->IsOn()) toggle->SetIsOn(false);

@@ -6,8 +6,8 @@
 #include "core/Routine.h"
 #include "engine/render/Types.h"
 #include "game/battle/IBattleHud.h"
-#include "tables/EStat.h"
 #include "game/ui/UIBase.h"
+#include "tables/EStat.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +49,8 @@ public:
     Engine::Node* background = nullptr;
     Engine::GridLayout* tabObj = nullptr;
     Engine::Button* infinityStageStopBtn = nullptr;
+    // Shown while no battle runs, in place of the empty battle field.
+    Engine::Node* idleBackdrop = nullptr;
     // The hero screen's card, lifted above the banner with `background`.
     Engine::Node* heroCard = nullptr;
 

@@ -42,8 +42,8 @@ void OpenUrl(const std::string& url) {
 std::string SettingView::Escape(std::string_view text) {
     std::string escaped;
     for (const unsigned char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             escaped += static_cast<char>(c);
         } else if (c == ' ') {
@@ -57,16 +57,19 @@ std::string SettingView::Escape(std::string_view text) {
     // Mail clients read "+" literally; by now a real "+" is already "%2B".
     std::string spaced;
     for (const char c : escaped) {
-        if (c == '+') spaced += "%20";
-        else spaced += c;
+        if (c == '+')
+            spaced += "%20";
+        else
+            spaced += c;
     }
     return spaced;
 }
 
-std::string SettingView::SupportMailUrl(std::string_view address, std::string_view model, std::string_view os) {
+std::string SettingView::SupportMailUrl(std::string_view address, std::string_view model,
+                                        std::string_view os) {
     const std::string subject = Escape("Bug Report / Support");
-    const std::string body = Escape("________Device Model : " + std::string(model) + "\n\nDevice OS : " +
-                                    std::string(os) + "\n\n________");
+    const std::string body = Escape("________Device Model : " + std::string(model) +
+                                    "\n\nDevice OS : " + std::string(os) + "\n\n________");
     return "mailto:" + std::string(address) + "?subject=" + subject + "&body=" + body;
 }
 
@@ -145,10 +148,14 @@ void LanguageUI::OnSubmit() {
     };
     if (chosen != nullptr) {
         const std::string& name = chosen->GetNode().Name();
-        if (name == "English") choose("English", 10);
-        else if (name == "Korean") choose("Korean", 23);
-        else if (name == "Chinese (Taiwan)") choose("Taiwan", 40);
-        else if (name == "Russian") choose("Russian", 30);
+        if (name == "English")
+            choose("English", 10);
+        else if (name == "Korean")
+            choose("Korean", 23);
+        else if (name == "Chinese (Taiwan)")
+            choose("Taiwan", 40);
+        else if (name == "Russian")
+            choose("Russian", 30);
     }
     Engine::Views().BackButtonEvent();
 }
@@ -158,11 +165,15 @@ void LanguageUI::AfterShow() {
     if (texts == nullptr) return;
     const std::string& name = texts->CurrentLanguage();
     Engine::Toggle* toggle = nullptr;
-    if (name == "English") toggle = toggles[1];
-    else if (name == "Korean") toggle = toggles[0];
-    else if (name == "Russian") toggle = toggles[2];
+    if (name == "English")
+        toggle = toggles[1];
+    else if (name == "Korean")
+        toggle = toggles[0];
+    else if (name == "Russian")
+        toggle = toggles[2];
     // The language is set as "Taiwan" and listed as "Chinese (Taiwan)": both are the Chinese toggle.
-    else if (name == "Chinese (Taiwan)" || name == "Taiwan") toggle = toggles[3];
+    else if (name == "Chinese (Taiwan)" || name == "Taiwan")
+        toggle = toggles[3];
     if (toggle != nullptr) toggle->SetIsOn(true);
 }
 

@@ -8,9 +8,9 @@
 #include "game/ads/RewardAds.h"
 #include "game/net/GachaItem.h"
 #include "game/net/GetGoldFromDiamond.h"
-#include "game/state/ItemTableGameRules.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/state/ItemTableGameRules.h"
 #include "game/ui/InfiniteScrollView.h"
 #include "game/ui/MessageBox.h"
 #include "game/ui/OnClickAction.h"
@@ -63,7 +63,7 @@ void ShopView::Start() {
     rewardAds = RewardAds::Find();
     auto& subs = Subscriptions();
     if (goldAds != nullptr) {
-        subs += goldAds->OnClick([this] {
+        subs += goldAds->OnClick([] {
             if (auto* ads = RewardAds::Find()) ads->Show(RewardAds::ERewardType::GetGold, [] {});
         });
     }
@@ -109,7 +109,8 @@ void ShopView::OnGacha() {
         return;
     }
     Web::GachaItem::SendPacket([](const std::shared_ptr<ItemTable::Data>& item) {
-        if (auto* result = FirstScreen<GachaResultUI>(GachaResultUI::kElement)) result->ItemInfo.SetValue(item);
+        if (auto* result = FirstScreen<GachaResultUI>(GachaResultUI::kElement))
+            result->ItemInfo.SetValue(item);
         Engine::Views().Show(GachaResultUI::kElement, kSceneMain, /*addToNavigationHistory=*/true, false);
     });
 }
@@ -121,7 +122,8 @@ void ShopPrefab::Init() {
     if (clickAction == nullptr) clickAction = GetNode().GetComponent<OnClickAction>();
     auto& subs = Subscriptions();
     if (clickAction != nullptr)
-        subs += clickAction->OnClickEventHandler.Connect([this](const Engine::PointerEventData& d) { OnClick(d); });
+        subs += clickAction->OnClickEventHandler.Connect(
+            [this](const Engine::PointerEventData& d) { OnClick(d); });
     subs += ShopData.SubscribeSkipCurrent([this](const ShopRow& row) { Draw(row); });
 }
 
@@ -136,7 +138,8 @@ void ShopPrefab::Draw(const ShopRow& row) {
     if (name != nullptr) name->SetText(GetName(*row));
     if (diamond) {
         if (background != nullptr) {
-            if (auto sprite = UiImages::ItemsSprite("UI_Button_Blue"); sprite.Valid()) background->SetSprite(sprite);
+            if (auto sprite = UiImages::ItemsSprite("UI_Button_Blue"); sprite.Valid())
+                background->SetSprite(sprite);
         }
         if (cost != nullptr) cost->SetText(std::to_string(row->consume));
     }
@@ -176,9 +179,8 @@ void ShopDetailItem::Init() {
 void ShopDetailItem::OnBuy() {
     const ShopRow row = ShopData.Value();
     if (row && row->paytype == EPayType::Diamond) {
-        Web::GetGoldFromDiamond::SendPacket(row->key, [] {
-            MessageBoxUtility::ShowMessage_OK("구매 완료", [] {});
-        });
+        Web::GetGoldFromDiamond::SendPacket(row->key,
+                                            [] { MessageBoxUtility::ShowMessage_OK("구매 완료", [] {}); });
     }
     Engine::Views().BackButtonEvent();
 }

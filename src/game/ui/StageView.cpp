@@ -66,8 +66,10 @@ void StageView::OnEnable() {
         if (modeToggles[i] != nullptr) modeToggles[i]->SetInteractable(i <= reached - 1);
     }
     int chosen = 2;
-    if (modeToggles[0] != nullptr && modeToggles[0]->IsOn()) chosen = 0;
-    else if (modeToggles[1] != nullptr && modeToggles[1]->IsOn()) chosen = 1;
+    if (modeToggles[0] != nullptr && modeToggles[0]->IsOn())
+        chosen = 0;
+    else if (modeToggles[1] != nullptr && modeToggles[1]->IsOn())
+        chosen = 1;
     SetButtonsState(chosen);
 }
 
@@ -130,10 +132,14 @@ void StageView::BattleStart(EStage eStage) {
 
 std::vector<int> StageInfoUI::PreviewKeys(int mode) {
     switch (mode) {
-    case 1: return {21, 22, 28, 29};
-    case 2: return {23, 24, 30, 31};
-    case 3: return {25, 32};
-    default: return {};
+    case 1:
+        return {21, 22, 28, 29};
+    case 2:
+        return {23, 24, 30, 31};
+    case 3:
+        return {25, 32};
+    default:
+        return {};
     }
 }
 
@@ -185,22 +191,24 @@ void StageInfoUI::OnBuff(bool atk) {
         ShowTerm("Buff_Error");
         return;
     }
-    if (auto* ads = RewardAds::Find()) ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
+    if (auto* ads = RewardAds::Find())
+        ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
 }
 
 // ---- AcuItemPrefab
 
 void AcuItemPrefab::Init() {
     if (infoUI == nullptr) infoUI = FindStageInfo();
-    Subscriptions() += ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<const ItemTable::Data>& row) {
-        if (!row) return;
-        if (itemImg != nullptr) {
-            itemImg->SetPreserveAspect(true);
-            itemImg->SetSprite(UiImages::GetImage(*row));
-        }
-        const int stage = infoUI != nullptr ? static_cast<int>(infoUI->eStage) : 0;
-        if (level != nullptr) level->SetText("Lv : " + std::to_string(stage));
-    });
+    Subscriptions() +=
+        ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<const ItemTable::Data>& row) {
+            if (!row) return;
+            if (itemImg != nullptr) {
+                itemImg->SetPreserveAspect(true);
+                itemImg->SetSprite(UiImages::GetImage(*row));
+            }
+            const int stage = infoUI != nullptr ? static_cast<int>(infoUI->eStage) : 0;
+            if (level != nullptr) level->SetText("Lv : " + std::to_string(stage));
+        });
 }
 
 void AcuItemPrefab::SetData(const UI::ScrollView::ScrollData& item) {

@@ -31,15 +31,25 @@ Engine::Sprite UiImages::ItemsSprite(std::string_view name) {
     return sprite ? *sprite : Engine::Sprite{};
 }
 
+Engine::Sprite UiImages::BackgroundSprite(std::string_view name) {
+    const auto* pack = Store()->At(Engine::EAssetBundle::background);
+    if (pack == nullptr) return {};
+    auto sprite = pack->GetSprite(name);
+    return sprite ? *sprite : Engine::Sprite{};
+}
+
 Engine::Sprite UiImages::UiAtlasSprite(std::string_view name) {
     return AtlasSprite("UI", name);
 }
 
 Engine::Sprite UiImages::GetImage(const ItemTable::Data& item) {
     switch (item.type) {
-    case EItemType::Goods: return AtlasSprite("UI", item.spritename);
-    case EItemType::Item: return AtlasSprite("items", item.spritename);
-    case EItemType::Unit: return ItemsSprite(item.spritename);
+    case EItemType::Goods:
+        return AtlasSprite("UI", item.spritename);
+    case EItemType::Item:
+        return AtlasSprite("items", item.spritename);
+    case EItemType::Unit:
+        return ItemsSprite(item.spritename);
     }
     return {};
 }

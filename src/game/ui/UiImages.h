@@ -24,6 +24,8 @@ public:
     static Engine::Sprite GetImage(const ShopTable::Data& row);
     static Engine::Sprite ItemsSprite(std::string_view name);
     static Engine::Sprite UiAtlasSprite(std::string_view name);
+    // A stage picture of the pack "background".
+    static Engine::Sprite BackgroundSprite(std::string_view name);
 
     // The loaded packs (AssetBundleDocument's).
     static const Engine::AssetPackStore* Store();

@@ -1,6 +1,5 @@
 // The inventory grid, its drag-to-combine and the item detail, through taps and drags.
 #include "MainScreenFixture.h"
-
 #include "engine/ui/ViewManager.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
@@ -120,17 +119,16 @@ TEST_P(DropTest, CombinesOnlyMatchingItems) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DropTest,
-    ::testing::Values(DropCase{"SameRowSameLevel", kSwordD, 0, kSwordD, 0, 1, true},
-                      DropCase{"OtherRowSameRarityAndLevel", kSwordB, 2, 23, 2, 1, true},
-                      DropCase{"OwnCell", kSwordD, 0, kSwordD, 0, -2, false},
-                      DropCase{"EmptyCell", kSwordD, 0, kSwordD, 0, 7, false},
-                      DropCase{"OutsideEveryCell", kSwordD, 0, kSwordD, 0, -1, false},
-                      DropCase{"WeaponOnArmour", kSwordB, 2, kVestB, 2, 1, false},
-                      DropCase{"OtherLevel", kSwordD, 0, kSwordD, 1, 1, false},
-                      DropCase{"OtherRarity", kSwordD, 0, kSwordC, 0, 1, false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DropTest,
+                         ::testing::Values(DropCase{"SameRowSameLevel", kSwordD, 0, kSwordD, 0, 1, true},
+                                           DropCase{"OtherRowSameRarityAndLevel", kSwordB, 2, 23, 2, 1, true},
+                                           DropCase{"OwnCell", kSwordD, 0, kSwordD, 0, -2, false},
+                                           DropCase{"EmptyCell", kSwordD, 0, kSwordD, 0, 7, false},
+                                           DropCase{"OutsideEveryCell", kSwordD, 0, kSwordD, 0, -1, false},
+                                           DropCase{"WeaponOnArmour", kSwordB, 2, kVestB, 2, 1, false},
+                                           DropCase{"OtherLevel", kSwordD, 0, kSwordD, 1, 1, false},
+                                           DropCase{"OtherRarity", kSwordD, 0, kSwordC, 0, 1, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(InventoryTest, TapOpensTheDetailExceptDuringTheTutorial) {
     Own(kSwordB, 3, 2);
@@ -142,7 +140,8 @@ TEST_F(InventoryTest, TapOpensTheDetailExceptDuringTheTutorial) {
     Tap(Slot(0));
     EXPECT_TRUE(Visible("ItemInfo"));
     EXPECT_EQ(TextOf("ItemInfo/Card/Frame/Grade"), "B");
-    EXPECT_EQ(TextOf("ItemInfo/Card/Stats"), "LEVEL : 2\nATK : " + std::to_string(screens.itemInfo->ItemInfo.Value()->GetWeaponATK()));
+    EXPECT_EQ(TextOf("ItemInfo/Card/Stats"),
+              "LEVEL : 2\nATK : " + std::to_string(screens.itemInfo->ItemInfo.Value()->GetWeaponATK()));
 }
 
 class ItemDetailTest : public InventoryTest {

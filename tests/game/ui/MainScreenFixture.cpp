@@ -82,14 +82,16 @@ void MainScreenTest::SetUp() {
 
     platform = std::make_unique<Engine::HeadlessPlatform>(
         Engine::HeadlessOptions{.systemLanguage = options.systemLanguage, .dataPath = dir / "data"});
-    app = std::make_unique<Engine::Application>(platform.get(), Engine::ApplicationOptions{.virtualClock = true});
-    services = std::make_unique<Engine::AppServices>(Engine::AppPaths{FB_ASSET_DIR, FB_PACK_DIR, dir / "data"},
-                                                     platform->Audio(), options.systemLanguage);
+    app = std::make_unique<Engine::Application>(platform.get(),
+                                                Engine::ApplicationOptions{.virtualClock = true});
+    services = std::make_unique<Engine::AppServices>(
+        Engine::AppPaths{FB_ASSET_DIR, FB_PACK_DIR, dir / "data"}, platform->Audio(), options.systemLanguage);
     auto& packs = AssetBundleDocument::Instance().AssetBundle();
     packs.Clear();
     for (std::size_t i = 0; i < services->Packs().Count(); ++i) {
         // The store holds shared packs; the services keep theirs alive for the test.
-        packs.Add(std::shared_ptr<const Engine::AssetPack>(services->Packs().At(i), [](const Engine::AssetPack*) {}));
+        packs.Add(std::shared_ptr<const Engine::AssetPack>(services->Packs().At(i),
+                                                           [](const Engine::AssetPack*) {}));
     }
     Utilize::Instance().SetTranslator([](std::string_view id) -> std::optional<std::string> {
         auto* texts = Engine::Localization::Current();
@@ -116,8 +118,9 @@ void MainScreenTest::SetUp() {
         battle = &battleNode.AddComponent<FakeBattle>();
         Engine::Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
         canvas.AddComponent<Engine::Canvas>();
-        screens = UI::Layout::BuildMainScreens(canvas, SettingView::Links{"help@floorbreaker.test",
-                                                                          "https://terms.test", "https://privacy.test", {}});
+        screens = UI::Layout::BuildMainScreens(
+            canvas,
+            SettingView::Links{"help@floorbreaker.test", "https://terms.test", "https://privacy.test", {}});
         UI::Layout::BuildMessageBoxOK(canvas);
         UI::Layout::BuildMessageBoxYESNO(canvas);
         UI::Layout::BuildToast(canvas);
@@ -155,8 +158,12 @@ void MainScreenTest::TearDown() {
 
 std::shared_ptr<ItemTable::Data> MainScreenTest::Own(int key, std::int64_t invenID, int grade) {
     auto item = std::make_shared<ItemTable::Data>(*TableManager::Instance().ItemTable->Get(key));
-    item->SetData(nlohmann::json{{"itemkey", key}, {"invenkey", invenID}, {"batched", 0},
-                                 {"level", 0},     {"count", 1},         {"grade", grade}});
+    item->SetData(nlohmann::json{{"itemkey", key},
+                                 {"invenkey", invenID},
+                                 {"batched", 0},
+                                 {"level", 0},
+                                 {"count", 1},
+                                 {"grade", grade}});
     GameDocument::Instance().UserItems.Set(invenID, item);
     return item;
 }
@@ -185,14 +192,17 @@ std::optional<std::string> MainScreenTest::OkMessage() {
     auto* element = Engine::Views().FirstElement(UI::MessageBox::MessageBoxUtility::kOkElement, "SceneMain");
     if (element == nullptr || !element->IsVisible()) return std::nullopt;
     auto* box = element->GetNode().GetComponent<UI::MessageBox::MessageBox_OK>();
-    return box != nullptr && box->_mainText != nullptr ? std::optional(box->_mainText->GetText()) : std::nullopt;
+    return box != nullptr && box->_mainText != nullptr ? std::optional(box->_mainText->GetText())
+                                                       : std::nullopt;
 }
 
 std::optional<std::string> MainScreenTest::YesNoMessage() {
-    auto* element = Engine::Views().FirstElement(UI::MessageBox::MessageBoxUtility::kYesNoElement, "SceneMain");
+    auto* element =
+        Engine::Views().FirstElement(UI::MessageBox::MessageBoxUtility::kYesNoElement, "SceneMain");
     if (element == nullptr || !element->IsVisible()) return std::nullopt;
     auto* box = element->GetNode().GetComponent<UI::MessageBox::MessageBox_YESNO>();
-    return box != nullptr && box->_mainText != nullptr ? std::optional(box->_mainText->GetText()) : std::nullopt;
+    return box != nullptr && box->_mainText != nullptr ? std::optional(box->_mainText->GetText())
+                                                       : std::nullopt;
 }
 
 std::string MainScreenTest::Term(const std::string& key) const {

@@ -1,7 +1,8 @@
 // The main screen's frame: counters, buff countdowns, the battle tabs, the stop button and the damage
 // number; and the hero screen's upgrades.
-#include "MainScreenFixture.h"
+#include "game/ui/MainUI.h"
 
+#include "MainScreenFixture.h"
 #include "engine/object/Node.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
@@ -11,7 +12,6 @@
 #include "game/state/GameDocument.h"
 #include "game/state/ItemTableGameRules.h"
 #include "game/ui/HeroInfoUI.h"
-#include "game/ui/MainUI.h"
 #include "game/util/TimeZoneUtility.h"
 
 #include <chrono>
@@ -185,7 +185,8 @@ TEST_P(UpgradeTest, ChecksOnlyTheGoldAgainstLevelTimesAThousand) {
     user.atk.SetValue(c.atk);
     user.hp.SetValue(c.hp);
     user.gold.SetValue(c.gold);
-    backend->ScriptEvent("statupgrade", ScriptedBackend::Success(Web::JSONNode{{"atk", c.atk + 1}, {"hp", c.hp + 1}}));
+    backend->ScriptEvent("statupgrade",
+                         ScriptedBackend::Success(Web::JSONNode{{"atk", c.atk + 1}, {"hp", c.hp + 1}}));
     Tap(std::string("HeroInfo/Card/") + c.button);
     Settle();
     if (c.sends) {

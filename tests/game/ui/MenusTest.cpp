@@ -1,6 +1,5 @@
 // The shop and draw, the stage menu and popup, the infinity tab and the settings, through taps.
 #include "MainScreenFixture.h"
-
 #include "engine/services/AudioManager.h"
 #include "engine/services/Localization.h"
 #include "engine/services/PlayerPrefs.h"
@@ -29,7 +28,7 @@ struct DrawCase {
     const char* name;
     int diamonds;
     int equipment;
-    int others; // owned goods and units, which the limit does not count
+    int others;          // owned goods and units, which the limit does not count
     const char* refusal; // empty: the draw is sent
 };
 
@@ -61,10 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawTest,
 
 TEST_F(MainScreenTest, DrawResultShowsTheDrawnItem) {
     DataManager::Instance().USER.diamond.SetValue(100);
-    backend->ScriptEvent("gachaitem", ScriptedBackend::Success(JSONNode{
-                                          {"SUCCESS", {{"itemkey", 23}, {"invenkey", 77}, {"batched", 0}, {"level", 0},
-                                                       {"count", 1}, {"grade", 0}}},
-                                          {"GOODS", JSONNode::array({{{"itemkey", 27}, {"count", 20}}})}}));
+    backend->ScriptEvent(
+        "gachaitem",
+        ScriptedBackend::Success(JSONNode{
+            {"SUCCESS",
+             {{"itemkey", 23}, {"invenkey", 77}, {"batched", 0}, {"level", 0}, {"count", 1}, {"grade", 0}}},
+            {"GOODS", JSONNode::array({{{"itemkey", 27}, {"count", 20}}})}}));
     OpenTab("Shop");
     Tap("Main/Background/Panels/Shop/Gacha");
     Settle();
@@ -95,8 +96,9 @@ TEST_F(MainScreenTest, ShopRowsOpenTheirConfirmationOnlyWhenAffordable) {
     app->RunFrames(20);
     ASSERT_TRUE(Visible("ShopDetailItem"));
     EXPECT_EQ(TextOf("ShopDetailItem/Card/Name"), Term("Shop_Gold01"));
-    backend->ScriptEvent("getgoldfromdiamond", ScriptedBackend::Success(JSONNode{
-                                                   {"GOODS", JSONNode::array({{{"itemkey", 26}, {"count", 5000}}})}}));
+    backend->ScriptEvent(
+        "getgoldfromdiamond",
+        ScriptedBackend::Success(JSONNode{{"GOODS", JSONNode::array({{{"itemkey", 26}, {"count", 5000}}})}}));
     Tap("ShopDetailItem/Card/Buy");
     Settle();
     EXPECT_FALSE(Visible("ShopDetailItem"));
@@ -118,7 +120,8 @@ TEST_F(MainScreenTest, GoldAdvertisementLabelFollowsTheStatLevels) {
     DataManager::Instance().USER.atk.SetValue(3);
     DataManager::Instance().USER.hp.SetValue(5);
     OpenTab("Shop");
-    EXPECT_EQ(TextOf("Main/Background/Panels/Shop/GoldAds/Text"), fmt::format(fmt::runtime(Term("GetGold")), 1000));
+    EXPECT_EQ(TextOf("Main/Background/Panels/Shop/GoldAds/Text"),
+              fmt::format(fmt::runtime(Term("GetGold")), 1000));
 }
 
 // ---- stage menu
@@ -267,6 +270,34 @@ TEST_F(MainScreenTest, InfinityStartSpendsOneTicketThenRefuses) {
     EXPECT_EQ(battle->infinityStarts, 1);
 }
 
+TEST_F(MainScreenTest, AdvertisementButtonsDoNothingWithoutTheDriver) {
+    // This scene has no "RewardAds" object: every advertisement button must leave everything as it was.
+    auto& user = DataManager::Instance().USER;
+    user.infinityticket.SetValue(0);
+    backend->ScriptLeaderboard(Web::LeaderboardDataResponse{});
+    OpenTab("InfinityStage");
+    const auto sentBefore = SentKeys().size();
+    for (const char* button : {"TicketRefill", "AtkBuff", "HpBuff"}) {
+        Tap(std::string("Main/Background/Panels/InfinityStage/") + button);
+        EXPECT_FALSE(OkMessage()) << button;
+    }
+    OpenTab("Shop");
+    Tap("Main/Background/Panels/Shop/GoldAds");
+    EXPECT_FALSE(OkMessage());
+    EXPECT_EQ(SentKeys().size(), sentBefore);
+    EXPECT_EQ(user.infinityticket.Value(), 0);
+}
+
+TEST_F(MainScreenTest, TheStageClearTestButtonIsOnlyInADebugBuild) {
+    const auto* button = driver->Find(Path("Main/Background/Header/TestClear"));
+#ifdef NDEBUG
+    EXPECT_EQ(button, nullptr);
+#else
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(Visible("Main/Background/Header/TestClear"));
+#endif
+}
+
 Web::LeaderboardDataResponse TwoEntries() {
     Web::LeaderboardDataResponse reply;
     for (int i = 1; i <= 2; ++i) {
@@ -285,8 +316,10 @@ TEST_F(MainScreenTest, RankingIsFilledOncePerReply) {
     OpenTab("InfinityStage");
     OpenTab("InfinityStage"); // off
     OpenTab("InfinityStage"); // on again before the first reply
+    EXPECT_TRUE(Visible("Main/Background/Panels/InfinityStage/EmptyRanking"));
     backend->ReleaseAll();
     Settle();
+    EXPECT_FALSE(Visible("Main/Background/Panels/InfinityStage/EmptyRanking"));
     auto* list = screens.infinity->scrollView;
     EXPECT_EQ(list->itemData.size(), 4u);
     auto* row = list->listview->ShownItemByIndex(0);
@@ -317,9 +350,9 @@ TEST_F(MainScreenTest, SupportMailEscapesSpacesAsPercentTwenty) {
     OpenTab("Setting");
     Tap("Main/Background/Panels/Setting/Support");
     ASSERT_EQ(platform->OpenedUrls().size(), 1u);
-    EXPECT_EQ(platform->OpenedUrls()[0],
-              "mailto:help@floorbreaker.test?subject=Bug%20Report%20%2F%20Support&body=________Device%20Model%20%3A%20"
-              "Headless%0A%0ADevice%20OS%20%3A%20Linux%0A%0A________");
+    EXPECT_EQ(platform->OpenedUrls()[0], "mailto:help@floorbreaker.test?subject=Bug%20Report%20%2F%20Support&"
+                                         "body=________Device%20Model%20%3A%20"
+                                         "Headless%0A%0ADevice%20OS%20%3A%20Linux%0A%0A________");
     EXPECT_EQ(SettingView::Escape("a+b c"), "a%2Bb%20c");
     Tap("Main/Background/Panels/Setting/Terms");
     EXPECT_EQ(platform->OpenedUrls().back(), "https://terms.test");

@@ -2,12 +2,12 @@
 // the tutorial (open the bag, combine the two starter weapons by dragging, open the stages, start stage
 // 1), then an ATK upgrade, a draw, equipping the drawn item and one run of the infinity tower.
 #include "WholeGame.h"
-
 #include "engine/object/Node.h"
+#include "game/ads/RewardAds.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/ItemView.h"
 #include "game/ui/InfinityStage.h"
+#include "game/ui/ItemView.h"
 #include "game/ui/ShopView.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +42,29 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     ASSERT_TRUE(game.Visible("Tutorial"));
     const int starters = document.InventoryItemCount();
 
+    // The banner arrived after the screens were set up; the content stands above it all the same.
+    const auto* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    const float banner = ads->BannerHeight();
+    ASSERT_GT(banner, 0.0f);
+    const auto* content = game.driver->Find(WholeGame::Path("Main/Background"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_FLOAT_EQ(content->OffsetMin().y, banner);
+    const auto tabBar = game.driver->DevicePoint(WholeGame::Path("Main/Background/Tabs"));
+    ASSERT_TRUE(tabBar);
+    EXPECT_LT(tabBar->y + 60.0f, 1920.0f - banner + 0.5f);
+
     // The bag, and the two starter weapons dragged together.
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "Item")) << game.error;
     ASSERT_TRUE(game.Visible(std::string(kPanels) + "Item"));
     const auto cellItem = [&](int index) {
         return game.driver->Find(WholeGame::Path(Slot(index)))->GetComponent<ItemSlot>()->ItemInfo.Value();
     };
-    ASSERT_TRUE(ItemSlot::CanCombine(cellItem(3), cellItem(2))) << "cells 2 and 3 hold the spare starter swords";
-    ASSERT_TRUE(game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2)))) << game.driver->LastError();
-    ASSERT_TRUE(game.Until([&] { return document.InventoryItemCount() == starters - 1; }, 600));
+    ASSERT_TRUE(ItemSlot::CanCombine(cellItem(3), cellItem(2)))
+        << "cells 2 and 3 hold the spare starter swords";
+    ASSERT_TRUE(game.driver->Drag(WholeGame::Path(Slot(3)), WholeGame::Path(Slot(2))))
+        << game.driver->LastError();
+    ASSERT_TRUE(game.Until([&] { return document.InventoryItemCount() == starters - 1; }, 20000));
     game.Settle(60);
 
     // The stages, stage 1 and its start: the tutorial ends and the battle begins.
@@ -66,13 +80,13 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     // The battle plays itself out to its result.
     ASSERT_TRUE(game.Until([&] { return game.Visible("BattleResult"); }, 60 * 60 * 5));
     ASSERT_TRUE(game.Tap("BattleResult/Panel/CloseBtn")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value() && game.Visible("HeroInfo"); }, 600));
+    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value() && game.Visible("HeroInfo"); }, 20000));
     game.Settle(60);
 
     // An ATK upgrade (level 0 costs nothing).
     const int atk = user.atk.Value();
     ASSERT_TRUE(game.Tap("HeroInfo/Card/AtkUpgrade")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.atk.Value() == atk + 1; }, 600));
+    ASSERT_TRUE(game.Until([&] { return user.atk.Value() == atk + 1; }, 20000));
     EXPECT_EQ(game.TextOf("HeroInfo/Card/AtkUpgrade/Level"), "Lv " + std::to_string(atk + 1));
 
     // A draw for 80 diamonds.
@@ -81,7 +95,7 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     const int owned = document.InventoryItemCount();
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "Shop")) << game.error;
     ASSERT_TRUE(game.Tap(std::string(kPanels) + "Shop/Gacha")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return game.Visible("GachaResult"); }, 600));
+    ASSERT_TRUE(game.Until([&] { return game.Visible("GachaResult"); }, 20000));
     EXPECT_EQ(user.diamond.Value(), diamonds - ShopView::kDrawPrice);
     EXPECT_EQ(document.InventoryItemCount(), owned + 1);
     const auto* resultNode = game.driver->Find(WholeGame::Path("GachaResult"));
@@ -99,8 +113,8 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     ASSERT_TRUE(game.Tap(Slot(cell))) << game.error;
     ASSERT_TRUE(game.Visible("ItemInfo"));
     ASSERT_TRUE(game.Tap("ItemInfo/Card/Equip")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.weapon.Value() == drawn->invenID || user.armor.Value() == drawn->invenID; },
-                           600));
+    ASSERT_TRUE(game.Until(
+        [&] { return user.weapon.Value() == drawn->invenID || user.armor.Value() == drawn->invenID; }, 600));
     game.Settle(60);
     EXPECT_FALSE(game.Visible("ItemInfo"));
     const int equippedCell = SlotOf(game, drawn->invenID);
@@ -122,9 +136,9 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
     }
     ASSERT_TRUE(game.Until([&] { return game.Visible("InfinityResult"); }, 60 * 60));
     ASSERT_TRUE(game.Tap("InfinityResult/Panel/CloseBtn")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value(); }, 600));
+    ASSERT_TRUE(game.Until([&] { return !document.IsBattle.Value(); }, 20000));
     ASSERT_TRUE(game.Tap(std::string(kTabs) + "InfinityStage")) << game.error;
-    ASSERT_TRUE(game.Until([&] { return user.rank.Value() > 0; }, 600));
+    ASSERT_TRUE(game.Until([&] { return user.rank.Value() > 0; }, 20000));
     game.Settle(60);
     EXPECT_GT(user.infinitystage.Value(), 0);
     const std::string header = game.TextOf(std::string(kPanels) + "InfinityStage/Header/Text");

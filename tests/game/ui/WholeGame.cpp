@@ -3,6 +3,9 @@
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
+#include "game/app/LoginManager.h"
+#include "game/state/AssetBundleDocument.h"
+#include "game/state/GameDocument.h"
 #include "platform/sdl/SoftwareCanvas.h"
 
 #include <fmt/format.h>
@@ -29,7 +32,9 @@ GameOptions OptionsFor(const fs::path& data) {
     options.assetDirectory = FB_ASSET_DIR;
     options.packDirectory = FB_PACK_DIR;
     options.deviceId = "ui-whole-game";
-    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) { answer(std::nullopt); };
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        answer(std::nullopt);
+    };
     return options;
 }
 
@@ -37,7 +42,8 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
                   std::vector<std::string>& out) {
     if (!node.ActiveSelf()) return;
     if (const auto* text = node.GetComponent<Engine::Text>(); text != nullptr && !text->GetText().empty() &&
-                                                               text->IsActiveAndEnabled() && text->EffectiveStyle().color.a > 0) {
+                                                              text->IsActiveAndEnabled() &&
+                                                              text->EffectiveStyle().color.a > 0) {
         const Engine::Vec2 box = node.RectSize();
         const auto metrics = fonts.MeasureText(text->GetText(), text->EffectiveStyle(), Engine::Vec2{box.x, 0});
         // Half a pixel for rounding; a line's em box may reach the box's edge.
@@ -53,11 +59,17 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
 } // namespace
 
 WholeGame::WholeGame(std::string systemLanguage) : folder(NewFolder()) {
+    // The process-wide state an earlier game in this process left behind (the game itself runs once).
+    LoginManager::Instance().IsCompleteLogin.SetValue(false);
+    AssetBundleDocument::Instance().AssetBundle().Clear();
+    GameDocument::Instance().UserItems.Clear();
+    GameDocument::Instance().IsBattle.SetValue(false);
     const fs::path data = folder / "data";
     fs::create_directories(data);
     // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
     std::ofstream(data / "prefs.json") << R"({"soundplay": true, "logintype": 1})";
-    platform = std::make_unique<Engine::HeadlessPlatform>(Engine::HeadlessOptions{std::move(systemLanguage), data, true});
+    platform = std::make_unique<Engine::HeadlessPlatform>(
+        Engine::HeadlessOptions{std::move(systemLanguage), data, true});
     app = std::make_unique<Engine::Application>(platform.get(), Engine::ApplicationOptions{true, 60});
     game = std::make_unique<GameApp>(*app, &platform->Audio(), OptionsFor(data));
     driver = std::make_unique<Engine::TestDriver>(*app, *platform);
@@ -86,7 +98,8 @@ bool WholeGame::ReachMain() {
     if (!started) return false;
     const bool reached = Until([&] {
         const auto scenes = app->Scenes().LoadedScenes();
-        return scenes.size() == 1 && scenes.front()->Name() == "SceneMain" && driver->Find(Path("Main")) != nullptr;
+        return scenes.size() == 1 && scenes.front()->Name() == "SceneMain" &&
+               driver->Find(Path("Main")) != nullptr;
     });
     Settle(90);
     return reached;

@@ -1,13 +1,12 @@
 // The inventory panel (a 5 x 4 grid of cells, the tutorial's drag hint, the drag ghost) and the item
 // detail popup.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
 #include "game/ui/ItemInfoUI.h"
 #include "game/ui/ItemView.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 #include <fmt/format.h>
@@ -24,7 +23,7 @@ constexpr float kGap = 12.0f;
 } // namespace
 
 ItemView& BuildItemPanel(Engine::Node& panel, Engine::Node& canvas) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<ItemView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Item", 46, kGold);
 

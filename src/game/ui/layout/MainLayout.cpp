@@ -1,9 +1,8 @@
 // The main screen's frame: the header with the counters and buff badges, the content area with the five
 // tab panels, the tab bar at the bottom, the infinity stop button and the damage number; the hero card
 // over the battle field; and the whole set of screens under the main canvas.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
@@ -16,6 +15,7 @@
 #include "game/ui/StageView.h"
 #include "game/ui/TutorialUI.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 #include <array>
@@ -37,7 +37,8 @@ struct Counter {
     Engine::Text* text = nullptr;
 };
 
-Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon, Engine::Color tint) {
+Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon,
+                          Engine::Color tint) {
     Engine::Node& box = Box(header, std::move(name), x, 28, 320, 76);
     Panel(box, Engine::Color{0, 0, 0, 110});
     auto& image = Picture(box, "Icon", 6, 6, 64, 64);
@@ -46,13 +47,33 @@ Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const
     return TextBox(box, "Value", 78, 4, 232, 68, "0", 44, kLight, Engine::EHAlign::Left);
 }
 
-Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term, Engine::Color color,
-                        Engine::Text*& timer) {
+Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term,
+                        Engine::Color color, Engine::Text*& timer) {
     Engine::Node& badge = Box(parent, std::move(name), x, kHeaderHeight + 14, 250, 64);
     Panel(badge, color);
     TermBox(badge, "Label", 10, 2, 120, 60, term, 30, kLight);
     timer = &TextBox(badge, "Timer", 124, 2, 116, 60, "00:00", 36, kLight);
     return badge;
+}
+
+// Between battles the field is empty: the first stage's scenery with the hero stands in for it, under
+// the hero card and the main screen.
+Engine::Node& BuildIdleBackdrop(Engine::Node& canvas) {
+    Engine::Node& idle = Full(canvas, "IdleBackdrop");
+    Engine::Node& sky = Full(idle, "Sky");
+    Fill(sky, Engine::Color::White()).SetRaycastTarget(false);
+    sky.AddComponent<Engine::ColorGradient>().SetKeys(Engine::Color::Rgb(0x3D6C8F),
+                                                      Engine::Color::Rgb(0xA8D3DE));
+    Engine::Node& picture = Full(idle, "Scenery");
+    auto& scenery = Fill(picture, Engine::Color::White());
+    scenery.SetRaycastTarget(false);
+    scenery.SetSprite(UiImages::BackgroundSprite("stage1"));
+    Engine::Node& heroNode = Centered(idle, "Hero", {0.5f, 1.0f}, {300, 340}, {0, -430});
+    auto& heroImage = heroNode.AddComponent<Engine::ImageView>();
+    heroImage.SetSprite(UiImages::ItemsSprite("hero"));
+    heroImage.SetPreserveAspect(true);
+    heroImage.SetRaycastTarget(false);
+    return idle;
 }
 
 } // namespace
@@ -95,8 +116,8 @@ MainUI& BuildMain(Engine::Node& canvas) {
     panels.SetAnchors({0, 0}, {1, 0});
     panels.SetOffsetMin({0, kTabBarHeight});
     panels.SetOffsetMax({0, kTabBarHeight + kPanelHeight});
-    static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item", "Shop",
-                                                                            "Setting"};
+    static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item",
+                                                                            "Shop", "Setting"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
         Engine::Node& panel = Full(panels, kPanelNames[i]);
         main.toggleObj[i] = &panel;
@@ -118,15 +139,25 @@ MainUI& BuildMain(Engine::Node& canvas) {
     main.tabObj = &grid;
     auto& group = tabs.AddComponent<Engine::ToggleGroup>();
     group.SetAllowSwitchOff(true);
-    static constexpr std::array<const char*, MainUI::kTabCount> kTabTerms{"UI_Tab_Stage", "UI_Tab_Infinity",
-                                                                          "UI_Tab_Item", "UI_Tab_Shop",
-                                                                          "UI_Tab_Setting"};
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabTerms{
+        "UI_Tab_Stage", "UI_Tab_Infinity", "UI_Tab_Item", "UI_Tab_Shop", "UI_Tab_Setting"};
     static constexpr std::array<Engine::Color, MainUI::kTabCount> kTabColors{kBlue, kPurple, kGreen, kOrange,
                                                                              Engine::Color::Rgb(0x5B6B8C)};
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabIcons{
+        "tab_stage", "tab_infinity", "tab_inventory", "tab_shop", "tab_settings"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
-        auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 34);
+        auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 28);
         toggle.SetGroup(&group);
         main.toggles[i] = &toggle;
+        // The icon above, the caption along the bottom.
+        Engine::Node& node = toggle.GetNode();
+        if (Engine::Node* caption = node.Find("Text")) caption->Stretch({4, 4}, {-4, -78});
+        Engine::Node& icon = Full(node, "Icon");
+        icon.Stretch({0, 42}, {0, -8});
+        auto& image = icon.AddComponent<Engine::ImageView>();
+        image.SetSprite(UiImages::UiAtlasSprite(kTabIcons[i]));
+        image.SetPreserveAspect(true);
+        image.SetRaycastTarget(false);
     }
 
     Engine::Node& stop = Box(background, "StopButton", 780, kHeaderHeight + 14, 276, 86);
@@ -166,16 +197,17 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
     TermBox(card, "WeaponCaption", 320, 178, 150, 50, "UI_Weapon", 28, kMutedInk);
     TermBox(card, "ArmorCaption", 486, 178, 150, 50, "UI_Armor", 28, kMutedInk);
 
-    const auto upgrade = [&](const char* name, const char* term, Engine::Color color, float y, Engine::Text*& level,
-                             Engine::Text*& cost) -> Engine::Button& {
+    const auto upgrade = [&](const char* name, const char* term, Engine::Color color, float y,
+                             Engine::Text*& level, Engine::Text*& cost) -> Engine::Button& {
         Engine::Node& node = Box(card, name, 660, y, 372, 106);
         auto& button = MakeButton(node, "", color, 30);
         if (Engine::Node* text = node.Find("Text")) text->SetActive(false);
-        TermBox(node, "Caption", 12, 6, 200, 50, term, 32, kLight, Engine::EHAlign::Left);
-        level = &TextBox(node, "Level", 12, 54, 200, 46, "Lv 0", 32, kLight, Engine::EHAlign::Left);
-        auto& coin = Picture(node, "Coin", 214, 34, 40, 40);
+        // The caption across the top, the level and the price beneath it.
+        TermBox(node, "Caption", 12, 6, 348, 48, term, 30, kLight, Engine::EHAlign::Left);
+        level = &TextBox(node, "Level", 12, 54, 160, 46, "Lv 0", 30, kLight, Engine::EHAlign::Left);
+        auto& coin = Picture(node, "Coin", 186, 58, 38, 38);
         coin.SetSprite(UiImages::UiAtlasSprite("gold"));
-        cost = &TextBox(node, "Cost", 254, 20, 110, 66, "0", 34, kGold, Engine::EHAlign::Left);
+        cost = &TextBox(node, "Cost", 230, 50, 134, 54, "0", 32, kGold, Engine::EHAlign::Left);
         return button;
     };
     hero._atkBtn = &upgrade("AtkUpgrade", "UI_Upgrade_Atk", kOrange, 14, hero.atkBtnText, hero.atkcost);
@@ -185,10 +217,12 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
 
 MainScreens BuildMainScreens(Engine::Node& masterCanvas, const SettingView::Links& settingLinks) {
     MainScreens screens;
+    Engine::Node& idle = BuildIdleBackdrop(masterCanvas);
     screens.heroInfo = &BuildHeroInfo(masterCanvas);
     screens.main = &BuildMain(masterCanvas);
     auto& main = *screens.main;
     main.heroCard = screens.heroInfo->card;
+    main.idleBackdrop = &idle;
     screens.stage = &BuildStagePanel(*main.toggleObj[0]);
     screens.infinity = &BuildInfinityPanel(*main.toggleObj[1]);
     screens.items = &BuildItemPanel(*main.toggleObj[2], masterCanvas);

@@ -39,14 +39,14 @@ Engine::Node& PopupCard(Engine::Node& canvas, const std::string& element, Engine
     return card;
 }
 
-Engine::Text& TextBox(Engine::Node& parent, std::string name, float x, float y, float w, float h, std::string text,
-                      float size, Engine::Color color, Engine::EHAlign align) {
+Engine::Text& TextBox(Engine::Node& parent, std::string name, float x, float y, float w, float h,
+                      std::string text, float size, Engine::Color color, Engine::EHAlign align) {
     Engine::Node& node = Box(parent, std::move(name), x, y, w, h);
     return Label(node, std::move(text), size, color, align);
 }
 
-Engine::Text& TermBox(Engine::Node& parent, std::string name, float x, float y, float w, float h, std::string term,
-                      float size, Engine::Color color, Engine::EHAlign align) {
+Engine::Text& TermBox(Engine::Node& parent, std::string name, float x, float y, float w, float h,
+                      std::string term, float size, Engine::Color color, Engine::EHAlign align) {
     Engine::Node& node = Box(parent, std::move(name), x, y, w, h);
     return TermLabel(node, std::move(term), size, color, align);
 }
@@ -76,8 +76,10 @@ Engine::Toggle& TermToggle(Engine::Node& parent, std::string name, std::string t
     Panel(lit, on).SetRaycastTarget(false);
     Engine::Node& text = Full(node, "Text");
     text.Stretch({8, 4}, {-8, -4});
-    if (term.empty()) Label(text, "", textSize, kLight);
-    else TermLabel(text, std::move(term), textSize, kLight);
+    if (term.empty())
+        Label(text, "", textSize, kLight);
+    else
+        TermLabel(text, std::move(term), textSize, kLight);
     auto& toggle = node.AddComponent<Engine::Toggle>();
     toggle.SetTargetGraphic(&face);
     toggle.SetCheckmark(&lit);
@@ -98,7 +100,8 @@ ItemSlot& ItemCell(Engine::Node& parent, std::string name, float size) {
     Panel(well, Engine::Color{20, 27, 54, 150}).SetRaycastTarget(false);
     slot.itemImage = &Picture(cell, "Icon", size * 0.14f, size * 0.14f, size * 0.72f, size * 0.72f);
     slot.gradeTxt = &TextBox(cell, "Grade", 12, 6, 50, 50, "", 40, kLight, Engine::EHAlign::Left);
-    slot.levelTxt = &TextBox(cell, "Level", size - 92, size - 54, 82, 48, "", 36, kLight, Engine::EHAlign::Right);
+    slot.levelTxt =
+        &TextBox(cell, "Level", size - 92, size - 54, 82, 48, "", 36, kLight, Engine::EHAlign::Right);
     slot.equipTxt = &TextBox(cell, "Equip", size - 58, 6, 50, 50, "E", 38, kGold, Engine::EHAlign::Right);
     Engine::Node& isNew = Box(cell, "New", size - 34, size * 0.5f - 12, 24, 24);
     auto& dot = Fill(isNew, kRed);

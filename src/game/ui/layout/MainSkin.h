@@ -40,10 +40,12 @@ Engine::UIElement& PopupElement(Engine::Node& node, const std::string& element);
 // A rounded dark card filling `node`.
 Engine::ImageView& Card(Engine::Node& node, Engine::Color color = kCard);
 // A plain text node placed by its top-left corner.
-Engine::Text& TextBox(Engine::Node& parent, std::string name, float x, float y, float w, float h, std::string text,
-                      float size, Engine::Color color, Engine::EHAlign align = Engine::EHAlign::Center);
-Engine::Text& TermBox(Engine::Node& parent, std::string name, float x, float y, float w, float h, std::string term,
-                      float size, Engine::Color color, Engine::EHAlign align = Engine::EHAlign::Center);
+Engine::Text& TextBox(Engine::Node& parent, std::string name, float x, float y, float w, float h,
+                      std::string text, float size, Engine::Color color,
+                      Engine::EHAlign align = Engine::EHAlign::Center);
+Engine::Text& TermBox(Engine::Node& parent, std::string name, float x, float y, float w, float h,
+                      std::string term, float size, Engine::Color color,
+                      Engine::EHAlign align = Engine::EHAlign::Center);
 // A button placed by its top-left corner with a translated caption.
 Engine::Button& TermButton(Engine::Node& parent, std::string name, float x, float y, float w, float h,
                            std::string term, Engine::Color color, float textSize = 44.0f);

@@ -1,7 +1,5 @@
 // The shop panel (the grid of gold offers, the gold video and the draw) and its popups: the offer's
 // confirmation, the draw's result, and the draw screen.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
@@ -12,6 +10,7 @@
 #include "game/ui/OnClickAction.h"
 #include "game/ui/ShopView.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 namespace Varnel::UI::Layout {
@@ -28,7 +27,7 @@ void BuildShopCell(Engine::Node& root) {
     prefab.background = &Panel(root, kBlue);
     prefab.clickAction = &root.AddComponent<OnClickAction>();
     prefab.shopImg = &Picture(root, "Icon", 45, 14, 150, 120);
-    prefab.name = &TextBox(root, "Name", 8, 134, 224, 56, "", 30, kLight);
+    prefab.name = &TextBox(root, "Name", 6, 128, 228, 64, "", 24, kLight);
     Engine::Node& price = Box(root, "Price", 20, 192, 200, 50);
     Panel(price, Engine::Color{0, 0, 0, 90}).SetRaycastTarget(false);
     Engine::Node& diamond = Box(price, "Diamond", 10, 5, 40, 40);
@@ -43,7 +42,7 @@ void BuildShopCell(Engine::Node& root) {
 } // namespace
 
 ShopView& BuildShopPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& shop = panel.AddComponent<ShopView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Shop", 46, kGold);
 
@@ -57,17 +56,18 @@ ShopView& BuildShopPanel(Engine::Node& panel) {
 
     shop.goldAds = &TermButton(panel, "GoldAds", 40, 650, 480, 170, "", kOrange, 40);
     if (Engine::Node* text = shop.goldAds->GetNode().Find("Text")) {
-        text->Stretch({20, 10}, {-20, -60});
+        text->Stretch({20, 60}, {-20, -10});
         shop.goldAdsText = text->GetComponent<Engine::Text>();
     }
     TermBox(shop.goldAds->GetNode(), "Hint", 20, 110, 440, 50, "UI_Watch_Video", 30, kLight);
 
     shop.gachaBtn = &TermButton(panel, "Gacha", 560, 650, 480, 170, "UI_Btn_Draw", kPurple, 44);
-    if (Engine::Node* text = shop.gachaBtn->GetNode().Find("Text")) text->Stretch({20, 10}, {-20, -60});
+    if (Engine::Node* text = shop.gachaBtn->GetNode().Find("Text")) text->Stretch({20, 60}, {-20, -10});
     Engine::Node& price = Box(shop.gachaBtn->GetNode(), "Price", 150, 108, 180, 50);
     auto& icon = Picture(price, "Diamond", 0, 4, 42, 42);
     icon.SetSprite(UiImages::UiAtlasSprite("diamond"));
-    TextBox(price, "Cost", 48, 0, 132, 50, std::to_string(ShopView::kDrawPrice), 36, kLight, Engine::EHAlign::Left);
+    TextBox(price, "Cost", 48, 0, 132, 50, std::to_string(ShopView::kDrawPrice), 36, kLight,
+            Engine::EHAlign::Left);
     return shop;
 }
 

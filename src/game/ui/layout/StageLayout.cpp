@@ -1,7 +1,5 @@
 // The stage panel (modes and stages with their locks), the stage popup, and the infinity panel with
 // its ranking list.
-#include "game/ui/layout/MainLayouts.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
@@ -13,6 +11,7 @@
 #include "game/ui/InfinityStage.h"
 #include "game/ui/StageView.h"
 #include "game/ui/UiImages.h"
+#include "game/ui/layout/MainLayouts.h"
 #include "game/ui/layout/MainSkin.h"
 
 #include <array>
@@ -41,18 +40,18 @@ void BuildRankRow(Engine::Node& root) {
     row.country = &TextBox(root, "Country", 660, 0, 320, 86, "", 36, kMutedInk, Engine::EHAlign::Left);
 }
 
-Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, float y, float w, const char* term,
-                           Engine::Color color) {
-    auto& button = TermButton(parent, std::move(name), x, y, w, 120, term, color, 36);
-    if (Engine::Node* text = button.GetNode().Find("Text")) text->Stretch({16, 34}, {-16, -4});
-    TermBox(button.GetNode(), "Hint", 10, 8, w - 20, 36, "UI_Watch_Video", 26, kLight);
+Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, float y, float w,
+                           const char* term, Engine::Color color) {
+    auto& button = TermButton(parent, std::move(name), x, y, w, 120, term, color, 32);
+    if (Engine::Node* text = button.GetNode().Find("Text")) text->Stretch({16, 40}, {-16, -6});
+    TermBox(button.GetNode(), "Hint", 10, 80, w - 20, 34, "UI_Watch_Video", 24, kLight);
     return button;
 }
 
 } // namespace
 
 StageView& BuildStagePanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<StageView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Stage", 46, kGold);
 
@@ -76,11 +75,14 @@ StageView& BuildStagePanel(Engine::Node& panel) {
         Engine::Node& node = Box(stages, fmt::format("Stage{}", i + 1), x, y, 320, 280);
         auto& button = MakeButton(node, "", kBlue, 40);
         if (Engine::Node* text = node.Find("Text")) text->Stretch({10, 150}, {-10, -10});
-        TextBox(node, "Number", 0, 40, 320, 110, std::to_string(i + 1), 96, kLight);
+        TextBox(node, "Number", 0, 30, 320, 130, std::to_string(i + 1), 96, kLight);
         TermBox(node, "Caption", 10, 170, 300, 90, "UI_Stage", 38, kLight);
         Engine::Node& lock = Full(node, "Lock");
-        Panel(lock, Engine::Color{10, 12, 24, 200}).SetRaycastTarget(false);
-        TermBox(lock, "Text", 10, 90, 300, 100, "UI_Locked", 40, kMutedInk);
+        Panel(lock, Engine::Color{10, 12, 24, 235}).SetRaycastTarget(false);
+        auto& padlock = Picture(lock, "Icon", 110, 40, 100, 100);
+        padlock.SetSprite(UiImages::UiAtlasSprite("icon_lock"));
+        padlock.SetRaycastTarget(false);
+        TermBox(lock, "Text", 10, 160, 300, 80, "UI_Locked", 38, kMutedInk);
         lock.SetActive(false);
         view.stageBtns[i] = &button;
         view.stagelockimgs[i] = &lock;
@@ -105,7 +107,7 @@ StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
     widget.AddTemplate("", BuildRewardCell);
     info.scrollView = &list.AddComponent<ScrollView::InfiniteScrollView>();
 
-    TermBox(card, "BuffCaption", 40, 470, 860, 60, "UI_Buff_Caption", 36, kMutedInk);
+    TermBox(card, "BuffCaption", 40, 456, 860, 80, "UI_Buff_Caption", 30, kMutedInk);
     info.atkAdsBtn = &BuffButton(card, "AtkAds", 40, 540, 420, "UI_Buff_Atk", kRed);
     info.hpAdsBtn = &BuffButton(card, "HpAds", 480, 540, 420, "UI_Buff_Hp", kGreen);
     info.startBtn = &TermButton(card, "Start", 220, 780, 500, 160, "UI_Btn_Start", kOrange, 60);
@@ -113,7 +115,7 @@ StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
 }
 
 InfinityStage& BuildInfinityPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 235});
+    Card(panel, Engine::Color{20, 27, 54, 255});
     auto& tower = panel.AddComponent<InfinityStage>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Infinity", 46, kGold);
     Engine::Node& header = Box(panel, "Header", 40, 90, 1000, 130);
@@ -126,6 +128,9 @@ InfinityStage& BuildInfinityPanel(Engine::Node& panel) {
     widget.SetSpacing(8);
     widget.AddTemplate("", BuildRankRow);
     tower.scrollView = &list.AddComponent<ScrollView::InfiniteScrollView>();
+    Engine::Node& empty = Box(panel, "EmptyRanking", 40, 236, 1000, 420);
+    TermLabel(empty, "UI_Ranking_Empty", 38, kMutedInk);
+    tower.emptyRanking = &empty;
 
     tower.atkbuffBtn = &BuffButton(panel, "AtkBuff", 40, 672, 240, "UI_Buff_Atk", kRed);
     tower.hpbuffBtn = &BuffButton(panel, "HpBuff", 296, 672, 240, "UI_Buff_Hp", kGreen);
