@@ -58,7 +58,7 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
 
 } // namespace
 
-WholeGame::WholeGame(std::string systemLanguage) : folder(NewFolder()) {
+WholeGame::WholeGame(std::string systemLanguage, Engine::Vec2 display) : folder(NewFolder()) {
     // The process-wide state an earlier game in this process left behind (the game itself runs once).
     LoginManager::Instance().IsCompleteLogin.SetValue(false);
     AssetBundleDocument::Instance().AssetBundle().Clear();
@@ -69,7 +69,8 @@ WholeGame::WholeGame(std::string systemLanguage) : folder(NewFolder()) {
     // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
     std::ofstream(data / "prefs.json") << R"({"soundplay": true, "logintype": 1})";
     platform = std::make_unique<Engine::HeadlessPlatform>(
-        Engine::HeadlessOptions{std::move(systemLanguage), data, true});
+        Engine::HeadlessOptions{.systemLanguage = std::move(systemLanguage), .dataPath = data, .internetReachable = true,
+                                .display = display});
     app = std::make_unique<Engine::Application>(platform.get(), Engine::ApplicationOptions{true, 60});
     game = std::make_unique<GameApp>(*app, &platform->Audio(), OptionsFor(data));
     driver = std::make_unique<Engine::TestDriver>(*app, *platform);

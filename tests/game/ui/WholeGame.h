@@ -2,6 +2,8 @@
 // stored guest sign-in so it goes straight to the main scene, and a test driver for taps and drags.
 #pragma once
 
+#include "engine/render/Screen.h"
+
 #include "engine/loop/Application.h"
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -18,7 +20,8 @@ namespace Varnel::Testing {
 class WholeGame {
 public:
     // A new player on a data folder of its own (removed at the end), signed in as a guest.
-    explicit WholeGame(std::string systemLanguage = "en-US");
+    // `display` is the phone's screen in pixels; the game is laid out on its aspect.
+    explicit WholeGame(std::string systemLanguage = "en-US", Engine::Vec2 display = Engine::kReferenceSize);
     ~WholeGame();
     WholeGame(const WholeGame&) = delete;
     WholeGame& operator=(const WholeGame&) = delete;

@@ -79,23 +79,9 @@ TutorialUI& BuildTutorial(Node& canvas) {
     tutorial.SetActive(false);
     auto& element = tutorial.AddComponent<Engine::UIElement>(TutorialUI::kElement, TutorialUI::kCategory);
     element.SetShowAnimation(Engine::EViewAnimation::Fade, 0.3f);
-    // The overlay is the reference screen's size, so its caption wraps within the screen; four plain
-    // bands dim what tall and wide phones show beyond it.
+    // The overlay is the whole screen, which takes the phone's aspect, so the dim reaches every edge and
+    // the caption wraps within the screen's width.
     const Engine::Color dim = Engine::Color::Rgb(0x05060C, 185);
-    const struct {
-        const char* name;
-        Engine::Vec2 min, max;
-    } bands[] = {
-        {"BleedTop", {-2000, 1920}, {2000, 2000}},
-        {"BleedBottom", {-2000, -2000}, {2000, -1920}},
-        {"BleedLeft", {-2000, 0}, {-1080, 0}},
-        {"BleedRight", {1080, 0}, {2000, 0}},
-    };
-    for (const auto& band : bands) {
-        Node& node = Full(tutorial, band.name);
-        node.Stretch(band.min, band.max);
-        Fill(node, dim);
-    }
     Node& mask = Full(tutorial, "UnMask");
     auto& overlay = mask.AddComponent<Engine::CutoutOverlay>();
     overlay.SetColor(dim);
