@@ -146,4 +146,18 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
 }
 
 } // namespace
+// Tall and wide phones get a screen of their own aspect; the tutorial's dim must still leave its targets
+// to the player's finger there, or a new player could not take the first step.
+TEST(TutorialEndToEnd, TheFirstStepsCanBeTakenOnTallAndWidePhones) {
+    for (const Engine::Vec2 display : {Engine::Vec2{1080, 2400}, Engine::Vec2{1536, 2048}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" + std::to_string(static_cast<int>(display.y)));
+        WholeGame game("en-US", display);
+        ASSERT_TRUE(game.started) << game.error;
+        ASSERT_TRUE(game.ReachMain());
+        ASSERT_TRUE(game.Visible("Tutorial"));
+        ASSERT_TRUE(game.Tap(std::string(kTabs) + "Item")) << game.error;
+        EXPECT_TRUE(game.Visible(std::string(kPanels) + "Item"));
+    }
+}
+
 } // namespace Varnel::Testing
