@@ -33,6 +33,9 @@ void BackgroundController::SetBackground(int stage) {
     if (auto* renderer = picture.Get()) {
         if (auto sprite = BattleAssets::Background(look.picture)) renderer->SetSprite(*sprite);
     }
+    if (auto* sky = backgroundMeshRenderer.Get(); sky != nullptr && !sky->GetSprite().Valid()) {
+        if (auto sprite = BattleAssets::Background("sky")) sky->SetSprite(*sprite);
+    }
     StartRoutine(CoFade(look.tint));
     FitWidth();
 }
@@ -47,6 +50,20 @@ void BackgroundController::FitWidth() {
     const float s = visible / pictureWidth;
     // The sky sits under the picture, so it scales with it.
     GetNode().SetLocalScale(Engine::Vec2{s, s});
+    // Hang the picture so that its ground line is where the units stand, whatever its scale.
+    Engine::Sprite sprite = renderer->GetSprite();
+    const float height = s * sprite.Region().height / sprite.pixelsPerUnit;
+    if (height > 0.0f) {
+        sprite.pivot = Engine::Vec2{0.5f, kPictureGround + (kGroundY - kPosition.y) / height};
+        renderer->SetSprite(sprite);
+    }
+    // The sky covers the whole view behind the picture, with room for the camera's shake.
+    if (auto* sky = backgroundMeshRenderer.Get()) {
+        const Engine::Vec2 view = camera->ViewCenter();
+        const float halfHeight = camera->OrthographicSize();
+        sky->SetSize(Engine::Vec2{visible + 2.0f, 2.0f * halfHeight + 2.0f} / s);
+        sky->GetNode().SetLocalPosition((view - kPosition) / s);
+    }
 }
 
 void BackgroundController::Hide() {

@@ -1,5 +1,7 @@
 #include "game/battle/BattleAssets.h"
 
+#include "game/state/AssetBundleDocument.h"
+
 #include <string>
 
 namespace Varnel {
@@ -9,7 +11,8 @@ namespace {
 const Engine::AssetPackStore* gPacks = nullptr;
 
 const Engine::AssetPack* Pack(Engine::EAssetBundle bundle) {
-    return gPacks != nullptr ? gPacks->At(bundle) : nullptr;
+    const Engine::AssetPackStore& store = gPacks != nullptr ? *gPacks : AssetBundleDocument::Instance().AssetBundle();
+    return store.At(bundle);
 }
 
 std::optional<Engine::Sprite> SpriteOf(Engine::EAssetBundle bundle, std::string_view name) {
@@ -68,6 +71,15 @@ std::optional<Engine::Sprite> BattleAssets::Background(std::string_view name) {
 
 std::optional<Engine::Sprite> BattleAssets::ParticleSprite(std::string_view name) {
     return SpriteOf(Engine::EAssetBundle::particle, name);
+}
+
+std::vector<Engine::Sprite> BattleAssets::EffectSprites(const Engine::EffectDefinition& effect) {
+    std::vector<Engine::Sprite> sprites;
+    for (const auto& emitter : effect.emitters) {
+        auto sprite = emitter.sprite.empty() ? std::nullopt : ParticleSprite(emitter.sprite);
+        sprites.push_back(sprite ? *sprite : Engine::Sprite{});
+    }
+    return sprites;
 }
 
 } // namespace Varnel

@@ -152,9 +152,7 @@ Core::Routine BattleController::CoBeginFloor() {
         if (auto effect = BattleAssets::Effect("ShowBoss")) {
             Engine::Node& show = enemy.GetNode().CreateChild("ShowBoss");
             auto& particles = show.AddComponent<Engine::ParticleSystem>();
-            std::vector<Engine::Sprite> sprites;
-            if (auto star = BattleAssets::ParticleSprite("star")) sprites.push_back(*star);
-            particles.SetEffect(effect, sprites);
+            particles.SetEffect(effect, BattleAssets::EffectSprites(*effect));
             particles.SetSortingOrder(20);
             particles.Play();
             show.AddComponent<ParticleController>();

@@ -113,7 +113,7 @@ TEST_F(BackendAcceptance, EveryHonestReportIsAccepted) {
     ASSERT_TRUE(PlayStage(0, 1));
     const auto* won = document.GetItems.Find(0);
     EXPECT_EQ(user.gold.Value(), goldBefore + (won != nullptr ? (*won)->getItemCount : 0));
-    EXPECT_EQ(field.result->Entries().size(), document.GetItems.Count());
+    EXPECT_EQ(field.result->RewardCount(), document.GetItems.Count());
     for (const auto& entry : document.GetItems) {
         if (entry.key != 0) {
             EXPECT_TRUE(document.UserItems.Contains(entry.key));

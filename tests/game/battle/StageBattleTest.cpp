@@ -229,7 +229,7 @@ TEST_F(BattleTest, ResultShowsFailOrSuccessTheRewardsAndTheGoldOffer) {
     const bool won = field.hero->hp > 0;
     EXPECT_EQ(field.result->_mainText->GetText(), won ? "SUCCESS" : "FAIL");
     EXPECT_EQ(field.result->goldadsText->GetText(), "GetGold"); // no translation loaded: the key
-    ASSERT_EQ(field.result->Entries().size(), 1u);
+    ASSERT_EQ(field.result->RewardCount(), 1u);
     EXPECT_EQ(ResultUI::GoldAmount(3, 5), 1000);
     EXPECT_EQ(ResultUI::GoldAmount(2, 2), 800);
     EXPECT_EQ(ResultUI::GoldAmount(2'000'000, 0), 400'000'000);
