@@ -56,12 +56,19 @@ void BackgroundController::FitWidth() {
     if (height > 0.0f) {
         sprite.pivot = Engine::Vec2{0.5f, kPictureGround + (kGroundY - kPosition.y) / height};
         renderer->SetSprite(sprite);
+        const float width = sprite.Region().width / sprite.pixelsPerUnit;
+        for (auto [wing, side] : {std::pair{leftWing.Get(), -1.0f}, std::pair{rightWing.Get(), 1.0f}}) {
+            if (wing == nullptr) continue;
+            wing->SetSprite(sprite);
+            wing->SetFlipX(true);
+            wing->GetNode().SetLocalPosition(Engine::Vec2{side * width, 0.0f});
+        }
     }
     // The sky covers the whole view behind the picture, with room for the camera's shake.
     if (auto* sky = backgroundMeshRenderer.Get()) {
         const Engine::Vec2 view = camera->ViewCenter();
         const float halfHeight = camera->OrthographicSize();
-        sky->SetSize(Engine::Vec2{visible + 2.0f, 2.0f * halfHeight + 2.0f} / s);
+        sky->SetSize(Engine::Vec2{3.0f * visible, 2.0f * halfHeight + 8.0f} / s);
         sky->GetNode().SetLocalPosition((view - kPosition) / s);
     }
 }

@@ -36,6 +36,9 @@ public:
     // The picture's renderer (on this node) and the sky's, whose material holds "_ColorLow".
     Engine::ComponentRef<Engine::SpriteRenderer> picture;
     Engine::ComponentRef<Engine::SpriteRenderer> backgroundMeshRenderer;
+    // Mirrored copies of the picture left and right of it, for screens wider than the reference one.
+    Engine::ComponentRef<Engine::SpriteRenderer> leftWing;
+    Engine::ComponentRef<Engine::SpriteRenderer> rightWing;
 
     void SetBackground(int stage);
     // Snaps the sky back to the neutral tint and hides the scenery.

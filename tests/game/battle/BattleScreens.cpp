@@ -10,6 +10,11 @@
 #include "game/state/GameDocument.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/ViewManager.h"
+#include "game/net/EquipItem.h"
+#include "game/net/SetBuff.h"
+#include "game/net/StatUpgrade.h"
+#include "game/state/ItemTableGameRules.h"
+#include "tables/EquipTable.h"
 
 #include <iostream>
 #include <string>
@@ -94,9 +99,25 @@ int main(int argc, char** argv) {
         won = won || success;
         lost = lost || !success;
         if (!success) {
-            // The result screen's offer: the attack buff for the next fight.
-            run.Driver().Tap("SceneMain/MasterCanvas/BattleResult/Panel/loserBtns/AtkAds");
-            run.RunFor(60.0, [&] { closeAds(); return user.atktime.Value() != 0; });
+            // What a player does after a defeat: wear what was won, take the free levels and both
+            // buffs (the events the hero and result screens send).
+            for (const auto& entry : GameDocument::Instance().UserItems) {
+                const auto& item = *entry.value;
+                if (item.type != EItemType::Item || !item.equipTable || IsEquip(item)) continue;
+                bool done = false;
+                Web::EquipItem::SendPacket(item.equipTable->type, item.invenID, [&] { done = true; });
+                run.RunFor(5.0, [&] { return done; });
+            }
+            for (const EStat stat : {EStat::ATK, EStat::HP}) {
+                const int level = stat == EStat::ATK ? user.atk.Value() : user.hp.Value();
+                if (user.gold.Value() < static_cast<std::int64_t>(level) * 1000) continue;
+                bool done = false;
+                Web::StatUpgrade::SendPacket(stat, [&] { done = true; });
+                run.RunFor(5.0, [&] { return done; });
+            }
+            if (user.atktime.Value() == 0) Web::SetBuff::SendPacket(EStat::ATK);
+            if (user.hptime.Value() == 0) Web::SetBuff::SendPacket(EStat::HP);
+            run.RunFor(2.0);
         }
         run.Driver().Tap("SceneMain/MasterCanvas/BattleResult/Panel/CloseBtn");
         run.RunFor(1.0);

@@ -64,23 +64,23 @@ Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, 
 // scenery covers it; the tower runs are fought in front of it.
 void BuildTowerHall(Engine::Node& root) {
     Engine::Node& hall = root.CreateChild("TowerHall");
-    hall.SetLocalPosition(Engine::Vec2{0.0f, 4.0f});
+    hall.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
     auto& sky = hall.AddComponent<Engine::SpriteRenderer>();
-    sky.SetSize(Engine::Vec2{9.0f, 12.0f});
+    sky.SetSize(Engine::Vec2{16.0f, 14.0f});
     sky.SetSortingOrder(kHallOrder);
     sky.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x4A3C8C));
     sky.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x141A33));
     Engine::Node& floor = root.CreateChild("TowerFloor");
     floor.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 4.0f});
     auto& stone = floor.AddComponent<Engine::SpriteRenderer>();
-    stone.SetSize(Engine::Vec2{9.0f, 8.0f});
+    stone.SetSize(Engine::Vec2{16.0f, 8.0f});
     stone.SetSortingOrder(kHallOrder + 1);
     stone.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x5A5078));
     stone.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x1C1830));
     Engine::Node& edge = root.CreateChild("TowerFloorEdge");
     edge.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 0.03f});
     auto& line = edge.AddComponent<Engine::SpriteRenderer>();
-    line.SetSize(Engine::Vec2{9.0f, 0.08f});
+    line.SetSize(Engine::Vec2{16.0f, 0.08f});
     line.SetSortingOrder(kHallOrder + 2);
     line.SetColor(Engine::Color::Rgb(0x8C7FB8));
 }
@@ -228,6 +228,11 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.background = &background.AddComponent<BackgroundController>();
     field.background->picture = &picture;
     field.background->backgroundMeshRenderer = &skyRenderer;
+    for (const char* name : {"LeftWing", "RightWing"}) {
+        auto& wing = background.CreateChild(name).AddComponent<Engine::SpriteRenderer>();
+        wing.SetSortingOrder(kPictureOrder);
+        (name[0] == 'L' ? field.background->leftWing : field.background->rightWing) = &wing;
+    }
 
     field.hero = &BuildUnit(root, "Hero", kHeroHome);
     field.hero->GetNode().SetTag("Player");
