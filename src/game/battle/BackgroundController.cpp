@@ -33,9 +33,6 @@ void BackgroundController::SetBackground(int stage) {
     if (auto* renderer = picture.Get()) {
         if (auto sprite = BattleAssets::Background(look.picture)) renderer->SetSprite(*sprite);
     }
-    if (auto* sky = backgroundMeshRenderer.Get(); sky != nullptr && !sky->GetSprite().Valid()) {
-        if (auto sprite = BattleAssets::Background("sky")) sky->SetSprite(*sprite);
-    }
     StartRoutine(CoFade(look.tint));
     FitWidth();
 }
@@ -68,7 +65,7 @@ void BackgroundController::FitWidth() {
     if (auto* sky = backgroundMeshRenderer.Get()) {
         const Engine::Vec2 view = camera->ViewCenter();
         const float halfHeight = camera->OrthographicSize();
-        sky->SetSize(Engine::Vec2{3.0f * visible, 2.0f * halfHeight + 8.0f} / s);
+        sky->SetSize(Engine::Vec2{1.5f * visible, 2.6f * halfHeight + 1.0f} / s);
         sky->GetNode().SetLocalPosition((view - kPosition) / s);
     }
 }

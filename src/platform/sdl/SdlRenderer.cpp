@@ -216,8 +216,13 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     }
     key.width = width;
     key.height = height;
+    // A textured quad of one colour is baked untinted and tinted by the texture's colour and alpha
+    // modulation, so a colour that changes every frame (a fading particle) reuses its bake.
+    const bool modulated = image != nullptr && quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
+                           quad.colors[0] == quad.colors[3] && quad.colors[0] != Color::White();
+    const Color mod = modulated ? quad.colors[0] : Color::White();
     for (std::size_t i = 0; i < 4; ++i) {
-        const Color c = quad.colors[i];
+        const Color c = modulated ? Color::White() : quad.colors[i];
         key.colors[i] = (static_cast<std::uint32_t>(c.r) << 24) | (static_cast<std::uint32_t>(c.g) << 16) |
                         (static_cast<std::uint32_t>(c.b) << 8) | c.a;
     }
@@ -231,9 +236,11 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     }
     if (!baked) return false;
     baked->lastUsed = _frame;
-    SDL_SetTextureBlendMode(baked->texture, baked->opaque && quad.blend == EBlend::Alpha
+    SDL_SetTextureBlendMode(baked->texture, baked->opaque && mod.a == 255 && quad.blend == EBlend::Alpha
                                                 ? SDL_BLENDMODE_NONE
                                                 : BlendOf(quad.blend));
+    SDL_SetTextureColorMod(baked->texture, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(baked->texture, mod.a);
     const SDL_Rect dest{x0, y0, width, height};
     SDL_RenderCopy(_renderer, baked->texture, nullptr, &dest);
     ++_drawCalls;

@@ -22,6 +22,7 @@
 #include "game/battle/InfinityStageResultUI.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/RestulItemPrefab.h"
+#include "game/battle/SkyRenderer.h"
 #include "game/battle/UnitController.h"
 #include "game/ui/InfiniteScrollView.h"
 #include "game/ui/layout/UISkin.h"
@@ -65,7 +66,7 @@ Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, 
 void BuildTowerHall(Engine::Node& root) {
     Engine::Node& hall = root.CreateChild("TowerHall");
     hall.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
-    auto& sky = hall.AddComponent<Engine::SpriteRenderer>();
+    auto& sky = hall.AddComponent<SkyRenderer>();
     sky.SetSize(Engine::Vec2{16.0f, 14.0f});
     sky.SetSortingOrder(kHallOrder);
     sky.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x4A3C8C));
@@ -220,7 +221,7 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     picture.SetSortingOrder(kPictureOrder);
     Engine::Node& sky = background.CreateChild("Sky");
     sky.SetLocalPosition(Engine::Vec2{0.0f, 8.0f});
-    auto& skyRenderer = sky.AddComponent<Engine::SpriteRenderer>();
+    auto& skyRenderer = sky.AddComponent<SkyRenderer>();
     skyRenderer.SetSize(Engine::Vec2{14.0f, 22.0f});
     skyRenderer.SetSortingOrder(kSkyOrder);
     skyRenderer.GetMaterial().SetColor("_ColorLow", BackgroundController::originalColor);
