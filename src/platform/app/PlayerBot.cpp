@@ -541,7 +541,8 @@ void PlayerBot::FightStage() {
     ++_report.battles;
     if (!FollowBattle("BattleResult")) return;
     const std::string headline = TextOf({"BattleResult", "Panel"}).value_or("");
-    const bool lost = Sees({"BattleResult", "loserBtns"});
+    // The offers (loserBtns) show after every stage; the headline tells a defeat.
+    const bool lost = TextOf({"BattleResult", "MainText"}).value_or("") == "FAIL";
     if (lost) {
         if (chosen == _report.last.openStage) {
             _failures = _failedStage == chosen ? _failures + 1 : 1;
@@ -672,7 +673,7 @@ void PlayerBot::FollowTutorial() {
     if (!Tap({"StageInfo", "Start"})) return;
     ++_report.battles;
     if (!FollowBattle("BattleResult")) return;
-    if (!Sees({"BattleResult", "loserBtns"})) ++_report.stageClears;
+    if (TextOf({"BattleResult", "MainText"}).value_or("") == "SUCCESS") ++_report.stageClears;
     Tap({"BattleResult", "CloseBtn"});
     WaitFor([&] { return !Sees({"BattleResult"}); }, kAnswerSeconds);
     if (Sees({"Tutorial"})) Problem("the tutorial is still shown after the first battle");

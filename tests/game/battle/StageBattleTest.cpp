@@ -11,6 +11,7 @@
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/util/Utilize.h"
 #include "game/state/ItemTableGameRules.h"
 #include "sim/BattleTables.h"
 #include "sim/StageSim.h"
@@ -229,6 +230,14 @@ TEST_F(BattleTest, ResultShowsFailOrSuccessTheRewardsAndTheGoldOffer) {
     const bool won = field.hero->hp > 0;
     EXPECT_EQ(field.result->_mainText->GetText(), won ? "SUCCESS" : "FAIL");
     EXPECT_EQ(field.result->goldadsText->GetText(), "GetGold"); // no translation loaded: the key
+    // With the term's text, the amount for levels 3 and 5 is max(800, 200 x 5).
+    Utilize::Instance().SetTranslator([](std::string_view key) -> std::optional<std::string> {
+        if (key == "GetGold") return std::string("Get {0} gold");
+        return std::nullopt;
+    });
+    field.result->AfterShow();
+    Utilize::Instance().SetTranslator({});
+    EXPECT_EQ(field.result->goldadsText->GetText(), "Get 1000 gold");
     ASSERT_EQ(field.result->RewardCount(), 1u);
     EXPECT_EQ(ResultUI::GoldAmount(3, 5), 1000);
     EXPECT_EQ(ResultUI::GoldAmount(2, 2), 800);
