@@ -1,6 +1,8 @@
 #include "game/battle/layout/BattleFieldLayout.h"
 
 #include "engine/anim/CameraShake.h"
+#include "engine/anim/ParticleSystem.h"
+#include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -15,6 +17,7 @@
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
 #include "game/battle/BattleController.h"
+#include "game/battle/ClickParticle.h"
 #include "game/battle/DamageText.h"
 #include "game/battle/HeroAttachment.h"
 #include "game/battle/HitPointBar.h"
@@ -191,6 +194,18 @@ InfinityStageResultUI& BattleFieldLayout::BuildInfinityResult(Engine::Node& canv
 BattleField BattleFieldLayout::BuildMainScenePart(Engine::Scene& scene, Engine::Node& masterCanvas) {
     Options options;
     options.masterCanvas = &masterCanvas;
+    // The tap burst lives across scenes: one is enough.
+    auto& app = scene.App();
+    if (app.FindComponentOfType<ClickParticle>(Engine::EFind::IncludeInactive) == nullptr) {
+        if (auto effect = BattleAssets::Effect("TouchBurst")) {
+            Engine::Node& touch = scene.CreateRoot("ClickParticle");
+            Engine::Node& burst = touch.CreateChild("TouchBurst");
+            auto& particles = burst.AddComponent<Engine::ParticleSystem>();
+            particles.SetEffect(effect, BattleAssets::EffectSprites(*effect));
+            particles.SetSortingOrder(100);
+            touch.AddComponent<ClickParticle>();
+        }
+    }
     // The field is the main scene's backdrop: a picture the canvas puts behind its screens would cover
     // it, since canvases draw after the world.
     if (Engine::Node* backdrop = masterCanvas.Find("Backdrop")) backdrop->SetActive(false);
