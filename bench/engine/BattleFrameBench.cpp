@@ -36,7 +36,8 @@ bool LoadPacks(std::string& error) {
     auto& store = Varnel::AssetBundleDocument::Instance().AssetBundle();
     if (store.Count() == 4) return true;
     for (const char* name : {"unit", "items", "particle", "background"}) {
-        auto pack = Engine::AssetPack::Open(std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
+        auto pack = Engine::AssetPack::Open(
+            std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
         if (!pack) return false;
         store.Add(std::move(pack));
     }
@@ -86,7 +87,9 @@ void BM_BattleFrameSoftwareRenderer(benchmark::State& state) {
         state.SkipWithError("the battle field did not load");
         return;
     }
-    auto row = [&](int key) { return std::make_shared<Varnel::ItemTable::Data>(**tables.ItemTable->Find(key)); };
+    auto row = [&](int key) {
+        return std::make_shared<Varnel::ItemTable::Data>(**tables.ItemTable->Find(key));
+    };
     field.hero->unitData.SetValue(row(Varnel::kHeroItemKey));
     field.enemy->unitData.SetValue(row(1));
     field.hero->PlayAnimation("Walk", true);
@@ -106,7 +109,9 @@ void BM_BattleFrameSoftwareRenderer(benchmark::State& state) {
         // Every number is re-struck once a second, a tenth of a second apart, so all ten are always
         // somewhere in their rise and fade; the sky starts a new fade every 5 s; the effect bursts again.
         const int slot = static_cast<int>(frame % 60);
-        if (slot % 6 == 0) numbers[static_cast<std::size_t>(slot / 6)]->SetDmgText(field.enemy->GetNode().WorldPosition(), 120 + slot);
+        if (slot % 6 == 0)
+            numbers[static_cast<std::size_t>(slot / 6)]->SetDmgText(field.enemy->GetNode().WorldPosition(),
+                                                                    120 + slot);
         if (frame % 300 == 0) field.background->SetBackground(static_cast<int>((frame / 300) % 5));
         if (frame % 60 == 0) particles.Play();
         ++frame;
@@ -126,7 +131,8 @@ void BM_BattleFrameSoftwareRenderer(benchmark::State& state) {
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
         state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["p99_ms"] = times[static_cast<std::size_t>(0.99 * static_cast<double>(times.size() - 1))];
+        state.counters["p99_ms"] =
+            times[static_cast<std::size_t>(0.99 * static_cast<double>(times.size() - 1))];
     }
 }
 

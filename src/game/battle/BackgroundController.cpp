@@ -8,11 +8,16 @@ namespace Varnel {
 
 BackgroundController::StageLook BackgroundController::LookOf(int stage) {
     switch (stage) {
-    case 0: return {"stage1", originalColor};
-    case 1: return {"stage2", Engine::Color{0, 0, 0, 255}};
-    case 2: return {"stage3", Engine::Color{175, 125, 90, 255}};
-    case 3: return {"stage4", Engine::Color{120, 150, 100, 255}};
-    default: return {"stage5", Engine::Color{255, 100, 130, 255}};
+    case 0:
+        return {"stage1", originalColor};
+    case 1:
+        return {"stage2", Engine::Color{0, 0, 0, 255}};
+    case 2:
+        return {"stage3", Engine::Color{175, 125, 90, 255}};
+    case 3:
+        return {"stage4", Engine::Color{120, 150, 100, 255}};
+    default:
+        return {"stage5", Engine::Color{255, 100, 130, 255}};
     }
 }
 

@@ -11,7 +11,8 @@ namespace {
 const Engine::AssetPackStore* gPacks = nullptr;
 
 const Engine::AssetPack* Pack(Engine::EAssetBundle bundle) {
-    const Engine::AssetPackStore& store = gPacks != nullptr ? *gPacks : AssetBundleDocument::Instance().AssetBundle();
+    const Engine::AssetPackStore& store =
+        gPacks != nullptr ? *gPacks : AssetBundleDocument::Instance().AssetBundle();
     return store.At(bundle);
 }
 
@@ -44,7 +45,9 @@ std::shared_ptr<const Engine::SkeletonAsset> BattleAssets::GetSkeletonImage(cons
 std::optional<Engine::Sprite> BattleAssets::GetImage(const ItemTable::Data& record) {
     const Engine::AssetPack* pack = Pack(Engine::EAssetBundle::items);
     if (pack == nullptr) return std::nullopt;
-    const char* atlas = record.type == EItemType::Goods ? "UI" : record.type == EItemType::Item ? "items" : nullptr;
+    const char* atlas = record.type == EItemType::Goods  ? "UI"
+                        : record.type == EItemType::Item ? "items"
+                                                         : nullptr;
     if (atlas != nullptr) {
         if (auto sprite = pack->GetAtlasSprite(atlas, record.spritename)) return *sprite;
     }

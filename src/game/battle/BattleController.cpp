@@ -1,5 +1,6 @@
 #include "game/battle/BattleController.h"
 
+#include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Tween.h"
 #include "engine/render/Camera.h"
 #include "engine/services/AudioManager.h"
@@ -7,9 +8,8 @@
 #include "engine/ui/Text.h"
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
-#include "game/battle/ParticleController.h"
-#include "engine/anim/ParticleSystem.h"
 #include "game/battle/BonusItem.h"
+#include "game/battle/ParticleController.h"
 #include "game/battle/UnitController.h"
 #include "game/net/ClearStage.h"
 #include "game/state/DataManager.h"

@@ -15,9 +15,10 @@ void HeroAttachment::Start() {
     // A new skeleton (the hero's record set after start, or set again) comes with its default weapon:
     // dress it again with the one worn. The unit's own subscription, made before, has re-dressed it.
     if (auto* unit = GetNode().GetComponent<UnitController>()) {
-        Subscriptions().Add(unit->unitData.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>&) {
-            OnWeapon(DataManager::Instance().USER.weapon.Value());
-        }));
+        Subscriptions().Add(
+            unit->unitData.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>&) {
+                OnWeapon(DataManager::Instance().USER.weapon.Value());
+            }));
     }
 }
 

@@ -28,8 +28,8 @@ void RestulItemPrefab::Build(Engine::Node& root) {
 void RestulItemPrefab::Init() {
     if (_initialised) return;
     _initialised = true;
-    Subscriptions().Add(ItemInfo.SubscribeSkipCurrent(
-        [this](const std::shared_ptr<ItemTable::Data>& item) { Show(item); }));
+    Subscriptions().Add(
+        ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& item) { Show(item); }));
 }
 
 void RestulItemPrefab::SetData(const UI::ScrollView::ScrollData& item) {

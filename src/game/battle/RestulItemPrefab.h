@@ -12,7 +12,7 @@
 namespace Engine {
 class ImageView;
 class Text;
-}
+} // namespace Engine
 
 namespace Varnel {
 

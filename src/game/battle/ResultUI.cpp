@@ -68,13 +68,16 @@ void ResultUI::Init() {
     player = FindPlayerUnit();
     if (closeBtn != nullptr) Subscriptions().Add(closeBtn->OnClick([this] { CloseResult(player.Get()); }));
     if (goldads != nullptr) {
-        Subscriptions().Add(goldads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::GetGold)); }));
+        Subscriptions().Add(
+            goldads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::GetGold)); }));
     }
     if (atkads != nullptr) {
-        Subscriptions().Add(atkads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::ATK)); }));
+        Subscriptions().Add(
+            atkads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::ATK)); }));
     }
     if (hpads != nullptr) {
-        Subscriptions().Add(hpads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::HP)); }));
+        Subscriptions().Add(
+            hpads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::HP)); }));
     }
     Subscriptions().Add(GameDocument::Instance().StagePlayCount.Subscribe([this](const int& count) {
         if (count != 5 || DataManager::Instance().USER.admove.Value() != 0) return;

@@ -2,7 +2,6 @@
 // result screen and find the rewards the backend granted on the screen and among the owned items; then
 // a tower run stopped on its floor, ending with the floor and the rank on the result.
 #include "GameRun.h"
-
 #include "engine/ui/Text.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/InfinityController.h"
@@ -56,8 +55,8 @@ TEST(BattleEndToEnd, AStageAndATowerRunEndOnTheirResultsWithWhatTheBackendGrante
         }
     }
     EXPECT_TRUE(goldShown);
-    const std::string headline = run.App().FindComponentOfType<ResultUI>(Engine::EFind::IncludeInactive)
-                                     ->_mainText->GetText();
+    const std::string headline =
+        run.App().FindComponentOfType<ResultUI>(Engine::EFind::IncludeInactive)->_mainText->GetText();
     EXPECT_TRUE(headline == "SUCCESS" || headline == "FAIL") << headline;
     ASSERT_TRUE(run.Driver().Tap(kResultClose));
     ASSERT_TRUE(run.RunFor(2.0, [&] { return !run.Driver().IsVisible(kResultClose); }));

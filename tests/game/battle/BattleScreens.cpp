@@ -2,17 +2,16 @@
 // entrance, both result screens and a tower run, in a language on one screen size.
 //   fb_battle_screens OUT_DIR [language] [width] [height]
 #include "GameRun.h"
-
+#include "engine/services/PlayerPrefs.h"
+#include "engine/ui/ViewManager.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/UnitController.h"
-#include "game/state/DataManager.h"
-#include "game/state/GameDocument.h"
-#include "engine/services/PlayerPrefs.h"
-#include "engine/ui/ViewManager.h"
 #include "game/net/EquipItem.h"
 #include "game/net/SetBuff.h"
 #include "game/net/StatUpgrade.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
 #include "game/state/ItemTableGameRules.h"
 #include "tables/EquipTable.h"
 
@@ -31,7 +30,8 @@ int main(int argc, char** argv) {
     const int width = argc > 3 ? std::stoi(argv[3]) : 540;
     const int height = argc > 4 ? std::stoi(argv[4]) : 960;
     std::filesystem::create_directories(out);
-    const std::string prefix = (out / (language + "-" + std::to_string(width) + "x" + std::to_string(height))).string();
+    const std::string prefix =
+        (out / (language + "-" + std::to_string(width) + "x" + std::to_string(height))).string();
 
     Testing::GameRun run(language);
     std::string error;
@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
         return false;
     };
     auto save = [&](const std::string& name) {
-        run.RunFor(40.0, [&] { closeAds(); return !run.Driver().IsVisible("HouseAds/Overlay"); });
+        run.RunFor(40.0, [&] {
+            closeAds();
+            return !run.Driver().IsVisible("HouseAds/Overlay");
+        });
         const std::string file = prefix + "-" + name + ".png";
         if (!run.SaveFrame(file, width, height)) {
             std::cerr << "fb_battle_screens: " << run.Driver().LastError() << "\n";
@@ -60,7 +63,9 @@ int main(int argc, char** argv) {
     UnitController* hero = battle._playerChar.Get();
     UnitController* enemy = battle._enemyChar.Get();
     auto& user = DataManager::Instance().USER;
-    const auto resultShown = [&] { return run.Driver().IsVisible("SceneMain/MasterCanvas/BattleResult/Panel/CloseBtn"); };
+    const auto resultShown = [&] {
+        return run.Driver().IsVisible("SceneMain/MasterCanvas/BattleResult/Panel/CloseBtn");
+    };
     bool struck = false;
     bool boss = false;
     bool won = false;
@@ -133,7 +138,8 @@ int main(int argc, char** argv) {
     // Stopped on the floor under way, as the stop button does.
     run.RunFor(30.0);
     tower.EndStage();
-    run.RunFor(60.0, [&] { return run.Driver().IsVisible("SceneMain/MasterCanvas/InfinityResult/Panel/CloseBtn"); });
+    run.RunFor(
+        60.0, [&] { return run.Driver().IsVisible("SceneMain/MasterCanvas/InfinityResult/Panel/CloseBtn"); });
     run.RunFor(0.8);
     save("tower-result");
     return 0;

@@ -1,7 +1,6 @@
 // The battle's scenery on the virtual clock: the stage picture and the sky's tint, and the hero's weapon
 // following the one worn (with the shipped unit pack, so the skeleton has its weapon slot).
 #include "BattleFixture.h"
-
 #include "engine/assets/AssetPack.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -59,7 +58,8 @@ protected:
     void SetUp() override {
         std::string error;
         for (const char* name : {"unit", "items", "particle", "background"}) {
-            auto pack = Engine::AssetPack::Open(std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
+            auto pack = Engine::AssetPack::Open(
+                std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
             ASSERT_TRUE(pack) << error;
             packs.Add(std::move(pack));
         }

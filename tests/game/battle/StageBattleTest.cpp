@@ -1,7 +1,6 @@
 // The stage loop on the virtual clock: what it reports, the boss entrance, the mode's multiplier, the
 // hero's hit points across floors, bonus items and a refused report.
 #include "BattleFixture.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
@@ -11,8 +10,8 @@
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/util/Utilize.h"
 #include "game/state/ItemTableGameRules.h"
+#include "game/util/Utilize.h"
 #include "sim/BattleTables.h"
 #include "sim/StageSim.h"
 #include "tables/TableManager.h"
@@ -61,22 +60,26 @@ TEST_P(StageReport, SendsTheFloorsClearedAsTheReSimulationFindsThem) {
     EXPECT_EQ(field.hero->hp, expected.heroHpLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StageReport,
-                         ::testing::Values(ReportCase{.name = "FullClear", .hero = {.atkLevel = 60, .hpLevel = 200},
-                                                      .stage = 0, .mode = 1},
-                                           ReportCase{.name = "FallsOnFloorOne", .hero = {}, .stage = 0, .mode = 1},
-                                           ReportCase{.name = "FallsMidStage",
-                                                      .hero = {.atkLevel = 2, .hpLevel = 8},
-                                                      .stage = 0, .mode = 1},
-                                           ReportCase{.name = "GearedFallsLater",
-                                                      .hero = {.atkLevel = 1, .hpLevel = 3, .weaponKey = 22,
-                                                               .weaponGrade = 2, .armorKey = 28, .armorGrade = 1},
-                                                      .stage = 2, .mode = 1},
-                                           ReportCase{.name = "HardWithGear",
-                                                      .hero = {.atkLevel = 8, .hpLevel = 30, .weaponKey = 24,
-                                                               .weaponGrade = 3, .armorKey = 30},
-                                                      .stage = 3, .mode = 3}),
-                         [](const ::testing::TestParamInfo<ReportCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageReport,
+    ::testing::Values(
+        ReportCase{.name = "FullClear", .hero = {.atkLevel = 60, .hpLevel = 200}, .stage = 0, .mode = 1},
+        ReportCase{.name = "FallsOnFloorOne", .hero = {}, .stage = 0, .mode = 1},
+        ReportCase{.name = "FallsMidStage", .hero = {.atkLevel = 2, .hpLevel = 8}, .stage = 0, .mode = 1},
+        ReportCase{.name = "GearedFallsLater",
+                   .hero = {.atkLevel = 1,
+                            .hpLevel = 3,
+                            .weaponKey = 22,
+                            .weaponGrade = 2,
+                            .armorKey = 28,
+                            .armorGrade = 1},
+                   .stage = 2,
+                   .mode = 1},
+        ReportCase{.name = "HardWithGear",
+                   .hero = {.atkLevel = 8, .hpLevel = 30, .weaponKey = 24, .weaponGrade = 3, .armorKey = 30},
+                   .stage = 3,
+                   .mode = 3}),
+    [](const ::testing::TestParamInfo<ReportCase>& param) { return std::string(param.param.name); });
 
 TEST_F(BattleTest, FullClearSendsTenAndADefeatOnFloorOneSendsZero) {
     Build({.atkLevel = 60, .hpLevel = 200});
@@ -177,9 +180,10 @@ TEST_F(BattleTest, AtMostOneBonusItemPerRunAndOnePayOut) {
     bonus->itemBtn->Press();
     ASSERT_EQ(Events("setbonusitem").size(), 1u);
     EXPECT_EQ(Attribute(Events("setbonusitem")[0], "type"), 2);
-    backend->Answer(0, ScriptedBackend::Success(
-                           Web::JSONNode{{"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kDiamondItemKey},
-                                                                                       {"count", 77}}})}}));
+    backend->Answer(
+        0,
+        ScriptedBackend::Success(Web::JSONNode{
+            {"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kDiamondItemKey}, {"count", 77}}})}}));
     app.RunFrame();
     app.RunFrame();
     EXPECT_EQ(DataManager::Instance().USER.diamond.Value(), 77);

@@ -23,8 +23,8 @@
 #include "game/battle/HitPointBar.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/InfinityStageResultUI.h"
-#include "game/battle/ResultUI.h"
 #include "game/battle/RestulItemPrefab.h"
+#include "game/battle/ResultUI.h"
 #include "game/battle/SkyRenderer.h"
 #include "game/battle/UnitController.h"
 #include "game/ui/InfiniteScrollView.h"
@@ -54,8 +54,8 @@ UnitController& BuildUnit(Engine::Node& field, const char* name, Engine::Vec2 ho
     return node.AddComponent<UnitController>();
 }
 
-Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, float size, Engine::Vec2 anchor,
-                      Engine::Vec2 box, Engine::Vec2 position) {
+Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, float size,
+                      Engine::Vec2 anchor, Engine::Vec2 box, Engine::Vec2 position) {
     Engine::Node& node = parent.CreateChild(name, Engine::ETransformKind::Rect);
     node.Place(anchor, box, position);
     auto& label = node.AddComponent<Engine::Text>(text, size);
@@ -139,7 +139,8 @@ ResultUI& BattleFieldLayout::BuildResult(Engine::Node& canvas) {
     auto& screen = root.AddComponent<ResultUI>();
     screen._mainText = &Headline(*card, "MainText", 110.0f);
 
-    Engine::Node& caption = Skin::Centered(*card, "RewardsTitle", {0.5f, 1.0f}, {800.0f, 70.0f}, {0.0f, -245.0f});
+    Engine::Node& caption =
+        Skin::Centered(*card, "RewardsTitle", {0.5f, 1.0f}, {800.0f, 70.0f}, {0.0f, -245.0f});
     Skin::TermLabel(caption, "Battle_Rewards", 46.0f, Skin::kInk);
     Engine::Node& list = Skin::Centered(*card, "ScrollView", {0.5f, 1.0f}, {820.0f, 260.0f}, {0.0f, -420.0f});
     Skin::Panel(list, Engine::Color::Rgb(0xE6DCC6));
@@ -168,7 +169,8 @@ ResultUI& BattleFieldLayout::BuildResult(Engine::Node& canvas) {
 
 InfinityStageResultUI& BattleFieldLayout::BuildInfinityResult(Engine::Node& canvas) {
     Engine::Node* card = nullptr;
-    Engine::Node& root = BuildPopup(canvas, InfinityStageResultUI::kElement, Engine::Vec2{820.0f, 860.0f}, card);
+    Engine::Node& root =
+        BuildPopup(canvas, InfinityStageResultUI::kElement, Engine::Vec2{820.0f, 860.0f}, card);
     auto& screen = root.AddComponent<InfinityStageResultUI>();
     // The tower ticket that paid for the run, over the floor reached.
     Engine::Node& tower = Skin::Centered(*card, "Tower", {0.5f, 1.0f}, {200.0f, 200.0f}, {0.0f, -130.0f});
@@ -177,8 +179,9 @@ InfinityStageResultUI& BattleFieldLayout::BuildInfinityResult(Engine::Node& canv
     auto& ticketImage = ticket.AddComponent<Engine::ImageView>();
     ticketImage.SetRaycastTarget(false);
     ticketImage.SetPreserveAspect(true);
-    if (const auto* row = TableManager::Instance().ItemTable ? TableManager::Instance().ItemTable->Find(kTicketItemKey)
-                                                             : nullptr) {
+    if (const auto* row = TableManager::Instance().ItemTable
+                              ? TableManager::Instance().ItemTable->Find(kTicketItemKey)
+                              : nullptr) {
         if (auto sprite = BattleAssets::GetImage(**row)) ticketImage.SetSprite(*sprite);
     }
     Engine::Node& main = Skin::Centered(*card, "MainText", {0.5f, 1.0f}, {760.0f, 300.0f}, {0.0f, -380.0f});
@@ -263,8 +266,8 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.masterCanvas = canvas;
     Engine::Node& hud = canvas->CreateChild("BattleHud", Engine::ETransformKind::Rect);
     hud.Stretch();
-    field.floorText = &AddText(hud, "FloorText", "", 96.0f, Engine::Vec2{0.5f, 1.0f}, Engine::Vec2{1000.0f, 140.0f},
-                               Engine::Vec2{0.0f, -215.0f});
+    field.floorText = &AddText(hud, "FloorText", "", 96.0f, Engine::Vec2{0.5f, 1.0f},
+                               Engine::Vec2{1000.0f, 140.0f}, Engine::Vec2{0.0f, -215.0f});
     field.floorText->SetAlpha(0.0f);
     if (options.ownDamageText) {
         Engine::Node& numbers = hud.CreateChild("DamageText", Engine::ETransformKind::Rect);

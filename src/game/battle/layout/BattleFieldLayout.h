@@ -12,7 +12,7 @@ namespace Engine {
 class Camera;
 class Scene;
 class Text;
-}
+} // namespace Engine
 
 namespace Varnel {
 
