@@ -48,7 +48,8 @@ TEST_P(StageReport, SendsTheFloorsClearedAsTheReSimulationFindsThem) {
 
     ASSERT_TRUE(field.battle->BattleStart(c.stage));
     EXPECT_TRUE(GameDocument::Instance().IsBattle.Value());
-    ASSERT_TRUE(RunUntilReport());
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return backend->WaitingCount() > 0 || (++frames, false); }));
     EXPECT_FALSE(GameDocument::Instance().IsBattle.Value());
     EXPECT_FALSE(field.battle->_coMain.has_value());
     EXPECT_EQ(GameDocument::Instance().StagePlayCount.Value(), 1);
@@ -58,6 +59,15 @@ TEST_P(StageReport, SendsTheFloorsClearedAsTheReSimulationFindsThem) {
     EXPECT_EQ(Attribute(sent[0], "stage"), c.stage + 5 * (c.mode - 1));
     EXPECT_EQ(Attribute(sent[0], "floor"), expected.floorsCleared);
     EXPECT_EQ(field.hero->hp, expected.heroHpLeft);
+    // The timeline is the one the backend's battle-time check reasons about, frame for frame, with the
+    // lengths this field's units play ("Attack" timed by the unit itself here: 0.5 s) and the engine's
+    // order (a move's arrival runs after the routines of its frame, so a turn ends one frame later).
+    // The check itself assumes no lag and one-frame attacks, so it never expects a clear sooner than this.
+    GameServer::Sim::BattleTiming timing;
+    timing.defaultAttackFrames =
+        GameServer::Sim::BattleTiming::FramesOf(UnitController::StandInDuration("Attack"));
+    timing.turnEndLag = 1;
+    EXPECT_EQ(frames, GameServer::Sim::SimulateStage(tables, c.stage, c.mode, stats, timing).frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
