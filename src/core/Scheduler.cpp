@@ -220,8 +220,7 @@ void SecondsAwaiter::await_suspend(Routine::Handle waiting) const {
     Scheduler& scheduler = *task.scheduler;
     scheduler.BeginWait(task, waiting, EWait::Seconds);
     // A wait begun inside a frame counts from that frame's time. Negative or NaN spans wait one frame.
-    const double start =
-        scheduler._ticking || scheduler._frameOpen ? scheduler._now : scheduler._clock.Now();
+    const double start = scheduler._ticking || scheduler._frameOpen ? scheduler._now : scheduler._clock.Now();
     task.deadline = start + (seconds > 0.0 ? seconds : 0.0);
 }
 

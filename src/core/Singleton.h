@@ -29,12 +29,12 @@ constexpr bool ConstructibleFromProbes(std::index_sequence<I...>) {
 // six arguments of any types.
 template <typename T> constexpr bool HasPublicConstructor() {
     return std::is_default_constructible_v<T> || std::is_copy_constructible_v<T> ||
-           std::is_move_constructible_v<T> ||
-           []<std::size_t... N>(std::index_sequence<N...>) {
-               return ((ConstructibleFromProbes<T, AnyValue<T>>(std::make_index_sequence<N + 1>{}) ||
-                        ConstructibleFromProbes<T, AnyLvalue<T>>(std::make_index_sequence<N + 1>{})) ||
-                       ...);
-           }(std::make_index_sequence<6>{});
+           std::is_move_constructible_v<T> || []<std::size_t... N>(std::index_sequence<N...>) {
+        return ((ConstructibleFromProbes<T, AnyValue<T>>(std::make_index_sequence<N + 1>{}) ||
+                 ConstructibleFromProbes<T, AnyLvalue<T>>(std::make_index_sequence<N + 1>{})) ||
+                ...);
+    }
+    (std::make_index_sequence<6>{});
 }
 
 } // namespace detail

@@ -267,6 +267,7 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("dev_identity_provider", config.devIdentityProvider);
             s.Read("dev_identity_remote", config.devIdentityRemote);
             s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
+            s.Read("max_live_tokens", config.maxLiveTokens);
             if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");
             s.Finish();
         }
@@ -292,6 +293,12 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("request_timeout_ms", config.http.requestTimeoutMs);
             s.Read("health_timeout_ms", config.http.healthTimeoutMs);
             s.Read("access_log", config.http.accessLog);
+            s.Read("sign_ins_per_minute", config.http.signInsPerMinute);
+            s.Read("requests_per_token_per_second", config.http.requestsPerTokenPerSecond);
+            s.Read("trust_forwarded_for", config.http.trustForwardedFor);
+            if (config.http.signInsPerMinute < 0) s.Fail("sign_ins_per_minute", "must be 0 (off) or more");
+            if (config.http.requestsPerTokenPerSecond < 0)
+                s.Fail("requests_per_token_per_second", "must be 0 (off) or more");
             if (config.http.threads < 1) s.Fail("threads", "must be at least 1");
             if (config.http.ioThreads < 1) s.Fail("io_threads", "must be at least 1");
             if (config.http.maxConnections < 1) s.Fail("max_connections", "must be at least 1");
@@ -319,6 +326,13 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
         if (const toml::table* log = root.Table("log")) {
             Section s(*log, "log");
             s.Read("level", config.logLevel);
+            s.Read("format", config.logFormat);
+            if (config.logFormat != "text" && config.logFormat != "json") s.Fail("format", "must be \"text\" or \"json\"");
+            s.Finish();
+        }
+        if (const toml::table* metrics = root.Table("metrics")) {
+            Section s(*metrics, "metrics");
+            s.Read("listen", config.metricsListen);
             s.Finish();
         }
         if (const toml::table* economy = root.Table("economy")) {

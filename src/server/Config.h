@@ -96,6 +96,13 @@ struct HttpConfig {
     std::int64_t requestTimeoutMs = 10000;     // a request the store has not answered by then gets a 503
     std::int64_t healthTimeoutMs = 2000;       // /v1/health answers 503 by then whatever the store does
     bool accessLog = false; // one info line per request
+    // Rate limits, answered 429 with Retry-After; 0 turns one off. Sign-ins count per client address,
+    // everything else per bearer token.
+    std::int64_t signInsPerMinute = 60;
+    std::int64_t requestsPerTokenPerSecond = 50;
+    // Behind a proxy on this machine: take the client's address from X-Forwarded-For (its last entry)
+    // when the peer is loopback.
+    bool trustForwardedFor = false;
 };
 
 struct StoreConfig {
@@ -111,6 +118,8 @@ struct ServerConfig {
     std::string database = "sqlite:floorbreaker.db";
     std::string clientVersion = "1.1";
     std::int64_t tokenLifetimeSeconds = 7 * 24 * 3600;
+    // Live tokens an account may hold; a sign-in beyond revokes the oldest. 0: no cap.
+    std::size_t maxLiveTokens = 10;
     bool devIdentityProvider = false;
     // The development provider serves loopback clients only unless this is on too.
     bool devIdentityRemote = false;
@@ -119,6 +128,10 @@ struct ServerConfig {
     std::int64_t devCodeLifetimeSeconds = 300;
     std::string tablesDir; // the CSV tables; empty: none loaded
     std::string logLevel = "info";
+    std::string logFormat = "text"; // or "json": one object a line
+    // Where /metrics is served (Prometheus text); empty: not at all. Apart from the API by default, so
+    // it need not be reachable from where the players are.
+    std::string metricsListen = "127.0.0.1:9420";
     HttpConfig http;
     StoreConfig store;
     EconomyConfig economy;

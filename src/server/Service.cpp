@@ -47,6 +47,20 @@ void CheckDeviceRequest(const DeviceAuthRequest& request) {
     }
 }
 
+bool ValidRequestId(const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ':';
+    });
+}
+
+// The player's kept replies, oldest first: [{"id", "key", "attrs", "reply"}]. Unreadable text counts as
+// none kept rather than failing the player's every event.
+nlohmann::json ReadRecentReplies(const std::string& text) {
+    if (text.empty()) return nlohmann::json::array();
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    return parsed.is_array() ? parsed : nlohmann::json::array();
+}
+
 // The name a game-services account shows on the leaderboard. The client sends the account's e-mail
 // address; only its local part is kept, so addresses are never published.
 std::string LeaderboardName(const std::string& displayName) {
@@ -201,6 +215,7 @@ AuthReply Service::DeviceAuth(const DeviceAuthRequest& request) {
         if (auto profile = _store->LoadProfile(result.accountId))
             _leaderboard.SetProfile(result.accountId, *profile);
     }
+    if (!result.created) CapTokens(result.accountId, grant);
     spdlog::debug("event=device_auth account={} new_player={}", result.accountId, result.created);
     return Reply(result.accountId, std::move(token), result.created);
 }
@@ -241,6 +256,7 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
             }
             RefuseSuspended(target);
             _store->StoreToken(target, grant);
+            CapTokens(target, grant);
             spdlog::debug("event=gameservices_auth account={} switched={}", target,
                           current && target != *current);
             return Reply(target, std::move(token), false);
@@ -252,6 +268,7 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
                 _store->UpdateDisplayName(*current, name);
                 if (auto profile = _store->LoadProfile(*current)) _leaderboard.SetProfile(*current, *profile);
                 _store->StoreToken(*current, grant);
+                CapTokens(*current, grant);
                 spdlog::debug("event=gameservices_link account={}", *current);
                 return Reply(*current, std::move(token), false);
             case ELinkResult::IdentityTaken:
@@ -266,10 +283,18 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
         }
         const SignInResult result = _store->CreateIdentityAccount(identity->provider, identity->subject,
                                                                   NewAccountSeed(name, {}), grant);
+        if (!result.created) CapTokens(result.accountId, grant);
         spdlog::debug("event=gameservices_auth account={} new_player={}", result.accountId, result.created);
         return Reply(result.accountId, std::move(token), result.created);
     }
     throw ServiceError(EServiceError::Unavailable, "store_busy", "the identity kept changing hands");
+}
+
+void Service::CapTokens(AccountId accountId, const TokenGrant& grant) {
+    if (_config.maxLiveTokens == 0) return;
+    // Revoked tokens still cached here are asked about again within kTokenRecheckMs.
+    if (const std::int64_t revoked = _store->TrimTokens(accountId, grant.hash, _config.maxLiveTokens); revoked > 0)
+        spdlog::debug("event=tokens_capped account={} revoked={}", accountId, revoked);
 }
 
 AccountId Service::Authenticate(const std::string& token) {
@@ -333,7 +358,7 @@ std::mutex& Service::PlayerLock(AccountId accountId) {
     return _playerLocks[static_cast<std::uint64_t>(accountId) % _playerLocks.size()];
 }
 
-nlohmann::json Service::Event(const std::string& token, const EventRequest& request) {
+nlohmann::json Service::Event(const std::string& token, const EventRequest& request, const std::string& requestId) {
     const AccountId accountId = Authenticate(token);
     const RuleHandler* handler = _rules.Find(request.key);
     if (!handler) {
@@ -343,8 +368,15 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
     }
     if (request.attrs.size() > _config.http.maxAttributes) throw BadRequest("too many attributes");
     ValidateAttributes(*handler, request.attrs);
+    if (!requestId.empty() && !ValidRequestId(requestId)) {
+        throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+    }
     MaybeSyncLeaderboard();
 
+    // A reply kept with the change it answers: a retry after a lost answer (or an outcome the store could
+    // not confirm) finds it and changes nothing. Reads need none, they change nothing anyway.
+    const bool remember = !handler->readOnly && !requestId.empty();
+    const nlohmann::json attrs(request.attrs);
     nlohmann::json reply;
     PlayerTransactionResult result;
     {
@@ -353,10 +385,29 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
         result = _store->RunPlayerTransaction(
             accountId, handler->key, now, handler->readOnly, [&](PlayerState& state) {
                 // May run again when another node changed the player meanwhile, so it starts afresh.
+                nlohmann::json recent;
+                if (remember) {
+                    recent = ReadRecentReplies(state.record.recentReplies);
+                    for (const nlohmann::json& kept : recent) {
+                        if (!kept.is_object() || kept.value("id", std::string()) != requestId) continue;
+                        if (kept.value("key", std::string()) != handler->key || kept.value("attrs", nlohmann::json()) != attrs) {
+                            throw ServiceError(EServiceError::Conflict, "request_id_reused",
+                                               "this request id was sent with another event");
+                        }
+                        reply = kept.value("reply", nlohmann::json::object());
+                        return;
+                    }
+                }
                 RuleContext ctx{handler->key, request.attrs, state, _config,       *_tables,
                                 *_economy,    _leaderboard,  now,   ThreadRandom()};
                 handler->run(ctx);
                 reply = std::move(ctx.reply);
+                if (remember) {
+                    recent.push_back({{"id", requestId}, {"key", handler->key}, {"attrs", attrs}, {"reply", reply}});
+                    while (recent.size() > kRecentReplies)
+                        recent.erase(recent.begin());
+                    state.record.recentReplies = recent.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                }
             });
     }
     if (result.bestChanged) _leaderboard.Set(accountId, result.best, result.profile);

@@ -79,6 +79,8 @@ public:
     static constexpr std::int64_t kMaxLeaderboardCount = 100;
     // How long a checked token is trusted before the store is asked again (revocation, suspension).
     static constexpr std::int64_t kTokenRecheckMs = 10'000;
+    // Replies kept per player for retried events: a client retries only its latest.
+    static constexpr std::size_t kRecentReplies = 8;
 
     // Loads the tables and checks the economy against them, migrates the store and loads the
     // leaderboard from it. Throws ConfigError for a configuration that does not fit the tables.
@@ -89,8 +91,10 @@ public:
 
     AuthReply DeviceAuth(const DeviceAuthRequest& request);
     AuthReply GameServicesConnect(const GameServicesRequest& request);
-    // Runs one event for the token's player and answers its script data.
-    nlohmann::json Event(const std::string& token, const EventRequest& request);
+    // Runs one event for the token's player and answers its script data. `requestId` is the client's id
+    // of the event, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none): an event that changes the player and
+    // repeats one of its recent ids is answered with the first reply and changes nothing.
+    nlohmann::json Event(const std::string& token, const EventRequest& request, const std::string& requestId = {});
     // The top `count` entries of a leaderboard (rank counted from 1).
     std::vector<LeaderboardEntry> LeaderboardData(const std::string& token, std::string_view code,
                                                   std::int64_t count);
@@ -116,6 +120,8 @@ private:
     // Throws ServiceError Forbidden "account_suspended" for a suspended account (and drops its tokens).
     void RefuseSuspended(AccountId accountId);
     void MaybePurgeTokens();
+    // Revokes the account's oldest tokens beyond the configured cap, keeping the one just issued.
+    void CapTokens(AccountId accountId, const TokenGrant& grant);
     std::mutex& PlayerLock(AccountId accountId);
 
     ServerConfig _config;

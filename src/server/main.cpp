@@ -1,16 +1,21 @@
 // floorbreaker-server: the game backend over HTTP.
+#include "server/Backup.h"
 #include "server/Config.h"
+#include "server/ServerLog.h"
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/api/HttpApi.h"
 #include "server/api/HttpServer.h"
+#include "server/metrics/ServerMetrics.h"
 #include "server/store/StoreFactory.h"
+#include "tables/TableResources.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -68,12 +73,26 @@ bool AddressHoldsPassword(const std::string& address) {
     return address.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos;
 }
 
+// `backup DEST`: a consistent copy of the SQLite store, safe while the server runs.
+int RunBackup(const GameServer::ServerConfig& config, const std::string& destination) {
+    if (config.database.rfind("sqlite:", 0) != 0) {
+        std::fprintf(stderr, "floorbreaker-server: backup copies SQLite stores; for PostgreSQL use pg_dump "
+                             "(see the README)\n");
+        return 2;
+    }
+    const GameServer::BackupResult result = GameServer::BackupSqlite(config.database.substr(7), destination);
+    spdlog::info("event=backup_done file={} pages={} bytes={}", result.file.string(), result.pages, result.bytes);
+    std::printf("backup written to %s (%lld bytes)\n", result.file.string().c_str(),
+                static_cast<long long>(result.bytes));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"floorbreaker-server: the Floorbreaker game backend (sign-in, player state, events, "
                  "leaderboard) over HTTP"};
-    std::string listen, database, configFile, logLevel;
+    std::string listen, database, configFile, logLevel, logFormat, metricsListen, tablesDir, backupFile;
     bool noBattleTimeCheck = false;
     app.add_option("--listen", listen,
                    "HOST:PORT to listen on (default 127.0.0.1:8420; port 0 picks a free one)");
@@ -85,19 +104,30 @@ int main(int argc, char** argv) {
                    "TOML configuration file (see assets/server/floorbreaker-server.toml)")
         ->check(CLI::ExistingFile);
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error (overrides the configuration)");
+    app.add_option("--log-format", logFormat, "text (key=value) or json (overrides the configuration)");
+    app.add_option("--metrics-listen", metricsListen,
+                   "HOST:PORT for GET /metrics (default 127.0.0.1:9420; \"\" turns it off)");
+    app.add_option("--tables", tablesDir, "folder of the balance tables (default: the installed ones)")
+        ->check(CLI::ExistingDirectory);
+    CLI::App* backup = app.add_subcommand("backup", "write a consistent copy of the SQLite store to DEST while "
+                                                    "the server may run, then exit");
+    backup->add_option("DEST", backupFile, "the new backup file")->required();
+    backup->fallthrough(); // --config and --db may follow the subcommand too
     app.add_flag("--no-battle-time-check", noBattleTimeCheck,
                  "accept clears sooner than their floors could be fought (test servers played by bots on a "
                  "virtual clock)");
     CLI11_PARSE(app, argc, argv);
 
-    auto logger = spdlog::stderr_logger_mt("floorbreaker-server");
-    spdlog::set_default_logger(logger);
-    spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e%z level=%l %v");
+    GameServer::ConfigureServerLog(GameServer::ELogFormat::Text);
 
     try {
         GameServer::ServerConfig config;
         if (!configFile.empty()) config = GameServer::LoadServerConfig(configFile);
+        if (!logFormat.empty()) config.logFormat = logFormat;
+        GameServer::ConfigureServerLog(GameServer::ParseLogFormat(config.logFormat));
         if (!listen.empty()) config.listen = listen;
+        if (app.count("--metrics-listen")) config.metricsListen = metricsListen;
+        if (!tablesDir.empty()) config.tablesDir = tablesDir;
         if (!database.empty()) {
             if (AddressHoldsPassword(database)) {
                 throw GameServer::ConfigError("--db holds a password, which the process list shows: put it in "
@@ -116,7 +146,10 @@ int main(int argc, char** argv) {
             throw GameServer::ConfigError("log level must be trace, debug, info, warn, error or off");
         }
         spdlog::set_level(level);
+        if (*backup) return RunBackup(config, backupFile);
         const ListenAddress address = ParseListen(config.listen);
+        const std::optional<ListenAddress> metricsAddress =
+            config.metricsListen.empty() ? std::nullopt : std::optional(ParseListen(config.metricsListen));
 
         // Signals are taken by this thread once serving, so no handler runs inside a worker.
         sigset_t signals;
@@ -132,24 +165,35 @@ int main(int argc, char** argv) {
         if (config.http.maxConnections > fit) config.http.maxConnections = fit;
 
         // Bound before the store opens, so a busy port fails at once and creates no database file.
-        GameServer::HttpServer server(GameServer::ServerOptionsFor(config.http));
+        GameServer::ServerMetrics metrics;
+        GameServer::HttpServer server(GameServer::ServerOptionsFor(config.http, metrics.Observer()));
         std::unique_ptr<GameServer::Service> service;
         std::unique_ptr<GameServer::HttpApi> api;
         int port = 0;
+        std::string binding = config.listen;
         try {
             port = server.Listen(address.host, address.port,
                                  [&api](GameServer::HttpRequest request, GameServer::Responder responder) {
                                      api->Handle(std::move(request), std::move(responder));
                                  });
+            if (metricsAddress) {
+                binding = config.metricsListen;
+                const int metricsPort = server.Listen(metricsAddress->host, metricsAddress->port, metrics.Handler());
+                spdlog::info("event=metrics_listening host={} port={}", metricsAddress->host, metricsPort);
+            }
         } catch (const GameServer::HttpBindError& e) {
-            spdlog::error("event=listen_failed listen={} reason=\"{}\"", config.listen, e.what());
+            spdlog::error("event=listen_failed listen={} reason=\"{}\"", binding, e.what());
             std::fprintf(stderr, "floorbreaker-server: %s\n", e.what());
             return 1;
         }
 
-        spdlog::info("event=starting store={} listen={}", GameServer::RedactedAddress(config.database),
-                     config.listen);
-        service = std::make_unique<GameServer::Service>(config, GameServer::OpenStore(config.database, config.store));
+        // Named in full, so a moved or installed server shows which tables it serves.
+        if (config.tablesDir.empty()) config.tablesDir = Varnel::TableResources::DefaultRoot().string();
+        spdlog::info("event=starting store={} listen={} tables={}", GameServer::RedactedAddress(config.database),
+                     config.listen, config.tablesDir);
+        service = std::make_unique<GameServer::Service>(
+            config, metrics.TimeStore(GameServer::OpenStore(config.database, config.store)));
+        metrics.Attach(*service);
         if (service->DevIdentity()) {
             spdlog::warn("event=dev_identity_on reason=\"the development identity provider signs anyone in to "
                          "any linked account; {}\"",
@@ -170,6 +214,7 @@ int main(int argc, char** argv) {
         spdlog::info("event=stopping signal={}", received);
         server.Stop();
         api.reset();
+        metrics.Detach();
         service.reset();
         spdlog::info("event=stopped");
         return 0;

@@ -2,8 +2,8 @@
 #include "EngineFixture.h"
 #include "core/Signal.h"
 #include "core/SingletonMono.h"
-#include "engine/object/SingletonMonoHost.h"
 #include "engine/anim/Tween.h"
+#include "engine/object/SingletonMonoHost.h"
 
 namespace EngineTest {
 namespace {

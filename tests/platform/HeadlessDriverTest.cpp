@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/RecyclingView.h"
 #include "engine/ui/Text.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
@@ -90,6 +91,72 @@ TEST_F(HeadlessDriverTest, SavedFrameShowsTheWidgetsWhereTheyAre) {
     EXPECT_EQ(frame->PixelAt(190, 630), Color::Rgb(0x2080F0));
     // The invisible node is not drawn.
     EXPECT_NE(frame->PixelAt(270, 330), Color::White());
+}
+
+// Strict touches: only what a finger would hit; rows by index; texts as a player reads them; the wheel.
+TEST_F(HeadlessDriverTest, TouchesReachOnlyTheTopmostNodeAndRowsAreAddressable) {
+    Node& root = *driver.Find("Test/Canvas");
+    // A dimmer over the button takes its touches.
+    Node& dim = root.CreateChild("Dim", ETransformKind::Rect);
+    dim.Stretch();
+    dim.AddComponent<ImageView>().SetColor(Color{0, 0, 0, 120});
+    driver.RunFrames(1);
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Ok"));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_NE(driver.LastError().find("\"Test/Canvas/Ok\" is covered by \"Test/Canvas/Dim\" at (540, 1260)"),
+              std::string::npos)
+        << driver.LastError();
+    EXPECT_FALSE(driver.Drag("Test/Canvas/Ok", "Test/Canvas/Hidden"));
+    dim.SetActive(false);
+    driver.RunFrames(1);
+    EXPECT_TRUE(driver.Tap("Test/Canvas/Ok")) << driver.LastError();
+    EXPECT_EQ(clicks, 1);
+    // Its label takes no touches: a finger there presses the button, not the label.
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Ok/Label"));
+    EXPECT_NE(driver.LastError().find("is covered by \"Test/Canvas/Ok\""), std::string::npos);
+    // A node nothing under it takes touches on.
+    Node& bare = root.CreateChild("Bare", ETransformKind::Rect);
+    bare.Place({0.5f, 0.5f}, {100, 100}, {0, 600});
+    driver.RunFrames(1);
+    EXPECT_FALSE(driver.Tap("Test/Canvas/Bare"));
+    EXPECT_NE(driver.LastError().find("is not hit"), std::string::npos);
+
+    // The label a player reads: an inactive one before it is skipped.
+    Node& price = root.CreateChild("Price", ETransformKind::Rect);
+    price.CreateChild("SoldOut", ETransformKind::Rect).AddComponent<Text>("Sold out");
+    price.Find("SoldOut")->SetActive(false);
+    price.CreateChild("Amount", ETransformKind::Rect).AddComponent<Text>("1,500");
+    EXPECT_EQ(driver.GetText("Test/Canvas/Price"), "1,500");
+
+    // Same-named siblings by position; a recycling list's rows by the item they show.
+    for (int i = 0; i < 3; ++i)
+        root.CreateChild("Slot", ETransformKind::Rect).AddComponent<Text>("slot " + std::to_string(i));
+    EXPECT_EQ(driver.GetText("Test/Canvas/Slot[2]"), "slot 2");
+    EXPECT_EQ(driver.Find("Test/Canvas/Slot[3]"), nullptr);
+    EXPECT_EQ(driver.Find("Test/Canvas/Slot[x]"), nullptr);
+    Node& listNode = root.CreateChild("List", ETransformKind::Rect);
+    listNode.Place({0.5f, 0.5f}, {600, 600}, {0, 0});
+    listNode.AddComponent<ImageView>().SetColor(Color::Rgb(0x202830));
+    auto& list = listNode.AddComponent<RecyclingList>();
+    list.AddTemplate("", [](Node& row) {
+        row.SetSizeDelta({600, 200});
+        row.AddComponent<ImageView>();
+        row.CreateChild("Label", ETransformKind::Rect).AddComponent<Text>();
+    });
+    list.InitListView(40, [](RecyclingList& l, int index) -> ListItem* {
+        if (index < 0 || index >= 40) return nullptr;
+        ListItem* item = l.NewListViewItem("");
+        item->GetNode().Find("Label")->GetComponent<Text>()->SetText("row " + std::to_string(index));
+        return item;
+    });
+    driver.RunFrames(2);
+    EXPECT_EQ(driver.GetText("Test/Canvas/List/Row[1]"), "row 1");
+    EXPECT_EQ(driver.GetText("Test/Canvas/List/Row[1]/Label"), "row 1");
+    EXPECT_EQ(driver.Find("Test/Canvas/List/Row[30]"), nullptr) << "not shown until scrolled to";
+    // The wheel scrolls the list under it.
+    for (int i = 0; i < 40 && driver.Find("Test/Canvas/List/Row[8]") == nullptr; ++i)
+        ASSERT_TRUE(driver.Scroll("Test/Canvas/List", {0, 200})) << driver.LastError();
+    EXPECT_EQ(driver.GetText("Test/Canvas/List/Row[8]"), "row 8");
 }
 
 } // namespace

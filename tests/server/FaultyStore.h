@@ -76,6 +76,9 @@ public:
     std::vector<ScoreRow> LoadScores(std::int64_t afterSeq) override { return _inner->LoadScores(afterSeq); }
     std::vector<LedgerEntry> LoadLedger(AccountId accountId) override { return _inner->LoadLedger(accountId); }
     std::int64_t CountAccounts() override { return _inner->CountAccounts(); }
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override {
+        return Call("TrimTokens", [&] { return _inner->TrimTokens(accountId, newestHash, keep); });
+    }
 
 private:
 

@@ -74,11 +74,11 @@ protected:
 TEST_P(HttpApiTest, SignInLoadAndLeaderboardOverHttp) {
     EXPECT_EQ(Send("GET", "/v1/health", "").body["status"], "ok");
 
-    Answer first = Send("POST", "/v1/auth/device", R"({"device_id": "phone-1", "country": "KR"})");
+    Answer first = Send("POST", "/v1/auth/device", R"({"device_id": "test-phone-000001", "country": "KR"})");
     ASSERT_EQ(first.status, 200);
     EXPECT_EQ(first.body["new_player"], true);
     EXPECT_EQ(first.body["script"], json({{"version", "1.1"}}));
-    Answer again = Send("POST", "/v1/auth/device", R"({"device_id": "phone-1", "country": "KR"})");
+    Answer again = Send("POST", "/v1/auth/device", R"({"device_id": "test-phone-000001", "country": "KR"})");
     EXPECT_EQ(again.body["new_player"], false);
     const std::string token = again.body["token"];
 
@@ -103,7 +103,7 @@ TEST_P(HttpApiTest, SignInLoadAndLeaderboardOverHttp) {
     EXPECT_EQ(linked.body["new_player"], false);
 
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 57}})", token);
-    const std::string other = SignIn("phone-2");
+    const std::string other = SignIn("test-phone-000002");
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 12}})", other);
     Answer board = Send("GET", "/v1/leaderboard/HIGH_SCORE?count=10", "", other);
     ASSERT_EQ(board.status, 200);
@@ -114,9 +114,9 @@ TEST_P(HttpApiTest, SignInLoadAndLeaderboardOverHttp) {
 
 TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
     // An old token, expired by the time the table runs.
-    const std::string expired = SignIn("old-phone");
+    const std::string expired = SignIn("test-old-phone-0001");
     _clock.nowMs += _service->Config().tokenLifetimeSeconds * 1000 + 1;
-    const std::string token = SignIn("phone-1");
+    const std::string token = SignIn("test-phone-000001");
     const json before = GetItem(token);
     const std::int64_t accounts = _service->Store().CountAccounts();
 
@@ -145,8 +145,12 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
          "bad_request"},
         {"device id too long", "POST", "/v1/auth/device",
          json{{"device_id", std::string(129, 'd')}, {"country", "KR"}}.dump(), "", 400, "bad_request"},
-        {"country with quotes", "POST", "/v1/auth/device", R"({"device_id": "p", "country": "K'R"})", "", 400,
-         "bad_request"},
+        {"device id too short to be a credential", "POST", "/v1/auth/device",
+         R"({"device_id": "p", "country": "KR"})", "", 400, "bad_request"},
+        {"device id with a space", "POST", "/v1/auth/device", R"({"device_id": "test phone 000001", "country": "KR"})",
+         "", 400, "bad_request"},
+        {"country with quotes", "POST", "/v1/auth/device",
+         R"({"device_id": "test-phone-000009", "country": "K'R"})", "", 400, "bad_request"},
         {"event without token", "POST", "/v1/event", R"({"key": "getItem"})", "", 401, "missing_token"},
         {"event with unknown token", "POST", "/v1/event", R"({"key": "getItem"})", std::string(43, 'Q'), 401,
          "bad_token"},
@@ -171,6 +175,10 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
         {"attribute missing", "POST", "/v1/event", R"({"key": "testint", "attrs": {}})", "valid", 400,
          "bad_request"},
         {"too many attributes", "POST", "/v1/event", manyAttrs, "valid", 400, "bad_request"},
+        {"request id not text", "POST", "/v1/event", R"({"key": "testspend", "attrs": {"amount": 1}, "request_id": 7})",
+         "valid", 400, "bad_request"},
+        {"request id with a space", "POST", "/v1/event",
+         R"({"key": "testspend", "attrs": {"amount": 1}, "request_id": "a b"})", "valid", 400, "bad_request"},
         {"refused by the rule", "POST", "/v1/event", R"({"key": "testrefuse"})", "valid", 400, "refused"},
         {"oversized body", "POST", "/v1/event", huge, "valid", 413, "payload_too_large"},
         {"unknown leaderboard", "GET", "/v1/leaderboard/LOW_SCORE?count=10", "", "valid", 404,

@@ -1,6 +1,7 @@
 // The HTTP API over a store that fails or hangs: clients get plain messages with a request id, never
 // the store's own text; /v1/health answers within its own limit; a request the store holds up gets an
-// answer in time. And the development identity provider serves this machine only.
+// answer in time; an event whose commit went unconfirmed is retried without paying twice. And the
+// development identity provider serves this machine only, and the rate limits hold per address and token.
 #include "server/api/HttpApi.h"
 
 #include "FaultyStore.h"
@@ -59,7 +60,7 @@ protected:
     }
 
     std::string SignIn() {
-        auto result = _client->Post("/v1/auth/device", R"({"device_id": "faulty-device-1", "country": "KR"})",
+        auto result = _client->Post("/v1/auth/device", R"({"device_id": "faulty-device-0001", "country": "KR"})",
                                     "application/json");
         return result && result->status == 200 ? json::parse(result->body)["token"].get<std::string>() : "";
     }
@@ -99,7 +100,7 @@ TEST_F(HttpFaultsTest, StoreDetailsNeverReachClients) {
     const std::vector<Case> cases{
         {.name = "sign-in",
          .path = "/v1/auth/device",
-         .body = R"({"device_id": "faulty-device-2", "country": "KR"})",
+         .body = R"({"device_id": "faulty-device-0002", "country": "KR"})",
          .status = 503,
          .code = "store_unavailable"},
         {.name = "event", .path = "/v1/event", .body = R"({"key": "getItem"})", .status = 500, .code = "internal"},
@@ -138,6 +139,36 @@ TEST_F(HttpFaultsTest, AHungStoreGetsAnswersWithinTheirLimits) {
         if (health && health->status == 200) return;
     }
     ADD_FAILURE() << "health never came back";
+}
+
+TEST_F(HttpFaultsTest, AnEventWhoseCommitWentUnconfirmedIsRetriedWithoutPayingTwice) {
+    const std::string token = SignIn();
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    const std::string spend = R"({"key": "statupgrade", "attrs": {"stat": 0}, "request_id": "upgrade-1"})";
+    auto first = _client->Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})", "application/json");
+    ASSERT_TRUE(first && first->status == 200);
+    // The next commit lands, but its answer is lost on the way back, as when the database goes down.
+    std::atomic<int> lost{1};
+    *_afterCommit = [&](std::string_view) {
+        if (lost.fetch_sub(1) > 0) throw ServiceError(EServiceError::Unavailable, "store_unavailable", "server closed the connection");
+    };
+    auto unsure = _client->Post("/v1/event", auth, spend, "application/json");
+    ASSERT_TRUE(unsure);
+    EXPECT_EQ(unsure->status, 503);
+    EXPECT_EQ(json::parse(unsure->body)["error"]["code"], "outcome_unknown");
+    auto retried = _client->Post("/v1/event", auth, spend, "application/json");
+    ASSERT_TRUE(retried);
+    ASSERT_EQ(retried->status, 200);
+    const json script = json::parse(retried->body)["script"];
+    EXPECT_EQ(script["atk"], 2); // the level the lost commit reached, not one more
+    auto again = _client->Post("/v1/event", auth, spend, "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(json::parse(again->body)["script"], script);
+    std::int64_t paid = 0;
+    for (const LedgerEntry& entry : _service->Store().LoadLedger(_service->Authenticate(token))) {
+        if (entry.eventKey == "statupgrade") paid -= entry.delta;
+    }
+    EXPECT_EQ(paid, 1000); // level 0 is free, level 1 costs 1000, once
 }
 
 // Runs one request through the API as if from `address`.
@@ -179,6 +210,80 @@ TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderServesThisMachineOnly) {
     HttpApi openApi(service, open.http);
     request.remoteLoopback = false;
     EXPECT_EQ(Through(openApi, request).status, 200);
+}
+
+TEST_F(HttpFaultsTest, SignInsAndRequestsAreRateLimited) {
+    HttpConfig limited = _config.http;
+    limited.signInsPerMinute = 3;          // one more every 20 s
+    limited.requestsPerTokenPerSecond = 2; // bursts of 4
+    HttpApi api(*_service, limited);
+    int devices = 0;
+    const auto signIn = [&](const std::string& address, const std::string& forwardedFor = {}) {
+        HttpRequest request;
+        request.method = "POST";
+        request.path = "/v1/auth/device";
+        request.body = json{{"device_id", "limited-device-" + std::to_string(++devices)}, {"country", "KR"}}.dump();
+        request.remoteAddress = address;
+        request.remoteLoopback = address == "127.0.0.1";
+        if (!forwardedFor.empty()) request.headers.emplace_back("X-Forwarded-For", forwardedFor);
+        return Through(api, request);
+    };
+    const auto retryAfter = [](const HttpResponse& response) {
+        for (const auto& [name, value] : response.headers) {
+            if (name == "Retry-After") return std::stoi(value);
+        }
+        return 0;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn("203.0.113.9").status, 200);
+    const HttpResponse refused = signIn("203.0.113.9");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(json::parse(refused.body)["error"]["code"], "rate_limited");
+    EXPECT_EQ(retryAfter(refused), 20);
+    EXPECT_EQ(signIn("203.0.113.10").status, 200); // another address has its own allowance
+    _clock.nowMs += 20'000;
+    EXPECT_EQ(signIn("203.0.113.9").status, 200);
+    EXPECT_EQ(signIn("203.0.113.9").status, 429);
+
+    // A proxy's forwarded address counts only when the operator says the proxy is trusted.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn("127.0.0.1", "198.51.100." + std::to_string(i)).status, 200);
+    EXPECT_EQ(signIn("127.0.0.1", "198.51.100.7").status, 429);
+    limited.trustForwardedFor = true;
+    HttpApi proxied(*_service, limited);
+    for (int i = 0; i < 4; ++i) {
+        HttpRequest request;
+        request.method = "POST";
+        request.path = "/v1/auth/device";
+        request.body = json{{"device_id", "proxied-device-" + std::to_string(i)}, {"country", "KR"}}.dump();
+        request.remoteAddress = "127.0.0.1";
+        request.remoteLoopback = true;
+        request.headers.emplace_back("X-Forwarded-For", "10.0.0.1, 198.51.100." + std::to_string(i));
+        EXPECT_EQ(Through(proxied, request).status, 200);
+    }
+
+    // Everything else counts per token.
+    const auto event = [&](const std::string& token) {
+        HttpRequest request;
+        request.method = "POST";
+        request.path = "/v1/event";
+        request.body = R"({"key": "getItem"})";
+        request.remoteAddress = "203.0.113.9";
+        request.headers.emplace_back("Authorization", "Bearer " + token);
+        return Through(api, request);
+    };
+    const std::string first = json::parse(signIn("203.0.113.11").body)["token"];
+    const std::string second = json::parse(signIn("203.0.113.11").body)["token"];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(event(first).status, 200);
+    const HttpResponse busy = event(first);
+    EXPECT_EQ(busy.status, 429);
+    EXPECT_EQ(retryAfter(busy), 1);
+    EXPECT_EQ(event(second).status, 200);
+    _clock.nowMs += 1000;
+    EXPECT_EQ(event(first).status, 200);
+    EXPECT_EQ(event(first).status, 200);
+    EXPECT_EQ(event(first).status, 429);
 }
 
 } // namespace

@@ -76,6 +76,30 @@ TEST(LeaderboardTest, HigherFloorFirstThenWhoReachedItFirst) {
     EXPECT_EQ(board.Top(2).size(), 2u);
 }
 
+TEST(LeaderboardTest, APlayersOwnEntryNeverCountsAsSomeoneAhead) {
+    Leaderboard board;
+    board.Set(1, {5, 2000}, {"late five", "KR"});
+    board.Set(2, {9, 3000}, {"nine", "US"});
+    board.Set(3, {5, 1000}, {"early five", "TW"});
+    struct Case {
+        AccountId player;
+        BestFloor best;
+        std::int64_t rank;
+    };
+    const Case cases[] = {
+        {1, {5, 2000}, 2}, // as listed
+        {2, {5, 500}, 0},  // an older, better entry of the player's own is ahead of this best
+        {1, {9, 2500}, 0}, // a better best not stored yet
+        {2, {0, 0}, 2},    // unranked: after everyone ranked but the player's own entry
+        {99, {0, 0}, 3},   // unranked and not listed
+        {99, {5, 1500}, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(board.RankOf(c.player, c.best), c.rank)
+            << "player " << c.player << " at floor " << c.best.floor << ", " << c.best.reachedAtMs;
+    }
+}
+
 TEST(LeaderboardTest, ImprovingMovesThePlayerAndFloorZeroRemovesThem) {
     Leaderboard board;
     board.Set(1, {3, 100}, {"a", ""});

@@ -1,6 +1,6 @@
 // floorbreaker-server as a process: it stops promptly on SIGTERM with idle keep-alive clients, says
-// "address in use" for a busy port before it creates any database file, and refuses a password on its
-// command line.
+// "address in use" for a busy port before it creates any database file, refuses a password on its
+// command line, and keeps the battle-time check on unless its command line turns it off for a bot.
 #include "RawClient.h"
 
 #include <array>
@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> args) {
+        // A free metrics port too, so servers of tests running side by side do not share the default one.
+        args.insert(args.begin(), {"--metrics-listen", "127.0.0.1:0"});
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
         _pid = fork();
@@ -151,6 +153,43 @@ TEST_F(ServerProcessTest, APasswordOnTheCommandLineIsRefused) {
     const std::string errors = server.Errors();
     EXPECT_NE(errors.find("FB_DATABASE_PASSWORD"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("s3cret"), std::string::npos);
+}
+
+// One request on a fresh connection; the response as RawClient reads it.
+std::string Exchange(int port, const std::string& method, const std::string& path, const std::string& body,
+                     const std::string& token = {}) {
+    RawClient client(port);
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    client.Send(request + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return client.ReadResponse();
+}
+
+// A bot on the virtual clock fights its battles in no time: the test server it plays against runs with
+// --no-battle-time-check, and says so in its log; a deployed one refuses such clears.
+TEST_F(ServerProcessTest, TheBattleTimeCheckIsOnUnlessTheCommandLineTurnsItOff) {
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "default" : "--no-battle-time-check");
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db",
+                                      "sqlite:" + (_folder / (checked ? "on.db" : "off.db")).string()};
+        if (!checked) args.emplace_back("--no-battle-time-check");
+        ServerProcess server(args);
+        const int port = server.WaitListening();
+        ASSERT_GT(port, 0) << server.Errors();
+        const std::string signIn =
+            Exchange(port, "POST", "/v1/auth/device", R"({"device_id": "bot-on-a-virtual-clock", "country": "KR"})");
+        ASSERT_EQ(StatusOf(signIn), 200) << signIn;
+        const std::string body = BodyOf(signIn);
+        const std::size_t start = body.find("\"token\":\"") + 9;
+        const std::string token = body.substr(start, body.find('"', start) - start);
+        const std::string clear = R"({"key": "clearstage", "attrs": {"mode": 1, "stage": 0, "floor": 1}})";
+        EXPECT_EQ(StatusOf(Exchange(port, "POST", "/v1/event", clear, token)), 200);
+        const std::string again = Exchange(port, "POST", "/v1/event", clear, token);
+        EXPECT_EQ(StatusOf(again), checked ? 400 : 200) << again;
+        kill(server.Pid(), SIGTERM);
+        EXPECT_EQ(server.WaitExit(5s), 0);
+        EXPECT_EQ(server.Errors().find("battle_time_check_off") != std::string::npos, !checked);
+    }
 }
 
 } // namespace

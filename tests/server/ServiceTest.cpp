@@ -319,6 +319,59 @@ TEST_P(ServiceTest, FailedEventsStoreNothing) {
     EXPECT_EQ(_service->Store().LoadLedger(auth.accountId).size(), 3u); // the starting goods only
 }
 
+TEST_P(ServiceTest, ARepeatedRequestIdIsAnsweredWithTheFirstReplyAndChangesNothing) {
+    const AuthReply auth = Device("device-a");
+    const auto spend = [&](std::int64_t amount, const std::string& id) {
+        return _service->Event(auth.token, {"testspend", {{"amount", amount}}}, id);
+    };
+    const json first = spend(100, "retry-1");
+    ASSERT_EQ(first["SUCCESS"], 100);
+    EXPECT_EQ(spend(100, "retry-1"), first);
+    // Kept with the change, so another node (or this one restarted) answers the retry the same way.
+    auto other = StartService();
+    EXPECT_EQ(other->Event(auth.token, {"testspend", {{"amount", 100}}}, "retry-1"), first);
+    const std::vector<LedgerEntry> ledger = _service->Store().LoadLedger(auth.accountId);
+    ASSERT_EQ(ledger.size(), 4u); // the starting goods and one spend
+    EXPECT_EQ(ledger.back().balance, first["GOODS"][0]["count"]);
+
+    std::string code;
+    EXPECT_EQ(ErrorOf([&] { spend(200, "retry-1"); }, &code), EServiceError::Conflict);
+    EXPECT_EQ(code, "request_id_reused");
+    EXPECT_EQ(ErrorOf([&] { spend(1, "no spaces allowed"); }), EServiceError::BadRequest);
+    // Without an id every event is applied; only the latest replies are kept.
+    EXPECT_EQ(spend(1, "")["SUCCESS"], 1);
+    EXPECT_EQ(spend(1, "")["SUCCESS"], 1);
+    for (std::size_t i = 0; i < Service::kRecentReplies; ++i)
+        spend(1, "later-" + std::to_string(i));
+    EXPECT_NE(spend(100, "retry-1")["GOODS"], first["GOODS"]);
+    EXPECT_EQ(_service->Store().LoadLedger(auth.accountId).size(), 4u + 3u + Service::kRecentReplies);
+}
+
+TEST_P(ServiceTest, SignInsBeyondTheCapRevokeTheOldestTokens) {
+    ServerConfig config = TestConfig();
+    config.maxLiveTokens = 3;
+    auto service = StartService(config);
+    std::vector<AuthReply> signIns;
+    for (int i = 0; i < 5; ++i) {
+        signIns.push_back(service->DeviceAuth({"device-a", "KR"}));
+        _clock.nowMs += 1;
+    }
+    EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 3);
+    for (std::size_t i = 0; i < signIns.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < 2) {
+            EXPECT_EQ(ErrorOf([&] { service->Authenticate(signIns[i].token); }), EServiceError::Unauthorized);
+        } else {
+            EXPECT_EQ(service->Authenticate(signIns[i].token), signIns[0].accountId);
+        }
+    }
+    // The token just issued stays even when every other one expires later (a clock moved back).
+    _clock.nowMs -= 3'600'000;
+    const AuthReply late = service->DeviceAuth({"device-a", "KR"});
+    EXPECT_EQ(service->Authenticate(late.token), signIns[0].accountId);
+    EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
 

@@ -105,6 +105,13 @@ void AddTestRules(RuleRegistry& registry) {
                       ctx.reply["SUCCESS"] = amount;
                       ctx.reply["GOODS"] = GoodsReply(ctx.state.record);
                   }});
+    registry.Add({"testgrant", {{"items", EAttributeType::Int, 0, 1000}}, false, [](RuleContext& ctx) {
+                      ctx.state.record.gold += 100;
+                      for (std::int64_t i = 0; i < ctx.Attr("items"); ++i)
+                          ctx.state.AddItem(OwnedItem{0, 21, 0, 0, 1, 0});
+                      ctx.reply["SUCCESS"] = ctx.Attr("items");
+                      ctx.reply["GOODS"] = GoodsReply(ctx.state.record);
+                  }});
     registry.Add({"testint", {{"value", EAttributeType::Int}}, true, [](RuleContext&) {}});
     registry.Add({"testbroken", {}, false, [](RuleContext& ctx) { ctx.state.record.gold = -1; }});
     registry.Add({"testrefuse", {}, false, [](RuleContext& ctx) {

@@ -52,6 +52,7 @@ ServerConfig TestConfig();
 // Rules only tests register:
 //  "testscore" {floor}: raises the best infinity floor to `floor` (reached now);
 //  "testspend" {amount}: spends gold, "SUCCESS" "undefined" when there is too little;
+//  "testgrant" {items}: 100 gold and `items` new weapons (several writes in one event);
 //  "testint" {value: int}: does nothing; tells 32-bit range checks apart;
 //  "testbroken": sets gold negative, which the store must refuse;
 //  "testrefuse": changes gold, then refuses the event.

@@ -121,7 +121,11 @@ private:
             Fail(error);
             return;
         }
-        Add(writer, type, svg.stem().string(), svg, Engine::Payload::EncodeImage(*image, {}));
+        // A background stands on its bottom edge: placed at the battle's picture point and fitted to the
+        // screen's width, its ground then meets the units' feet on tall and wide phones alike.
+        Engine::Payload::ImageHeader header;
+        if (type == Engine::EAssetType::Background) header.pivot = {0.5f, 1.0f};
+        Add(writer, type, svg.stem().string(), svg, Engine::Payload::EncodeImage(*image, header));
     }
 
     void AddAtlas(Engine::AssetPackWriter& writer, const fs::path& dir) {
@@ -239,8 +243,10 @@ private:
                     continue;
                 }
                 if (!value.is_array() || value.size() != 4 ||
-                    !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number() && v >= 0; })) {
-                    Fail(file.string() + ": \"" + name + "\" needs four non-negative numbers (left, top, right, bottom)");
+                    !std::all_of(value.begin(), value.end(),
+                                 [](const auto& v) { return v.is_number() && v >= 0; })) {
+                    Fail(file.string() + ": \"" + name +
+                         "\" needs four non-negative numbers (left, top, right, bottom)");
                     continue;
                 }
                 const Engine::Vec2 size = sprite->Size();

@@ -26,6 +26,18 @@ constexpr std::size_t kEquipmentLimit = 20;
 constexpr std::int64_t kUpgradePricePerLevel = 1000;
 constexpr std::int64_t kCombinePricePerLevel = 500;
 
+// The taps and drags each event takes a person on the screens: a stage is the stage button, start and
+// the result's close (the tab is usually open); a draw opens the shop, draws and closes the result; an
+// equip looks at the piece, equips it and closes the detail; a sale adds the question's answer.
+int TapsFor(const std::string& key) {
+    if (key == "clearstage" || key == "clearinfinity") return 3;
+    if (key == "gachaitem" || key == "equipitems") return 3;
+    if (key == "sell_item") return 4;
+    if (key == "rewardgold" || key == "setbuff" || key == "RewardTicket") return 2;
+    if (key == "getItem") return 0;
+    return 1; // an upgrade, a combine's drag, a bonus item's tap
+}
+
 std::int64_t UpgradePrice(int level) {
     return static_cast<std::int64_t>(level) * kUpgradePricePerLevel;
 }
@@ -41,7 +53,7 @@ BalancePlayer::BalancePlayer(GameServer::Service& service, const GameServer::Eco
 }
 
 nlohmann::json BalancePlayer::Send(const std::string& key, const GameServer::Attributes& attrs) {
-    ++_actions;
+    _actions += TapsFor(key);
     try {
         return _service.Event(_token, {key, attrs});
     } catch (const GameServer::ServiceError& e) {
@@ -238,7 +250,7 @@ void BalancePlayer::Upgrade() {
         const int stat = BetterStat();
         const std::int64_t price = UpgradePrice(stat == 0 ? _atk : _hp);
         if (_gold < price) {
-            if (!_options.watchAds) return;
+            if (!_options.watchAds || !TakeAdvertisement()) return;
             const std::int64_t before = _gold;
             ApplyGoods(Send("rewardgold"));
             Advance(_options.advertisementSeconds);
@@ -256,10 +268,22 @@ void BalancePlayer::Upgrade() {
     }
 }
 
+// The service allows a number of rewarded advertisements a UTC day; a player knows when they run out.
+bool BalancePlayer::TakeAdvertisement() {
+    const std::int64_t day = _clockMs / 86'400'000;
+    if (day != _adDay) {
+        _adDay = day;
+        _adsToday = 0;
+    }
+    if (_adsToday >= _economy.Config().adsPerDay) return false;
+    ++_adsToday;
+    return true;
+}
+
 void BalancePlayer::WatchBuffs() {
     for (const int type : {0, 1}) {
         std::int64_t& end = type == 0 ? _atkTime : _hpTime;
-        if (end > _clockMs) continue;
+        if (end > _clockMs || !TakeAdvertisement()) continue;
         const nlohmann::json script = Send("setbuff", {{"type", static_cast<std::int64_t>(type)}});
         Advance(_options.advertisementSeconds);
         const auto success = script.find("SUCCESS");

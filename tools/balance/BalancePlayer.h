@@ -34,6 +34,7 @@ struct PlayerOptions {
 // One point of the run's history, taken after every battle.
 struct Sample {
     double seconds = 0;
+    // The taps and drags a person makes on the screens for the events so far (the bot's unit).
     std::int64_t actions = 0;
     std::int64_t goldEarned = 0; // from battles and advertisements
     std::int64_t goldSpent = 0;  // on upgrades and combines
@@ -78,6 +79,7 @@ private:
     void ApplyGoods(const nlohmann::json& script);
     GameServer::Sim::HeroStats Hero() const;
     void Prepare();
+    bool TakeAdvertisement();
     void EquipBest();
     bool CombineOnce();
     void SellSurplus();
@@ -115,6 +117,8 @@ private:
 
     double _seconds = 0;
     std::int64_t _actions = 0;
+    std::int64_t _adDay = -1;
+    int _adsToday = 0;
     std::int64_t _goldEarned = 0;
     std::int64_t _goldSpent = 0;
     std::int64_t _refused = 0;

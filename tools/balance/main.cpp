@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     std::uint32_t seed = 1;
     cli.add_option("--seed", seed, "seed of the battles' bonus-item rolls")->capture_default_str();
+    std::int64_t predictActions = 0;
+    cli.add_option("--predict-actions", predictActions,
+                   "also print the stage the median player stands at after this many taps and drags")
+        ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(cli, argc, argv);
 
     ScratchFolder scratch;
@@ -97,6 +101,9 @@ int main(int argc, char** argv) {
         }
         if (!error.empty()) std::cerr << "floorbreaker-balance: " << error << "\n";
         std::cout << Balance::StageTable(results);
+        if (predictActions > 0)
+            std::cout << fmt::format("predicted stage after {} actions: {}\n", predictActions,
+                                     Balance::PredictedFrontier(results, predictActions));
         std::cout << "floorbreaker-balance: wrote " << (std::filesystem::path(out) / "balance.png").string() << "\n";
         std::int64_t refused = 0;
         for (const auto& r : results)

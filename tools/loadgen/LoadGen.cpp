@@ -3,7 +3,9 @@
 // weighted stream of events, leaderboard reads and fresh sign-ins for a bounded time, and prints the
 // rate and latency percentiles per kind of request. Each player sends the given events in turn, so a
 // list like "equip weapon 4, equip weapon 2" changes the player's state on every request.
-// --seed-ranked instead fills the leaderboard with new players through "clearinfinity".
+// --seed-ranked instead fills the leaderboard with new players through "clearinfinity". --idle and
+// --slow-headers hold connections open beside the clients that cost the server without asking anything.
+#include "HeldConnections.h"
 #include "LatencyLog.h"
 
 #include <CLI/CLI.hpp>
@@ -15,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -64,6 +67,7 @@ struct Options {
     int weightEvent = 6, weightLeaderboard = 3, weightSignIn = 1;
     int serverPid = 0;
     int seedRanked = 0;
+    bool requestIds = false;
     std::string runId;
 };
 
@@ -129,7 +133,15 @@ public:
             if (pick < _options.weightEvent) {
                 const EventSpec& event = _options.events[_nextEvent[player]++ % _options.events.size()];
                 LatencyLog& log = _result.perEvent[event.key];
-                Post("/v1/event", event.body, token, log);
+                if (_options.requestIds) {
+                    // As the game sends them: an id of its own for every event.
+                    const std::string id = fmt::format("lg{}-{}-{}", _index, player, _nextEvent[player]);
+                    std::string body = event.body;
+                    body.insert(body.size() - 1, ",\"request_id\":\"" + id + "\"");
+                    Post("/v1/event", body, token, log);
+                } else {
+                    Post("/v1/event", event.body, token, log);
+                }
             } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
                 Get("/v1/leaderboard/HIGH_SCORE?count=10", token, _result.logs[kLeaderboard]);
             } else {
@@ -144,7 +156,7 @@ public:
 private:
     bool SignIn(LatencyLog& log, std::string& token, const char* tag = "p") {
         const std::string body = json{
-            {"device_id", fmt::format("lg-{}-{}{}-{}", _options.runId, tag, _index, _devices++)},
+            {"device_id", fmt::format("loadgen-{}-{}{}-{}", _options.runId, tag, _index, _devices++)},
             {"country", "KR"}}.dump();
         std::string reply;
         if (!Post("/v1/auth/device", body, "", log, &reply)) return false;
@@ -230,6 +242,16 @@ int main(int argc, char** argv) {
                    "event to send, KEY or KEY:attr=value,...; repeatable (default getItem)");
     app.add_option("--mix", mix, "weights of the run: event=N,leaderboard=N,signin=N");
     app.add_option("--server-pid", options.serverPid, "report this process's memory (RSS) after the run");
+    app.add_flag("--request-ids", options.requestIds, "give every event a request_id, as the game does");
+    HeldConnections::Options held;
+    app.add_option("--idle", held.idle, "connections held open and silent beside the clients")
+        ->check(CLI::Range(0, 100000));
+    app.add_option("--slow-headers", held.slowHeaders,
+                   "connections whose request header grows by a line every --header-line-ms and never ends")
+        ->check(CLI::Range(0, 100000));
+    int headerLineMs = 2000;
+    app.add_option("--header-line-ms", headerLineMs, "milliseconds between a slow header's lines")
+        ->check(CLI::Range(10, 600000));
     app.add_option("--seed-ranked", options.seedRanked,
                    "only put this many new players on the leaderboard (\"clearinfinity\"), no timed run")
         ->check(CLI::Range(1, 1000000));
@@ -273,6 +295,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.players == 0) options.players = options.clients * 4;
+    held.host = options.host;
+    held.port = options.port;
+    held.headerLineEvery = std::chrono::milliseconds(headerLineMs);
+    if (held.idle + held.slowHeaders > 0) {
+        // Every held connection is a descriptor here too.
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+    std::unique_ptr<HeldConnections> holders;
+    if (held.idle + held.slowHeaders > 0) {
+        holders = std::make_unique<HeldConnections>(held);
+        if (!holders->Start()) {
+            fmt::print(stderr, "loadgen: only {} idle and {} slow connections could be opened\n", holders->Idle().open,
+                       holders->Slow().open);
+        }
+    }
     options.runId = fmt::format("{:x}", std::chrono::system_clock::now().time_since_epoch().count());
 
     std::vector<std::unique_ptr<SimulatedClient>> clients;
@@ -346,6 +387,12 @@ int main(int argc, char** argv) {
     PrintRow("run", "leaderboard HIGH_SCORE", logs[kLeaderboard], runSeconds);
     PrintRow("run", "auth/device (new)", logs[kSignIn], runSeconds);
     PrintRow("run", "all", total, runSeconds);
+    if (holders) {
+        const HeldConnections::Counts idle = holders->Idle(), slow = holders->Slow();
+        fmt::print("held   idle {} open ({} closed by the server and reopened, {} connects failed); slow headers {} "
+                   "open ({} cut by the server, {} connects failed)\n",
+                   idle.open, idle.reopened, idle.failed, slow.open, slow.reopened, slow.failed);
+    }
     if (options.serverPid > 0) {
         fmt::print("server pid {}: VmRSS {} VmHWM {}\n", options.serverPid,
                    ProcStatus(options.serverPid, "VmRSS"), ProcStatus(options.serverPid, "VmHWM"));

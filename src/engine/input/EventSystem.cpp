@@ -4,6 +4,8 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/ViewManager.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
@@ -36,6 +38,62 @@ void EventSystem::BeginFrame() {
     _pressedThisFrame = false;
     _releasedThisFrame = false;
     _keysPressed.clear();
+    const double now = _app.Time();
+    std::vector<LongPress> due;
+    for (auto& [id, state] : _pointers) {
+        if (!state.down || state.moved || state.longPressed || now - state.pressTime < _longPressSeconds)
+            continue;
+        state.longPressed = true;
+        due.push_back({id, state.position, state.current.Get()});
+    }
+    for (const LongPress& press : due)
+        _longPress.Emit(press);
+}
+
+int EventSystem::PointersDown() const {
+    int down = 0;
+    for (const auto& [id, state] : _pointers)
+        down += state.down ? 1 : 0;
+    return down;
+}
+
+void EventSystem::UpdateGesture() {
+    // The first two pointers down make the gesture; a third finger changes nothing.
+    std::vector<int> down;
+    for (const auto& [id, state] : _pointers) {
+        if (state.down) down.push_back(id);
+    }
+    const auto emit = [&](EGesturePhase phase) {
+        const Vec2 a = _pointers[_gesture.first].position;
+        const Vec2 b = _pointers[_gesture.second].position;
+        TwoFingerGesture g;
+        g.phase = phase;
+        g.center = (a + b) * 0.5f;
+        g.startCenter = _gesture.startCenter;
+        g.scale = (a - b).Length() / _gesture.startDistance;
+        _twoFinger.Emit(g);
+    };
+    const bool bothDown = _gesture.active && _pointers.contains(_gesture.first) &&
+                          _pointers.contains(_gesture.second) && _pointers[_gesture.first].down &&
+                          _pointers[_gesture.second].down;
+    if (_gesture.active && !bothDown) {
+        _gesture.active = false;
+        TwoFingerGesture g;
+        g.phase = EGesturePhase::Ended;
+        g.startCenter = _gesture.startCenter;
+        _twoFinger.Emit(g);
+        return;
+    }
+    if (_gesture.active) {
+        emit(EGesturePhase::Changed);
+        return;
+    }
+    if (down.size() == 2) {
+        const Vec2 a = _pointers[down[0]].position;
+        const Vec2 b = _pointers[down[1]].position;
+        _gesture = {true, down[0], down[1], std::max((a - b).Length(), 1.0f), (a + b) * 0.5f};
+        emit(EGesturePhase::Began);
+    }
 }
 
 std::vector<UiHit> EventSystem::RaycastAll(Vec2 screenPoint) const {
@@ -97,7 +155,8 @@ PointerEventData EventSystem::MakeData(int id, const PointerState& state, Vec2 d
 }
 
 void EventSystem::PointerDown(int id, Vec2 position) {
-    if (id == 0) {
+    if (_primary < 0 || !_pointers.contains(_primary) || !_pointers[_primary].down) {
+        _primary = id;
         _pointerPosition = position;
         _pointerHeld = true;
         _pressedThisFrame = true;
@@ -110,6 +169,7 @@ void EventSystem::PointerDown(int id, Vec2 position) {
     state.pressPosition = position;
     state.down = true;
     state.eligibleForClick = true;
+    state.pressTime = _app.Time();
     Node* current = ObjectUnderPointer(position);
     state.current = current;
 
@@ -126,16 +186,20 @@ void EventSystem::PointerDown(int id, Vec2 position) {
         Execute<IInitializePotentialDragHandler>(
             drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(initial); });
     }
+    if (!_gesture.active) UpdateGesture();
 }
 
 void EventSystem::PointerMove(int id, Vec2 position) {
-    if (id == 0) _pointerPosition = position;
+    // A hovering mouse moves the pointer too while nothing is held.
+    if (id == _primary || (_primary < 0 && id == 0)) _pointerPosition = position;
     auto it = _pointers.find(id);
     if (it == _pointers.end() || !it->second.down) return;
     PointerState& state = it->second;
     const Vec2 delta = position - state.position;
     state.position = position;
     state.current = ObjectUnderPointer(position);
+    if ((position - state.pressPosition).Length() >= _dragThreshold) state.moved = true;
+    if (_gesture.active && (id == _gesture.first || id == _gesture.second)) UpdateGesture();
 
     Node* drag = state.drag.Get();
     if (drag == nullptr) return;
@@ -161,15 +225,28 @@ void EventSystem::PointerMove(int id, Vec2 position) {
 }
 
 void EventSystem::PointerUp(int id, Vec2 position, bool cancelled) {
-    if (id == 0) {
-        _pointerPosition = position;
-        _pointerHeld = false;
-        _releasedThisFrame = true;
-    }
     auto it = _pointers.find(id);
-    if (it == _pointers.end() || !it->second.down) return;
+    if (it == _pointers.end() || !it->second.down) {
+        if (_primary < 0 && id == 0) _pointerPosition = position;
+        return;
+    }
     PointerState state = it->second;
     _pointers.erase(it);
+    if (id == _primary) {
+        _primary = -1;
+        _pointerPosition = position;
+        for (const auto& [other, otherState] : _pointers) {
+            if (!otherState.down) continue;
+            _primary = other;
+            _pointerPosition = otherState.position;
+            break;
+        }
+        if (_primary < 0) {
+            _pointerHeld = false;
+            _releasedThisFrame = true;
+        }
+    }
+    UpdateGesture();
     const Vec2 delta = position - state.position;
     state.position = position;
     Node* current = ObjectUnderPointer(position);

@@ -35,13 +35,43 @@ public:
     Node* ObjectUnderPointer(Vec2 screenPoint) const;
     bool IsPointerOverUI(Vec2 screenPoint) const { return ObjectUnderPointer(screenPoint) != nullptr; }
 
-    // The primary pointer (mouse or first finger), in screen space.
+    // The primary pointer, in screen space: the first of the fingers (any id) or the mouse that went down
+    // while none was held; when it lifts, another held one takes over. Held while any pointer is down.
     Vec2 PointerPosition() const { return _pointerPosition; }
     bool PointerHeld() const { return _pointerHeld; }
+    // Pointers down now.
+    int PointersDown() const;
     bool PointerPressedThisFrame() const { return _pressedThisFrame; }
     bool PointerReleasedThisFrame() const { return _releasedThisFrame; }
     bool KeyHeld(EKey key) const { return _keysHeld.contains(key); }
     bool KeyPressedThisFrame(EKey key) const { return _keysPressed.contains(key); }
+
+    // A pointer held still (within the drag threshold) for LongPressSeconds(); raised once per press,
+    // with the node under it (or null).
+    struct LongPress {
+        int pointerId = 0;
+        Vec2 position; // screen space
+        Node* node = nullptr;
+    };
+    float LongPressSeconds() const { return _longPressSeconds; }
+    void SetLongPressSeconds(float seconds) { _longPressSeconds = seconds > 0.0f ? seconds : 0.5f; }
+    [[nodiscard]] Core::Subscription OnLongPress(std::function<void(const LongPress&)> listener) {
+        return _longPress.Connect(std::move(listener));
+    }
+
+    // Two pointers down at once: a pinch and a pan. Began when the second goes down, Changed as either
+    // moves, Ended when one lifts.
+    enum class EGesturePhase : std::uint8_t { Began, Changed, Ended };
+    struct TwoFingerGesture {
+        EGesturePhase phase = EGesturePhase::Began;
+        Vec2 center;        // screen space, midway between the two
+        Vec2 startCenter;   // where the center was when it began
+        float scale = 1.0f; // distance between the two over the distance when it began
+    };
+    [[nodiscard]] Core::Subscription
+    OnTwoFingerGesture(std::function<void(const TwoFingerGesture&)> listener) {
+        return _twoFinger.Connect(std::move(listener));
+    }
 
     // Every pointer press anywhere, before it is dispatched (touch-start notices).
     [[nodiscard]] Core::Subscription OnTouchStart(std::function<void(const Vec2&)> listener) {
@@ -73,6 +103,15 @@ private:
         bool down = false;
         bool dragging = false;
         bool eligibleForClick = false;
+        bool moved = false; // past the drag threshold at some point: no long press
+        bool longPressed = false;
+        double pressTime = 0.0;
+    };
+    struct Gesture {
+        bool active = false;
+        int first = 0, second = 0;
+        float startDistance = 1.0f;
+        Vec2 startCenter;
     };
 
     void PointerDown(int id, Vec2 position);
@@ -80,6 +119,7 @@ private:
     void PointerUp(int id, Vec2 position, bool cancelled);
     void Scroll(Vec2 position, Vec2 delta);
     PointerEventData MakeData(int id, const PointerState& state, Vec2 delta) const;
+    void UpdateGesture();
 
     Application& _app;
     float _dragThreshold = 24.0f;
@@ -91,6 +131,11 @@ private:
     std::set<EKey> _keysHeld;
     std::set<EKey> _keysPressed;
     Core::Signal<Vec2> _touchStart;
+    int _primary = -1; // the pointer PointerPosition follows; -1 none down
+    float _longPressSeconds = 0.5f;
+    Core::Signal<const LongPress&> _longPress;
+    Gesture _gesture;
+    Core::Signal<const TwoFingerGesture&> _twoFinger;
 };
 
 } // namespace Engine

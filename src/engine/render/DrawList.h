@@ -45,6 +45,19 @@ struct TextStyle {
     EVAlign vAlign = EVAlign::Middle;
     bool wrap = true; // break lines at the box's width; otherwise one line per '\n'
     ETextLanguage language = ETextLanguage::Default;
+    float lineSpacing = 1.0f; // multiplies the line height of 1.25 x size
+    bool bold = false;        // Noto Sans CJK Bold
+    // What does not fit the box is cut at the last line that fits, ending in "…".
+    bool ellipsis = false;
+    // "<color=#RRGGBB>…</color>" spans (see RichText.h); off, the text is shown as written.
+    bool richText = false;
+    float outlineWidth = 0.0f; // pixels around each glyph, drawn under it; 0: none
+    Color outlineColor = Color::Black();
+    Vec2 shadowOffset{0.0f, 0.0f}; // pixels, y down; drawn only when shadowColor has alpha
+    Color shadowColor = Color{0, 0, 0, 0};
+
+    // Height of one line in pixels.
+    float LineHeight() const { return size * 1.25f * lineSpacing; }
 };
 
 // UTF-8 text laid out inside `box`; what does not fit is clipped to the box.

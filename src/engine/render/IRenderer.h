@@ -8,8 +8,9 @@
 namespace Engine {
 
 struct TextMetrics {
-    Vec2 size;     // of the laid-out block, in reference pixels
-    int lines = 0; // number of lines after wrapping
+    Vec2 size;              // of the laid-out block, in reference pixels
+    int lines = 0;          // number of lines after wrapping (and cutting)
+    bool truncated = false; // lines were cut to fit the box's height (style.ellipsis)
 };
 
 class IRenderer {
@@ -20,14 +21,10 @@ public:
     // commands hold, stay valid only for the call.
     virtual void Submit(const DrawList& list) = 0;
 
-    // Size of `text` laid out at `style` (its size, wrap and language), breaking lines at `wrapWidth`
-    // when `style.wrap` is set. Used for fitting captions and boxes; must agree with what Submit draws.
-    virtual TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) = 0;
+    // Size of `text` laid out at `style` in a box of `box` reference pixels: lines break at box.x when
+    // `style.wrap` is set (box.x 0: no limit); with `style.ellipsis` lines past box.y are cut (box.y 0:
+    // no limit). Measured with the real font at reference size, exactly as Submit lays it out.
+    virtual TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) = 0;
 };
-
-// A font-free estimate with the same rules a real renderer follows (greedy word wrap, '\n' breaks,
-// line height 1.25 x size; Latin glyphs half an em wide, Hangul/Han/kana a full em). The headless
-// renderer measures with it so layouts are deterministic without fonts.
-TextMetrics EstimateTextMetrics(std::string_view text, const TextStyle& style, float wrapWidth);
 
 } // namespace Engine

@@ -63,7 +63,7 @@ Rect CutoutOverlay::CaptionBox() const {
     style.size = _captionSize;
     style.language = Text::DefaultLanguage();
     const float width = area.width - 2.0f * kCaptionMargin;
-    const float height = Text::MeasureString(_caption, style, width).size.y + _captionSize * 0.5f;
+    const float height = Text::MeasureString(_caption, style, {width, 0.0f}).size.y + _captionSize * 0.5f;
     const Rect hole = _hasHole ? _hole : Rect{area.x, area.y + area.height * 0.5f, area.width, 0.0f};
     // Node space has y up: "above" is past the hole's top edge.
     const float y = _above ? hole.y + hole.height + kCaptionGap : hole.y - kCaptionGap - height;

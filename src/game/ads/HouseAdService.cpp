@@ -7,6 +7,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/ui/layout/UISkin.h"
+#include "game/util/Utilize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +207,7 @@ void HouseAdService::Play(bool rewarded, std::weak_ptr<bool> alive, std::functio
     _onRewarded = std::move(rewardedAtEnd);
     _onClosed = std::move(closed);
     if (_title != nullptr)
-        _title->SetText(rewarded ? "Watch to the end for your reward" : "Floorbreaker: the tower awaits");
+        _title->SetText(Utilize::Instance().GetLocalization(rewarded ? "Ads_Rewarded_Title" : "Ads_Interstitial_Title"));
     _overlay->SetActive(true);
     RefreshCountdown();
     if (opening) opening();
@@ -241,13 +242,17 @@ void HouseAdService::BuildOverlay() {
     banner.SetPivot({0.5f, 0.0f});
     banner.SetOffsetMin({0, 0});
     banner.SetOffsetMax({0, kBannerHeight});
-    Fill(banner, Engine::Color::Rgb(0x101018));
+    // The strip runs on past the reference screen's sides and bottom, so it meets the edges of tall
+    // and wide phones too.
+    Engine::Node& strip = Full(banner, "Strip");
+    strip.Stretch({-2000, -2000}, {2000, 0});
+    Fill(strip, Engine::Color::Rgb(0x101018));
     Engine::Node& badge = Box(banner, "Badge", 20, 45, 84, 60);
     Panel(badge, kGold);
     Label(badge, "AD", 34, kInk);
     Engine::Node& copy = Full(banner, "Copy");
     copy.Stretch({130, 10}, {-20, -10});
-    Label(copy, "Floorbreaker: how high can you climb?", 44, kLight, Engine::EHAlign::Left);
+    TermLabel(copy, "Ads_Banner", 44, kLight, Engine::EHAlign::Left);
     banner.SetActive(false);
     _banner = &banner;
 

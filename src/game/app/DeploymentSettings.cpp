@@ -1,6 +1,8 @@
 #include "game/app/DeploymentSettings.h"
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -36,6 +38,30 @@ bool ReadNumber(const toml::table& table, std::string_view key, double min, doub
     return true;
 }
 
+// Every section and key the file may hold: anything else is a typo, and a typo must not pass unseen.
+bool OnlyKnownKeys(const toml::table& table, std::string& error) {
+    static const std::map<std::string, std::set<std::string>, std::less<>> known = {
+        {"ads", {"app_id", "banner_unit", "rewarded_unit", "interstitial_unit"}},
+        {"game_services", {"leaderboard", "redirect_uri"}},
+        {"links", {"store_page", "support_address", "terms", "privacy"}},
+        {"house_ads", {"fill_rate", "fail_first_loads", "load_seconds", "interstitial_seconds", "rewarded_seconds"}},
+    };
+    for (const auto& [section, node] : table) {
+        const auto keys = known.find(section.str());
+        if (keys == known.end() || !node.is_table()) {
+            error = "unknown section [" + std::string(section.str()) + "]";
+            return false;
+        }
+        for (const auto& [key, value] : *node.as_table()) {
+            if (!keys->second.contains(std::string(key.str()))) {
+                error = "unknown key " + std::string(section.str()) + "." + std::string(key.str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool DeploymentSettings::LoadFile(const std::filesystem::path& file, std::string& error) {
@@ -61,6 +87,7 @@ bool DeploymentSettings::LoadText(std::string_view text, std::string& error) {
         error = std::string(e.description());
         return false;
     }
+    if (!OnlyKnownKeys(table, error)) return false;
     DeploymentSettings read = *this;
     auto& ids = read.identifiers;
     const bool ok = ReadString(table, "ads", "app_id", ids.appID, error) &&

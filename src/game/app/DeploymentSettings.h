@@ -21,7 +21,8 @@ struct DeploymentSettings {
     Ads::HouseAdSettings houseAds;
 
     // Missing keys keep their defaults. False, with `error` saying where, for a file that is not
-    // TOML or holds a value of the wrong kind or range; the settings are then left as they were.
+    // TOML, names a section or key this reader does not know, or holds a value of the wrong kind or
+    // range; the settings are then left as they were. deployment.example.toml lists every key.
     bool LoadFile(const std::filesystem::path& file, std::string& error);
     bool LoadText(std::string_view text, std::string& error);
 };

@@ -60,13 +60,13 @@ DevelopmentSignIn::EmailPrompt TerminalEmailPrompt(Core::MainThreadDispatcher& d
 
 } // namespace
 
-bool ParseServerUrl(const std::string& url, std::string& host, int& port, std::string& error) {
-    constexpr std::string_view kScheme = "http://";
-    if (url.rfind(kScheme, 0) != 0) {
-        error = "the server address must start with http:// (got \"" + url + "\")";
+bool ParseServerUrl(const std::string& url, std::string& host, int& port, bool& tls, std::string& error) {
+    tls = url.rfind("https://", 0) == 0;
+    if (!tls && url.rfind("http://", 0) != 0) {
+        error = "the server address must start with https:// or http:// (got \"" + url + "\")";
         return false;
     }
-    std::string rest = url.substr(kScheme.size());
+    std::string rest = url.substr(tls ? 8 : 7);
     if (const auto slash = rest.find('/'); slash != std::string::npos) {
         if (rest.find_first_not_of('/', slash) != std::string::npos) {
             error = "the server address takes no path: \"" + url + "\"";
@@ -74,7 +74,7 @@ bool ParseServerUrl(const std::string& url, std::string& host, int& port, std::s
         }
         rest.resize(slash);
     }
-    port = 80;
+    port = tls ? 443 : 80;
     if (const auto colon = rest.rfind(':'); colon != std::string::npos) {
         const std::string digits = rest.substr(colon + 1);
         int value = 0;
@@ -175,6 +175,8 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     CreateSignIn();
     LoginManager::Instance().SetRedirectUri(_settings.redirectUri);
     Util::SceneController::SceneController::SetAppIsClosing(false);
+    // A run of the game starts signed out.
+    LoginManager::Instance().IsCompleteLogin.SetValue(false);
 
     // The house advertising service lives above the scenes.
     Engine::Node& ads = _app.CreateNode("HouseAds", Engine::ETransformKind::Rect);
@@ -192,14 +194,20 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
 }
 
 bool GameApp::CreateBackend(std::string& error) {
-    if (_options.serverUrl.empty()) {
+    if (_options.makeBackend) {
+        _backend = _options.makeBackend(_app.Dispatcher());
+        if (!_backend) {
+            error = "no backend was made";
+            return false;
+        }
+    } else if (_options.serverUrl.empty()) {
         Web::EmbeddedBackend::Options options;
         options.dataDirectory = _options.dataDirectory;
         options.deviceId = _options.deviceId;
         _backend = std::make_shared<Web::EmbeddedBackend>(_app.Dispatcher(), std::move(options));
     } else {
         Web::HttpBackend::Options options;
-        if (!ParseServerUrl(_options.serverUrl, options.host, options.port, error)) return false;
+        if (!ParseServerUrl(_options.serverUrl, options.host, options.port, options.tls, error)) return false;
         options.dataDirectory = _options.dataDirectory;
         options.deviceId = _options.deviceId;
         _backend = std::make_shared<Web::HttpBackend>(_app.Dispatcher(), std::move(options));

@@ -4,11 +4,13 @@
 // GameApp runs on one Application; destroying it takes all of that down again.
 #pragma once
 
+#include "core/MainThreadDispatcher.h"
 #include "core/Subscription.h"
 #include "game/app/DeploymentSettings.h"
 #include "game/app/GameServicesSignIn.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ struct GameOptions {
     // The assets folder (terms.csv, tables) and the built packs.
     std::filesystem::path assetDirectory;
     std::filesystem::path packDirectory;
-    // "http://host:port" of a floorbreaker-server; empty: the embedded backend.
+    // "https://host:port" or "http://host:port" of a floorbreaker-server; empty: the embedded backend.
     std::string serverUrl;
     // The deployment settings; empty: "deployment.toml" in the data directory when there is one.
     std::filesystem::path settingsFile;
@@ -45,10 +47,14 @@ struct GameOptions {
     DevelopmentSignIn::EmailPrompt emailPrompt;
     // The embedded backend's device id (tests); empty: the one stored in the data directory.
     std::string deviceId;
+    // Makes the backend instead of the two above (tests: a scripted backend, a server of another
+    // version). Called with the loop's dispatcher, which outlives the backend.
+    std::function<std::shared_ptr<Web::IBackend>(Core::MainThreadDispatcher&)> makeBackend;
 };
 
-// "http://host:port" (port optional, default 80). False with `error` for anything else.
-bool ParseServerUrl(const std::string& url, std::string& host, int& port, std::string& error);
+// "https://host:port" (TLS, port optional, default 443) or "http://host:port" (default 80). False with
+// `error` for anything else.
+bool ParseServerUrl(const std::string& url, std::string& host, int& port, bool& tls, std::string& error);
 
 class GameApp {
 public:

@@ -106,8 +106,11 @@ void LoginManager::LoginPrgress(ELoginType loginType, const Web::AuthenticationR
     document.IsTutorial = auth.NewPlayer;
     const std::string version = VersionOf(auth);
     if (version != document.ClientVersion) {
-        if (Engine::Application::TryCurrent() != nullptr)
+        if (Engine::Application::TryCurrent() != nullptr) {
+            // The prompt is the only way on; the menu under it would only show through its dim.
+            Engine::Views().Hide(kLoginMenu, kStartCategory, /*instant=*/true);
             Engine::Views().Show(kGoMarket, kStartCategory, /*addToNavigationHistory=*/false, /*instant=*/false);
+        }
         return;
     }
     user.version = version;

@@ -42,7 +42,8 @@ void BackgroundUI::Update() {
     if (googleBtn != nullptr && googleBtn->Interactable() != ready) googleBtn->SetInteractable(ready);
     if (guestBtn != nullptr && guestBtn->Interactable() != ready) guestBtn->SetInteractable(ready);
     if (buttons != nullptr) {
-        const bool show = ready && (loginMenu == nullptr || !loginMenu->IsVisible());
+        const bool show = ready && (loginMenu == nullptr || !loginMenu->IsVisible()) &&
+                          (goMarket == nullptr || !goMarket->IsVisible());
         if (buttons->ActiveSelf() != show) buttons->SetActive(show);
     }
 }

@@ -38,6 +38,8 @@ public:
     // offers the same two buttons).
     Engine::Node* buttons = nullptr;
     Engine::UIElement* loginMenu = nullptr;
+    // The store prompt: while it is up there is no signing in.
+    Engine::UIElement* goMarket = nullptr;
 
 protected:
     void Start() override;

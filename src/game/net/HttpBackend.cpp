@@ -3,9 +3,12 @@
 #include "game/net/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <exception>
 #include <httplib.h>
+#include <openssl/rand.h>
 #include <utility>
 
 namespace Varnel::Web {
@@ -14,6 +17,38 @@ namespace {
 
 constexpr const char* kJsonType = "application/json";
 constexpr std::chrono::seconds kHealthTimeout{2};
+constexpr std::chrono::milliseconds kLongestBackoff{4000};
+constexpr std::chrono::milliseconds kLongestRetryAfter{5000};
+
+// Answers the server gives when it changed nothing (429, a full queue) or may not know (an event's
+// outcome_unknown, a store that did not answer in time): another try may succeed.
+bool TurnedAway(int status, const std::string& code) {
+    return status == 429 || (status == 503 && (code == "server_busy" || code == "store_unavailable" ||
+                                               code == "outcome_unknown" || code.empty()));
+}
+
+// Failures that a second try cannot mend: the server's certificate or our own set-up.
+bool Hopeless(httplib::Error error) {
+    return error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts ||
+           error == httplib::Error::Canceled;
+}
+
+std::string RandomHex(std::size_t bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+        // No randomness to be had: the time still keeps ids apart between runs.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (std::size_t i = 0; i < bytes; ++i)
+            raw[i] = static_cast<char>((now >> (8 * (i % 8))) & 0xFF);
+    }
+    std::string hex;
+    for (const unsigned char c : raw) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 0xF];
+    }
+    return hex;
+}
 
 std::string ReadText(const JSONNode& node, const char* name) {
     const JSONNode* member = VarnelJSON::Member(node, name);
@@ -70,22 +105,37 @@ struct HttpBackend::Answer {
 
 HttpBackend::HttpBackend(Core::MainThreadDispatcher& dispatcher, Options options)
     : _dispatcher(dispatcher), _options(std::move(options)),
-      _client(std::make_unique<httplib::Client>(_options.host, _options.port)),
-      _healthClient(std::make_unique<httplib::Client>(_options.host, _options.port)) {
-    Tune(*_client, /*keepAlive=*/true, _options.connectTimeout, _options.readTimeout);
-    // A fresh connection per check: it proves the server still accepts new ones, and holds none of the
-    // server's connection threads between checks.
-    Tune(*_healthClient, /*keepAlive=*/false, kHealthTimeout, kHealthTimeout);
+      _client(NewClient(/*keepAlive=*/true, _options.connectTimeout, _options.readTimeout)),
+      _requestPrefix(RandomHex(8)),
+      // A fresh connection per check: it proves the server still accepts new ones, and holds none of
+      // the server's connections between checks.
+      _healthClient(NewClient(/*keepAlive=*/false, kHealthTimeout, kHealthTimeout)) {
+    _options.maxAttempts = std::max(1, _options.maxAttempts);
     if (_options.healthInterval.count() > 0) _healthThread = std::thread([this] { RunHealthChecks(); });
 }
 
+std::unique_ptr<httplib::Client> HttpBackend::NewClient(bool keepAlive, std::chrono::seconds connect,
+                                                        std::chrono::seconds read) const {
+    std::unique_ptr<httplib::Client> client;
+    if (_options.tls) {
+        client = std::make_unique<httplib::Client>("https://" + _options.host + ":" + std::to_string(_options.port));
+        // The device id is a guest's only credential: never sent to a server that cannot prove its name.
+        client->enable_server_certificate_verification(true);
+        if (!_options.caFile.empty()) client->set_ca_cert_path(_options.caFile.c_str());
+    } else {
+        client = std::make_unique<httplib::Client>(_options.host, _options.port);
+    }
+    Tune(*client, keepAlive, connect, read);
+    return client;
+}
+
 HttpBackend::~HttpBackend() {
-    _worker.Stop();
     {
         const std::lock_guard lock(_stopMutex);
         _stopping = true;
     }
     _stopWake.notify_all();
+    _worker.Stop();
     _healthClient->stop();
     if (_healthThread.joinable()) _healthThread.join();
     // Ends a request in flight, so the worker is not held up by a server that stopped answering.
@@ -135,20 +185,43 @@ HttpBackend::Answer HttpBackend::Finish(bool reached, int status, const std::str
     return answer;
 }
 
-HttpBackend::Answer HttpBackend::Post(const std::string& path, const std::string& body, bool withToken) {
-    httplib::Headers headers;
-    if (withToken && !_token.empty()) headers.emplace("Authorization", "Bearer " + _token);
-    auto result = _client->Post(path.c_str(), headers, body, kJsonType);
-    if (!result) return Finish(false, 0, {}, httplib::to_string(result.error()));
-    return Finish(true, result->status, result->body, {});
+bool HttpBackend::WaitToRetry(std::chrono::milliseconds delay) {
+    std::unique_lock lock(_stopMutex);
+    return !_stopWake.wait_for(lock, delay, [this] { return _stopping; });
 }
 
-HttpBackend::Answer HttpBackend::Get(const std::string& path) {
-    httplib::Headers headers;
-    if (!_token.empty()) headers.emplace("Authorization", "Bearer " + _token);
-    auto result = _client->Get(path.c_str(), headers);
-    if (!result) return Finish(false, 0, {}, httplib::to_string(result.error()));
-    return Finish(true, result->status, result->body, {});
+HttpBackend::Answer HttpBackend::Send(const char* method, const std::string& path, const std::string& body,
+                                      bool withToken, ERetry retry) {
+    const bool get = std::string_view(method) == "GET";
+    std::chrono::milliseconds backoff = _options.retryDelay;
+    for (int attempt = 1;; ++attempt) {
+        httplib::Headers headers;
+        if (withToken && !_token.empty()) headers.emplace("Authorization", "Bearer " + _token);
+        auto result = get ? _client->Get(path.c_str(), headers) : _client->Post(path.c_str(), headers, body, kJsonType);
+        const bool last = attempt >= _options.maxAttempts;
+        std::chrono::milliseconds wait = backoff;
+        if (!result) {
+            const httplib::Error error = result.error();
+            const bool unsent = error == httplib::Error::Connection;
+            if (last || Hopeless(error) || (retry == ERetry::IfUnsent && !unsent) || !WaitToRetry(wait)) {
+                return Finish(false, 0, {}, httplib::to_string(error));
+            }
+        } else {
+            const JSONNode reply = VarnelJSON::Read(result->body);
+            const JSONNode* error = VarnelJSON::Member(reply, "error");
+            const std::string code = error ? ReadText(*error, "code") : std::string();
+            const bool unchanged = result->status == 429 || code == "server_busy";
+            const bool again = retry == ERetry::Always ? TurnedAway(result->status, code) : unchanged;
+            if (again && result->has_header("Retry-After")) {
+                const std::string text = result->get_header_value("Retry-After");
+                int seconds = 0;
+                std::from_chars(text.data(), text.data() + text.size(), seconds);
+                wait = std::clamp<std::chrono::milliseconds>(std::chrono::seconds(seconds), backoff, kLongestRetryAfter);
+            }
+            if (!again || last || !WaitToRetry(wait)) return Finish(true, result->status, result->body, {});
+        }
+        backoff = std::min(backoff * 2, kLongestBackoff);
+    }
 }
 
 const std::string& HttpBackend::DeviceId() {
@@ -175,7 +248,7 @@ void HttpBackend::DeviceAuthentication(AuthenticationCallback callback) {
         }
         if (_options.country.empty()) _options.country = ClientIdentity::SystemCountry();
         const JSONNode body{{"device_id", deviceId}, {"country", _options.country}};
-        const Answer answer = Post("/v1/auth/device", body.dump(), /*withToken=*/false);
+        const Answer answer = Send("POST", "/v1/auth/device", body.dump(), /*withToken=*/false, ERetry::Always);
         if (!answer.ok) return post(Failure<AuthenticationResponse>(answer.error));
         AuthenticationResponse response = AuthenticationFrom(answer.body);
         if (!response.HasErrors) _token = response.AuthToken;
@@ -193,7 +266,7 @@ void HttpBackend::GameServicesConnect(GameServicesConnectRequest request, Authen
                             {"switch_if_possible", request.SwitchIfPossible},
                             {"error_on_switch", request.ErrorOnSwitch}};
         // A signed-in guest's token lets the server link the account instead of making a new one.
-        const Answer answer = Post("/v1/auth/gameservices", body.dump(), /*withToken=*/true);
+        const Answer answer = Send("POST", "/v1/auth/gameservices", body.dump(), /*withToken=*/true, ERetry::IfUnsent);
         if (!answer.ok) return post(Failure<AuthenticationResponse>(answer.error));
         AuthenticationResponse response = AuthenticationFrom(answer.body);
         if (!response.HasErrors) _token = response.AuthToken;
@@ -208,8 +281,10 @@ void HttpBackend::LogEvent(LogEventRequest request, LogEventCallback callback) {
         for (const auto& attribute : request.Attributes) {
             std::visit([&](auto value) { attrs[attribute.Name] = value; }, attribute.Value);
         }
-        const JSONNode body{{"key", request.EventKey}, {"attrs", std::move(attrs)}};
-        const Answer answer = Post("/v1/event", body.dump(), /*withToken=*/true);
+        // One id for every try of this event: the server applies it once and answers the rest alike.
+        const std::string requestId = _requestPrefix + "-" + std::to_string(++_requestCount);
+        const JSONNode body{{"key", request.EventKey}, {"attrs", std::move(attrs)}, {"request_id", requestId}};
+        const Answer answer = Send("POST", "/v1/event", body.dump(), /*withToken=*/true, ERetry::Always);
         if (!answer.ok) return post(Failure<LogEventResponse>(answer.error));
         const JSONNode* script = VarnelJSON::Member(answer.body, "script");
         if (!script) return post(Failure<LogEventResponse>("bad_reply: the event reply has no script"));
@@ -224,7 +299,7 @@ void HttpBackend::LeaderboardData(LeaderboardDataRequest request, LeaderboardDat
                    post = PosterTo<LeaderboardDataResponse>(_dispatcher, std::move(callback))] {
         const std::string path = "/v1/leaderboard/" + PathSegment(request.LeaderboardShortCode) +
                                  "?count=" + std::to_string(request.EntryCount);
-        const Answer answer = Get(path);
+        const Answer answer = Send("GET", path, {}, /*withToken=*/true, ERetry::Always);
         if (!answer.ok) return post(Failure<LeaderboardDataResponse>(answer.error));
         const JSONNode* data = VarnelJSON::Member(answer.body, "data");
         if (!data || !data->is_array()) {
@@ -250,8 +325,8 @@ void HttpBackend::DevelopmentCode(std::string email,
                                   std::function<void(const DevelopmentCodeResponse&)> callback) {
     _worker.Queue([this, email = std::move(email),
                    post = PosterTo<DevelopmentCodeResponse>(_dispatcher, std::move(callback))] {
-        const Answer answer =
-            Post("/v1/dev/identity/code", JSONNode{{"email", email}}.dump(), /*withToken=*/false);
+        const Answer answer = Send("POST", "/v1/dev/identity/code", JSONNode{{"email", email}}.dump(),
+                                   /*withToken=*/false, ERetry::Always);
         if (!answer.ok) return post(Failure<DevelopmentCodeResponse>(answer.error));
         DevelopmentCodeResponse response;
         response.Code = ReadText(answer.body, "code");

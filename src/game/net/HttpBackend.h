@@ -1,6 +1,8 @@
-// A backend that talks to a floorbreaker-server over HTTP: one keep-alive connection for the requests,
-// sent in order from a worker thread, and a health check that reports when the server goes away or
-// comes back.
+// A backend that talks to a floorbreaker-server over HTTP or HTTPS: one keep-alive connection for the
+// requests, sent in order from a worker thread, and a health check that reports when the server goes
+// away or comes back. A request that timed out, lost its connection or was turned away unchanged is sent
+// again a bounded number of times; every event carries a request id of its own, the same on each try,
+// so the server answers a retried event without applying it twice.
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +30,10 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         int port = 8420;
+        // HTTPS, with the server's certificate and name checked against the system's certificate store,
+        // or against caFile (PEM) when that is given.
+        bool tls = false;
+        std::string caFile;
         // Where the device id lives; empty: ClientIdentity::UserDataDirectory().
         std::filesystem::path dataDirectory;
         // Empty: the id stored in the data directory (made on first use).
@@ -38,6 +45,10 @@ public:
         // A reply later than this counts as failed, so one lost connection cannot stall every later request.
         std::chrono::seconds readTimeout{30};
         std::chrono::seconds connectTimeout{5};
+        // Tries per request in all; the wait between them starts at retryDelay and doubles, up to 4 s
+        // (a server's Retry-After, up to 5 s, when it asks for longer).
+        int maxAttempts = 4;
+        std::chrono::milliseconds retryDelay{200};
     };
 
     // The dispatcher must outlive the backend.
@@ -56,10 +67,18 @@ public:
 
 private:
     struct Answer;
-    // Worker thread: sends one request on the keep-alive connection.
-    Answer Post(const std::string& path, const std::string& body, bool withToken);
-    Answer Get(const std::string& path);
+    // Whether a request may be sent again after a failure that leaves its fate unknown (a time-out, a lost
+    // connection, "outcome_unknown"): events (by their request id) and sign-ins by device may; a
+    // game-services code is spent by the first try, so that sign-in is repeated only when it surely
+    // never arrived or was turned away unchanged.
+    enum class ERetry { Always, IfUnsent };
+    std::unique_ptr<httplib::Client> NewClient(bool keepAlive, std::chrono::seconds connect,
+                                               std::chrono::seconds read) const;
+    // Worker thread: sends one request on the keep-alive connection, with retries.
+    Answer Send(const char* method, const std::string& path, const std::string& body, bool withToken, ERetry retry);
     Answer Finish(bool reached, int status, const std::string& body, const std::string& transportError);
+    // Waits before another try; false when the backend is stopping.
+    bool WaitToRetry(std::chrono::milliseconds delay);
     // Worker thread: the device id, loaded on first use.
     const std::string& DeviceId();
     void RunHealthChecks();
@@ -71,6 +90,8 @@ private:
     std::unique_ptr<httplib::Client> _client;
     std::string _deviceId;
     std::string _token;
+    std::string _requestPrefix; // random per backend, so ids never repeat across runs
+    std::uint64_t _requestCount = 0;
 
     std::mutex _healthMutex;
     std::unique_ptr<httplib::Client> _healthClient;

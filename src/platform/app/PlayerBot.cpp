@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fmt/format.h>
 #include <map>
 #include <ostream>
@@ -41,6 +42,8 @@ constexpr double kAnswerSeconds = 8.0;
 constexpr double kBattleSeconds = 30.0 * 60.0;
 // A person looks for about a third of a second between taps.
 constexpr double kLookSeconds = 0.35;
+constexpr std::int64_t kCombineGoldPerLevel = 500;
+constexpr int kAdvertisementsPerDay = 20;
 
 const char* const kModeNames[] = {"Easy", "Normal", "Hard"};
 
@@ -53,8 +56,10 @@ int RarityRank(std::string_view letter) {
 } // namespace
 
 PlayerBot::PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options)
-    : _app(app), _platform(platform), _options(std::move(options)),
-      _driver(std::make_unique<Engine::TestDriver>(app, platform)), _random(_options.seed * 2654435761u + 1) {}
+    : PlayerBot(app, std::make_unique<Engine::TestDriver>(app, platform), std::move(options)) {}
+
+PlayerBot::PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options)
+    : _app(app), _options(std::move(options)), _driver(std::move(driver)), _random(_options.seed * 2654435761u + 1) {}
 
 PlayerBot::~PlayerBot() = default;
 
@@ -85,6 +90,19 @@ std::optional<std::string> PlayerBot::Locate(std::initializer_list<std::string_v
         return false;
     });
     return found;
+}
+
+bool PlayerBot::BuffRuns(std::string_view badge) const {
+    // The main screen's own badge, beside the counters (the tower menu has buttons of the same name).
+    bool shown = false;
+    _app.Scenes().WalkAll(Engine::EFind::ActiveOnly, [&](const Engine::Node& node) {
+        if (node.Name() != badge || node.Parent() == nullptr || node.Parent()->Name() != "Background") return true;
+        const Engine::Node* main = node.Parent()->Parent();
+        if (main == nullptr || main->Name() != "Main") return true;
+        shown = _driver->IsVisible(node.Path());
+        return !shown;
+    });
+    return shown;
 }
 
 std::optional<std::string> PlayerBot::TextOf(std::initializer_list<std::string_view> names) const {
@@ -137,12 +155,13 @@ std::vector<PlayerBot::Slot> PlayerBot::ReadInventory() const {
         const Engine::Node* icon = _driver->Find(*path + "/Icon");
         const auto* image = icon ? icon->GetComponent<Engine::ImageView>() : nullptr;
         if (!icon || !icon->ActiveInHierarchy() || !image || !image->GetSprite().Valid()) continue;
+        // An empty cell shows a placeholder picture but no level.
+        if (!_driver->IsVisible(*path + "/Level")) continue;
         Slot slot;
         slot.path = *path;
         slot.picture = image->GetSprite().name;
         if (_driver->IsVisible(*path + "/Grade")) slot.rarity = _driver->GetText(*path + "/Grade").value_or("");
-        if (_driver->IsVisible(*path + "/Level"))
-            slot.level = static_cast<int>(ParseNumber(_driver->GetText(*path + "/Level").value_or("")).value_or(0));
+        slot.level = static_cast<int>(ParseNumber(_driver->GetText(*path + "/Level").value_or("")).value_or(0));
         slot.worn = _driver->IsVisible(*path + "/Equip");
         slots.push_back(std::move(slot));
     }
@@ -151,7 +170,22 @@ std::vector<PlayerBot::Slot> PlayerBot::ReadInventory() const {
 
 // ---- Doing ------------------------------------------------------------------------------------------
 
+bool PlayerBot::WaitWhileLoading() {
+    // The loading image covers the screen while a request is out. The answer comes in wall time, however
+    // fast the virtual clock runs, so the patience is wall time too.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Sees({kMain, "Loading"})) {
+        if (std::chrono::steady_clock::now() > until || _app.QuitRequested()) {
+            Problem("the loading image stayed for 30 seconds");
+            return false;
+        }
+        _driver->RunFrames(1);
+    }
+    return true;
+}
+
 bool PlayerBot::TapPath(const std::string& path) {
+    if (!WaitWhileLoading()) return false;
     if (!_driver->Tap(path)) {
         Problem("could not tap " + path + ": " + _driver->LastError());
         return false;
@@ -169,6 +203,7 @@ bool PlayerBot::Tap(std::initializer_list<std::string_view> names) {
 }
 
 bool PlayerBot::DragPath(const std::string& from, const std::string& to) {
+    if (!WaitWhileLoading()) return false;
     if (!_driver->Drag(from, to, 12)) {
         Problem("could not drag " + from + " to " + to + ": " + _driver->LastError());
         return false;
@@ -209,7 +244,21 @@ bool PlayerBot::OpenTab(std::string_view tab) {
     return true;
 }
 
+bool PlayerBot::CloseTabs() {
+    for (const char* tab : {"Stage", "InfinityStage", "Item", "Shop", "Setting"}) {
+        if (!Sees({"Main", "Panels", tab})) continue;
+        // A tab that is on switches off when tapped again, uncovering the hero.
+        if (!Tap({"Main", "Tabs", tab})) return false;
+        if (!WaitFor([&] { return !Sees({"Main", "Panels", tab}); }, kAnswerSeconds)) {
+            Problem(fmt::format("the {} tab did not close", tab));
+            return false;
+        }
+    }
+    return true;
+}
+
 void PlayerBot::CloseTopPopup() {
+    if (!WaitWhileLoading()) return;
     _driver->Back();
     ++_report.actions;
     Wait(kLookSeconds);
@@ -238,7 +287,9 @@ bool PlayerBot::SignIn() {
         _driver->RunFrames(1);
     }
     WaitFor([&] { return !Sees({kMain, "Loading"}); }, kAnswerSeconds);
+    Wait(1.5); // the main screen's popups (the tutorial) fade in
     ReadCounters();
+    SaveScreen("main");
     return true;
 }
 
@@ -279,13 +330,17 @@ bool PlayerBot::HandleInterruptions() {
     return false;
 }
 
-bool PlayerBot::CombineOnce() {
+bool PlayerBot::CombineOnce(bool spareOnly) {
     const auto slots = ReadInventory();
     for (std::size_t a = 0; a < slots.size(); ++a) {
         for (std::size_t b = a + 1; b < slots.size(); ++b) {
             const Slot& x = slots[a];
             const Slot& y = slots[b];
             if (x.picture != y.picture || x.rarity != y.rarity || x.level != y.level) continue;
+            if (spareOnly && (x.worn || y.worn)) continue;
+            // The game answers a combine it cannot be paid for with nothing at all, so a player learns
+            // its price: 500 gold for each level the result rises to.
+            if (_report.last.gold.value_or(0) < kCombineGoldPerLevel * (x.level + 1)) continue;
             // Drop the spare one on the kept one (the worn one when either is worn).
             const Slot& kept = y.worn ? y : x;
             const Slot& spare = y.worn ? x : y;
@@ -377,6 +432,7 @@ void PlayerBot::EquipBest() {
 // Sells the weakest spare pieces while the inventory is nearly full.
 void PlayerBot::Prepare() {
     if (!OpenTab("Item")) return;
+    ReadCounters();
     while (_report.Ok() && !Done() && CombineOnce()) {
     }
     if (!_report.Ok() || Done()) return;
@@ -407,6 +463,7 @@ void PlayerBot::Prepare() {
 }
 
 void PlayerBot::Upgrade() {
+    if (!CloseTabs()) return;
     for (int guard = 0; guard < 200 && _report.Ok() && !Done(); ++guard) {
         ReadCounters();
         const auto gold = _report.last.gold;
@@ -457,24 +514,43 @@ void PlayerBot::Draw() {
     ++_report.draws;
 }
 
-bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> button) {
+bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> button,
+                                   const std::function<bool()>& rewarded) {
+    // The backend pays a number of rewarded advertisements a UTC day and answers any beyond them with
+    // nothing, so a player who knows the game stops there.
+    const auto day = std::chrono::duration_cast<std::chrono::hours>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+    if (day != _adDay) {
+        _adDay = day;
+        _adsToday = 0;
+    }
+    if (_adsToday >= kAdvertisementsPerDay) return false;
     const auto path = Locate(button);
     if (!path) return false;
-    const Engine::Node* node = _driver->Find(*path);
-    if (node == nullptr) return false;
     if (!TapPath(*path)) return false;
     if (!WaitFor([&] { return Sees({"HouseAds", "Overlay"}) || Sees({"MessageBox_OK"}); }, kAnswerSeconds))
         return false; // the button offered nothing (no fill): a player carries on
     if (Sees({"MessageBox_OK"})) {
-        CloseTopPopup(); // the day's advertisements are used up, or none could be loaded
+        CloseTopPopup(); // no advertisement could be loaded
         return false;
     }
-    if (!WaitFor([&] { return Sees({"HouseAds", "Overlay", "Close"}); }, 120.0)) {
-        Problem("a rewarded advertisement never offered to close");
+    // Watched to the end of its countdown: leaving a rewarded video early forfeits the reward.
+    const auto finished = [&] {
+        return Sees({"HouseAds", "Overlay", "Close"}) &&
+               TextOf({"HouseAds", "Overlay", "Countdown"}).value_or("").empty();
+    };
+    if (!WaitFor(finished, 120.0)) {
+        Problem("a rewarded advertisement never finished");
         return false;
     }
     Tap({"HouseAds", "Overlay", "Close"});
+    ++_adsToday;
     ++_report.advertisements;
+    if (!WaitWhileLoading()) return false;
+    if (!WaitFor(rewarded, kAnswerSeconds)) {
+        Problem(fmt::format("a rewarded advertisement ({}) brought no reward", *(button.end() - 1)));
+        return false;
+    }
     return true;
 }
 
@@ -482,11 +558,7 @@ void PlayerBot::ReadStageMenu() {
     // The open stages of each mode: the mode's toggle, then the five buttons and their locks.
     int open = 0;
     for (int mode = 0; mode < 3; ++mode) {
-        const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
-        if (!toggle) break;
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
+        if (!SelectMode(mode)) break;
         Wait(0.2);
         int openHere = 0;
         for (int stage = 0; stage < kStagesPerMode; ++stage) {
@@ -509,16 +581,10 @@ void PlayerBot::FightStage() {
     int chosen = _report.last.openStage;
     // A frontier that just failed is retried only once the hero has grown; meanwhile the stage before it.
     const int strength = _report.last.atkLevel + _report.last.hpLevel;
-    if (chosen == _failedStage && _failures > 0 && strength <= _towerStrengthAtLastRun + 0 && chosen > 0 &&
+    if (chosen == _failedStage && _failures > 0 && strength <= _strengthAtFailure && chosen > 0 &&
         (_random = _random * 1664525u + 1013904223u) % 3 != 0)
         chosen -= 1;
-    const int mode = chosen / kStagesPerMode;
-    const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
-    if (toggle) {
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
-    }
+    if (!SelectMode(chosen / kStagesPerMode)) return;
     const std::string button = fmt::format("Stage{}", chosen % kStagesPerMode + 1);
     if (!Tap({"Stage", "Stages", button})) {
         Problem("the button of " + StageName(chosen) + " cannot be seen");
@@ -529,9 +595,11 @@ void PlayerBot::FightStage() {
         return;
     }
     // Buffs for the frontier, while the day's advertisements last.
-    if (chosen == _report.last.openStage && !Sees({"Main", "AtkTimer"})) WatchAdvertisement({"StageInfo", "AtkAds"});
-    if (chosen == _report.last.openStage && !Sees({"Main", "HpTimer"}) && Sees({"StageInfo", "HpAds"}))
-        WatchAdvertisement({"StageInfo", "HpAds"});
+    if (_options.buffAdvertisements && chosen == _report.last.openStage) {
+        if (!BuffRuns("AtkBuff")) WatchAdvertisement({"StageInfo", "AtkAds"}, [&] { return BuffRuns("AtkBuff"); });
+        if (!BuffRuns("HpBuff") && Sees({"StageInfo", "HpAds"}))
+            WatchAdvertisement({"StageInfo", "HpAds"}, [&] { return BuffRuns("HpBuff"); });
+    }
     if (!Sees({"StageInfo", "Start"})) {
         if (!Tap({"Stage", "Stages", button})) return;
         if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) return;
@@ -540,17 +608,20 @@ void PlayerBot::FightStage() {
     if (!Tap({"StageInfo", "Start"})) return;
     ++_report.battles;
     if (!FollowBattle("BattleResult")) return;
-    const std::string headline = TextOf({"BattleResult", "Panel"}).value_or("");
-    // The offers (loserBtns) show after every stage; the headline tells a defeat.
-    const bool lost = TextOf({"BattleResult", "MainText"}).value_or("") == "FAIL";
+    const bool lost = TextOf({"BattleResult", "MainText"}).value_or("") != "SUCCESS";
     if (lost) {
         if (chosen == _report.last.openStage) {
             _failures = _failedStage == chosen ? _failures + 1 : 1;
             _failedStage = chosen;
-            _towerStrengthAtLastRun = strength;
+            _strengthAtFailure = strength;
         }
         // A lost stage offers gold for an advertisement; take it while it lasts.
-        WatchAdvertisement({"BattleResult", "GoldAds"});
+        ReadCounters();
+        const auto before = _report.last.gold.value_or(0);
+        WatchAdvertisement({"BattleResult", "GoldAds"}, [&] {
+            ReadCounters();
+            return _report.last.gold.value_or(0) > before;
+        });
     } else {
         ++_report.stageClears;
         _failures = 0;
@@ -560,11 +631,12 @@ void PlayerBot::FightStage() {
     ReadCounters();
     if (goldBefore && _report.last.gold && *_report.last.gold < *goldBefore)
         Problem(fmt::format("a battle took gold away ({} to {})", *goldBefore, *_report.last.gold));
-    (void)headline;
 }
 
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
-    const double until = _app.Time() + kBattleSeconds;
+    const double started = _app.Time();
+    const double until = started + kBattleSeconds;
+    bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
         if (_app.Time() > until) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement, kBattleSeconds / 60));
@@ -575,25 +647,49 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
             return false;
         }
         if (auto bonus = Locate({"BonusItem"})) {
-            if (_driver->Tap(*bonus)) {
+            // One tap per item: a caught one flies to the counters before it goes.
+            const Engine::Node* node = _driver->Find(*bonus);
+            if (node != nullptr && node != _lastBonus && _driver->Tap(*bonus)) {
                 ++_report.actions;
                 ++_report.bonusItems;
+                _lastBonus = node;
+                continue;
             }
-            continue;
         }
         _driver->RunFrames(6);
+        // The first battles' screens, once they are under way.
+        if (!shot && _app.Time() > started + 6.0 && _report.battles + _report.towerRuns <= 3) {
+            SaveScreen(fmt::format("battle-{}", _report.battles + _report.towerRuns));
+            shot = true;
+        }
     }
     Wait(0.8); // a person reads the result
+    // The interstitial of every fifth stage comes up over the result: wait it out and close it.
+    for (int tries = 0; tries < 3 && Sees({"HouseAds", "Overlay"}); ++tries)
+        HandleInterruptions();
+    if (_report.battles + _report.towerRuns <= 3)
+        SaveScreen(fmt::format("result-{}", _report.battles + _report.towerRuns));
     return true;
 }
 
 void PlayerBot::ClimbTower() {
     ReadCounters();
-    const auto tickets = _report.last.tickets;
-    if (!tickets || *tickets <= 0) return;
     // Another run only when the hero has grown since the last one.
     const int strength = _report.last.atkLevel + _report.last.hpLevel + _report.equips + _report.combines;
     if (strength <= _towerStrengthAtLastRun) return;
+    if (_report.last.tickets.value_or(0) <= 0) {
+        // Out of tickets: the tower's menu offers more for an advertisement.
+        if (!OpenTab("InfinityStage")) return;
+        const auto before = _report.last.tickets.value_or(0);
+        WatchAdvertisement({"InfinityStage", "TicketRefill"}, [&] {
+            ReadCounters();
+            return _report.last.tickets.value_or(0) > before;
+        });
+        if (!_report.Ok()) return;
+        ReadCounters();
+    }
+    const auto tickets = _report.last.tickets;
+    if (!tickets || *tickets <= 0) return;
     if (!OpenTab("InfinityStage")) return;
     if (auto floor = NumberOf({"InfinityStage", "Header", "Text"})) _report.last.towerFloor = static_cast<int>(*floor);
     if (!Tap({"InfinityStage", "Start"})) return;
@@ -649,40 +745,54 @@ void PlayerBot::SaveScreen(const std::string& name) {
     _driver->SaveFramePng(_options.screenshotDirectory / (name + ".png"));
 }
 
-void PlayerBot::FollowTutorial() {
-    if (!OpenTab("Item")) return;
-    if (!CombineOnce()) {
+bool PlayerBot::SelectMode(int mode) {
+    const auto toggle = Locate({"Stage", "Modes", kModeNames[mode]});
+    if (!toggle) return false;
+    const Engine::Node* node = _driver->Find(*toggle);
+    const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
+    return !t || t->IsOn() || TapPath(*toggle);
+}
+
+bool PlayerBot::BeginStage(int stageNumber) {
+    while (HandleInterruptions() && _report.Ok()) {
+    }
+    if (!OpenTab("Stage") || !SelectMode(stageNumber / kStagesPerMode)) return false;
+    if (!Tap({"Stage", "Stages", fmt::format("Stage{}", stageNumber % kStagesPerMode + 1)})) return false;
+    if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) return false;
+    if (!Tap({"StageInfo", "Start"})) return false;
+    return WaitFor([&] { return !Sees({"StageInfo"}); }, kAnswerSeconds);
+}
+
+bool PlayerBot::WaitForResult(double seconds) {
+    return WaitFor([&] { return Sees({"BattleResult", "CloseBtn"}) || Sees({"InfinityResult", "CloseBtn"}); },
+                   seconds);
+}
+
+bool PlayerBot::FollowTutorial() {
+    if (!Sees({"Tutorial"})) return true;
+    if (!OpenTab("Item")) return false;
+    // The tutorial's hint lies over the spare pieces; what is worn stays outside its hole.
+    if (!CombineOnce(true)) {
         if (_report.Ok()) Problem("the tutorial's combine found no matching pair in the inventory");
-        return;
+        return false;
     }
-    if (!OpenTab("Stage")) return;
-    const auto toggle = Locate({"Stage", "Modes", kModeNames[0]});
-    if (toggle) {
-        const Engine::Node* node = _driver->Find(*toggle);
-        const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-        if (t && !t->IsOn() && !TapPath(*toggle)) return;
+    if (!BeginStage(0)) {
+        if (_report.Ok()) Problem("the tutorial's first battle did not start");
+        return false;
     }
-    if (!Tap({"Stage", "Stages", "Stage1"})) {
-        Problem("the tutorial's first stage cannot be seen");
-        return;
-    }
-    if (!WaitFor([&] { return Sees({"StageInfo", "Start"}); }, kAnswerSeconds)) {
-        Problem("the first stage's information did not open");
-        return;
-    }
-    if (!Tap({"StageInfo", "Start"})) return;
     ++_report.battles;
-    if (!FollowBattle("BattleResult")) return;
+    if (!FollowBattle("BattleResult")) return false;
     if (TextOf({"BattleResult", "MainText"}).value_or("") == "SUCCESS") ++_report.stageClears;
     Tap({"BattleResult", "CloseBtn"});
     WaitFor([&] { return !Sees({"BattleResult"}); }, kAnswerSeconds);
     if (Sees({"Tutorial"})) Problem("the tutorial is still shown after the first battle");
     ReadCounters();
+    return _report.Ok();
 }
 
 BotReport PlayerBot::Play() {
     if (!SignIn()) return _report;
-    if (Sees({"Tutorial"})) FollowTutorial();
+    FollowTutorial();
     while (!Done() && _report.Ok()) {
         if (HandleInterruptions()) continue;
         Prepare();
@@ -703,6 +813,12 @@ BotReport PlayerBot::Play() {
         ReadCounters();
     }
     Progress(true);
+    if (_options.out) {
+        const ScreenState& s = _report.last;
+        *_options.out << fmt::format("bot: screen gold={} diamonds={} tickets={} atk={} hp={} stage={} floor={}\n",
+                                     s.gold.value_or(-1), s.diamonds.value_or(-1), s.tickets.value_or(-1), s.atkLevel,
+                                     s.hpLevel, s.openStage, s.towerFloor);
+    }
     SaveScreen("last");
     return _report;
 }

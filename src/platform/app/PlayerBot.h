@@ -35,6 +35,9 @@ struct BotOptions {
     std::uint32_t seed = 1;
     // A progress line every this many actions (0: only the last).
     int progressEvery = 100;
+    // Buffs for advertisements. A buff ends at a moment of the backend's clock, which a bot on the
+    // virtual clock outruns: hours of its play pass within one buff, so it leaves them out by default.
+    bool buffAdvertisements = false;
     // Where the progress goes; null: nowhere.
     std::ostream* out = nullptr;
     // When set, the last screen (and the screen of any problem) is saved there as PNG.
@@ -76,12 +79,24 @@ struct BotReport {
 class PlayerBot {
 public:
     PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platform, BotOptions options);
+    // On any platform, through a driver made for it (a real window's, for instance).
+    PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options);
     ~PlayerBot();
     PlayerBot(const PlayerBot&) = delete;
     PlayerBot& operator=(const PlayerBot&) = delete;
 
     // Signs in, plays until the action or time budget is spent or a problem is found, and reports.
     BotReport Play();
+
+    // Steps of a play that benchmarks and tests use on their own: sign in up to the main scene, and
+    // start a stage's battle from the stage menu (true once it runs).
+    bool SignIn();
+    // The first inventory action, the first combine and the first battle, as the tutorial shows them
+    // (nothing when no tutorial is shown); false when a problem was found.
+    bool FollowTutorial();
+    bool BeginStage(int stageNumber);
+    // Runs frames until the current battle's result shows; false after `seconds` of game time.
+    bool WaitForResult(double seconds);
 
     // The stage number across modes as the bot prints it: "Easy 3", "Hard 5".
     static std::string StageName(int stageNumber);
@@ -94,6 +109,8 @@ private:
     // outside in, not necessarily adjacent); its full path, or nullopt.
     std::optional<std::string> Locate(std::initializer_list<std::string_view> names) const;
     bool Sees(std::initializer_list<std::string_view> names) const { return Locate(names).has_value(); }
+    // Whether the main screen shows the countdown badge of a running buff ("AtkBuff", "HpBuff").
+    bool BuffRuns(std::string_view badge) const;
     std::optional<std::string> TextOf(std::initializer_list<std::string_view> names) const;
     // The first whole number in a node's text ("1,234" reads 1234); nullopt when there is none.
     std::optional<std::int64_t> NumberOf(std::initializer_list<std::string_view> names) const;
@@ -102,6 +119,7 @@ private:
     std::vector<Slot> ReadInventory() const;
 
     // ---- Doing ------------------------------------------------------------------------------------
+    bool WaitWhileLoading();
     bool Tap(std::initializer_list<std::string_view> names);
     bool TapPath(const std::string& path);
     bool DragPath(const std::string& from, const std::string& to);
@@ -110,24 +128,28 @@ private:
     bool WaitFor(const std::function<bool()>& done, double seconds);
     bool OpenTab(std::string_view tab);
     void CloseTopPopup();
+    // Switches off the open tab, so the hero's card shows.
+    bool CloseTabs();
 
     // ---- Playing ----------------------------------------------------------------------------------
-    bool SignIn();
-    // The first inventory action, the first combine and the first battle, as the tutorial shows them.
-    void FollowTutorial();
     // Message boxes, result screens and advertisements left open; true if one was handled.
     bool HandleInterruptions();
     void Prepare();
-    bool CombineOnce();
+    // One combine of two matching pieces (two spare ones only, when asked); false when none was made.
+    bool CombineOnce(bool spareOnly = false);
     void EquipBest();
     void Upgrade();
     void Draw();
-    bool WatchAdvertisement(std::initializer_list<std::string_view> button);
+    // Watches the rewarded advertisement behind `button`; `rewarded` tells, from the screen, that its
+    // reward arrived. False when none was watched.
+    bool WatchAdvertisement(std::initializer_list<std::string_view> button, const std::function<bool()>& rewarded);
     void FightStage();
     void ClimbTower();
     // Watches a running battle until its result screen shows, tapping the bonus items that drift by.
     bool FollowBattle(std::string_view resultElement);
     void ReadStageMenu();
+    // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen.
+    bool SelectMode(int mode);
 
     void Problem(std::string what);
     bool Done() const;
@@ -135,7 +157,6 @@ private:
     void SaveScreen(const std::string& name);
 
     Engine::Application& _app;
-    Engine::HeadlessPlatform& _platform;
     BotOptions _options;
     std::unique_ptr<Engine::TestDriver> _driver;
     BotReport _report;
@@ -144,7 +165,11 @@ private:
     int _failedStage = -1;
     int _failures = 0;
     int _towerStrengthAtLastRun = -1;
+    int _strengthAtFailure = -1;
     int _lastProgressAt = 0;
+    const Engine::Node* _lastBonus = nullptr;
+    std::int64_t _adDay = -1;
+    int _adsToday = 0;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };

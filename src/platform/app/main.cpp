@@ -3,12 +3,13 @@
 // window on the virtual clock (tests, bots); --screenshot PATH writes a PNG of the scene once it has
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
 #include "AppScenes.h"
-#include "PlayerBot.h"
+#include "platform/app/PlayerBot.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/UserDataDirectory.h"
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/TestDriver.h"
 #include "platform/image/PngFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
@@ -59,6 +60,18 @@ int RunAndCapture(Engine::Application& app, const Capture& capture,
     return 0;
 }
 
+// Lets the bot play and prints what it did; 1 when it found a problem.
+int RunBot(Bot::PlayerBot&& player) {
+    const Bot::BotReport report = player.Play();
+    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles (" << report.stageClears
+              << " won), " << report.towerRuns << " tower runs, " << report.upgrades << " upgrades, " << report.draws
+              << " draws, " << report.combines << " combines, " << report.equips << " equips, "
+              << report.advertisements << " advertisements, " << report.bonusItems << " bonus items\n";
+    if (report.Ok()) return 0;
+    std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front() << "\n";
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +89,7 @@ int main(int argc, char** argv) {
     Bot::BotOptions botOptions;
     botOptions.out = &std::cout;
     cli.add_option("--data-dir", game.dataDirectory, "where the save, preferences and device id live");
-    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at http://host:port");
+    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at https://host:port (or http:// on a trusted network)");
     cli.add_option("--settings", game.settingsFile, "the deployment settings file (TOML)");
     cli.add_option("--scene", scene, "open the scene of this name")->capture_default_str();
     cli.add_flag("--headless", headless, "run without a window, on the virtual clock");
@@ -89,16 +102,20 @@ int main(int argc, char** argv) {
     cli.add_flag("--software", options.software, "draw with SDL's software renderer");
     cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
     cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
-    cli.add_flag("--bot", bot, "with --headless: a bot plays the game through its screens and reports");
+    cli.add_flag("--bot", bot, "a bot plays the game through its screens on the virtual clock and reports (with --headless, or in the window)");
     cli.add_option("--actions", botOptions.actions, "the bot stops after this many taps and drags (0: no limit)")
         ->capture_default_str()->check(CLI::NonNegativeNumber);
     cli.add_option("--minutes", botOptions.gameMinutes, "the bot stops after this many minutes of game time")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")->capture_default_str();
+    cli.add_option("--progress", botOptions.progressEvery, "the bot prints a progress line every this many actions")
+        ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_flag("--buff-ads", botOptions.buffAdvertisements,
+                 "the bot also watches advertisements for buffs (they end on the backend's clock, not the game's)");
     cli.add_option("--bot-screens", botOptions.screenshotDirectory, "where the bot saves its last screen and problems");
     CLI11_PARSE(cli, argc, argv);
-    if (bot && !headless) {
-        std::cerr << "floorbreaker: --bot plays on the virtual clock and needs --headless\n";
+    if (bot && !capture.path.empty()) {
+        std::cerr << "floorbreaker: --bot and --screenshot do not go together; --bot-screens saves the bot's screens\n";
         return 2;
     }
 
@@ -134,21 +151,7 @@ int main(int argc, char** argv) {
                 return platform.RenderLastFrame(capture.width, capture.height, e);
             });
         }
-        if (bot) {
-            Bot::PlayerBot player(app, platform, botOptions);
-            const Bot::BotReport report = player.Play();
-            std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles ("
-                      << report.stageClears << " won), " << report.towerRuns << " tower runs, " << report.upgrades
-                      << " upgrades, " << report.draws << " draws, " << report.combines << " combines, "
-                      << report.equips << " equips, " << report.advertisements << " advertisements, "
-                      << report.bonusItems << " bonus items\n";
-            if (!report.Ok()) {
-                std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front()
-                          << "\n";
-                return 1;
-            }
-            return 0;
-        }
+        if (bot) return RunBot(Bot::PlayerBot(app, platform, botOptions));
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;
@@ -160,6 +163,13 @@ int main(int argc, char** argv) {
         std::cerr << "floorbreaker: no display (DISPLAY and WAYLAND_DISPLAY are unset). Run it under a desktop or "
                      "Xvfb, set SDL_VIDEODRIVER=dummy to run without one, or use --headless.\n";
         return 1;
+    }
+    if (bot) {
+        // The bot on the real window: drawn and presented every frame, on the virtual clock so that it
+        // plays at the machine's speed.
+        options.frameLimiter = false;
+        options.vsync = false;
+        options.audio = false;
     }
     if (capturing) {
         // Same pixels on every machine: the software renderer, the virtual clock, no waiting.
@@ -176,7 +186,7 @@ int main(int argc, char** argv) {
         std::cerr << "floorbreaker: " << error << "\n";
         return 1;
     }
-    Engine::Application app(platform.get(), Engine::ApplicationOptions{capturing, 60});
+    Engine::Application app(platform.get(), Engine::ApplicationOptions{capturing || bot, 60});
     Varnel::GameApp client(app, &platform->Audio(), game);
     if (!client.Start(error, scene)) {
         std::cerr << "floorbreaker: " << error << "\n";
@@ -184,6 +194,19 @@ int main(int argc, char** argv) {
     }
     for (const auto& warning : client.Warnings())
         std::cerr << "floorbreaker: " << warning << "\n";
+    if (bot) {
+        Engine::SdlPlatform& window = *platform;
+        auto driver = std::make_unique<Engine::TestDriver>(
+            app, [&window](const Engine::InputEvent& event) { window.Queue(event); },
+            [&window, &app](int, int, std::string& e) {
+                window.CaptureNextFrame();
+                app.RunFrame();
+                auto frame = window.TakeCapturedFrame();
+                if (!frame) e = "the window gave no frame";
+                return frame;
+            });
+        return RunBot(Bot::PlayerBot(app, std::move(driver), botOptions));
+    }
     if (!capturing) {
         if (frames > 0) {
             app.RunFrames(frames);

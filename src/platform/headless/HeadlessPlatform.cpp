@@ -1,8 +1,16 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/sdl/SdlText.h"
 #include "platform/sdl/SoftwareCanvas.h"
 
 namespace Engine {
+
+RecordingRenderer::RecordingRenderer() : _text(std::make_unique<SdlText>(nullptr, kDefaultFontFile)) {}
+RecordingRenderer::~RecordingRenderer() = default;
+
+TextMetrics RecordingRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
+    return _text->Measure(text, style, box);
+}
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : _options(std::move(options)) {
     if (_options.dataPath.empty())

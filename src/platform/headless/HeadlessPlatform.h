@@ -17,23 +17,26 @@ namespace Engine {
 
 class SoftwareCanvas;
 
-// Keeps the last frame's draw list; measures text with the font-free estimate so layouts do not depend
-// on the fonts installed.
+class SdlText;
+
+// Keeps the last frame's draw list; measures text with the real font (SDL_ttf needs no display), so a
+// headless layout has exactly the lines a phone shows.
 class RecordingRenderer final : public IRenderer {
 public:
+    RecordingRenderer();
+    ~RecordingRenderer() override;
     void Submit(const DrawList& list) override {
         _last = list;
         ++_frames;
     }
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override {
-        return EstimateTextMetrics(text, style, wrapWidth);
-    }
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
     const DrawList& LastFrame() const { return _last; }
     std::uint64_t Frames() const { return _frames; }
 
 private:
     DrawList _last;
     std::uint64_t _frames = 0;
+    std::unique_ptr<SdlText> _text;
 };
 
 struct HeadlessOptions {

@@ -6,6 +6,7 @@
 #include "platform/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
@@ -60,6 +61,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     platform->_software = options.software || platform->_dummyVideo;
     platform->_frameLimiter = options.frameLimiter;
 
+    // The software renderer draws into the window's own surface; SDL must not put a GPU texture
+    // behind it, which would copy every frame twice.
+    if (platform->_software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) windowFlags |= SDL_WINDOW_HIDDEN;
     platform->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -174,8 +178,9 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
                                                       : EInputType::PointerMove;
             input.position = _drawer->ToReference({event.tfinger.x * static_cast<float>(outputW),
                                                    event.tfinger.y * static_cast<float>(outputH)});
-            // Finger ids are large; the first finger is pointer 1 onwards, the mouse is 0.
-            input.pointerId = 1 + static_cast<int>(event.tfinger.fingerId % 8);
+            input.pointerId = PointerIdOf(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+            if (input.pointerId < 0) continue; // a finger we never saw go down
+            if (event.type == SDL_FINGERUP) _fingers.erase(event.tfinger.fingerId);
             break;
         }
         case SDL_KEYDOWN:
@@ -194,6 +199,21 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         }
         out.push_back(input);
     }
+    out.insert(out.end(), _queued.begin(), _queued.end());
+    _queued.clear();
+}
+
+int SdlPlatform::PointerIdOf(std::int64_t fingerId, bool down) {
+    if (auto found = _fingers.find(fingerId); found != _fingers.end()) return found->second;
+    if (!down) return -1;
+    // Finger ids are large and arbitrary: each finger down gets the smallest free pointer id from 1
+    // (0 is the mouse), so two fingers never share one.
+    int id = 1;
+    while (
+        std::any_of(_fingers.begin(), _fingers.end(), [id](const auto& entry) { return entry.second == id; }))
+        ++id;
+    _fingers[fingerId] = id;
+    return id;
 }
 
 std::shared_ptr<Image> SdlPlatform::ReadOutput() const {
@@ -223,12 +243,11 @@ void SdlPlatform::Present(int targetFrameRate) {
         _nextFrameAt = now;
         return;
     }
-    // Sleep most of the wait, then spin the last millisecond for an even cadence.
+    // Sleep the whole wait: a phone's battery matters more than a sub-millisecond cadence, and the
+    // frame's time is measured, not assumed.
     const std::uint64_t left = _nextFrameAt - now;
-    const std::uint32_t sleepMs = static_cast<std::uint32_t>(left * 1000 / frequency);
-    if (sleepMs > 1) SDL_Delay(sleepMs - 1);
-    while (SDL_GetPerformanceCounter() < _nextFrameAt) {
-    }
+    const std::uint32_t sleepMs = static_cast<std::uint32_t>((left * 1000 + frequency / 2) / frequency);
+    if (sleepMs > 0) SDL_Delay(sleepMs);
 }
 
 std::string SdlPlatform::SystemLanguage() const {

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -58,6 +60,9 @@ public:
     // discard the back buffer). Take it with TakeCapturedFrame after that frame.
     void CaptureNextFrame() { _captureNext = true; }
     std::shared_ptr<Image> TakeCapturedFrame() { return std::move(_captured); }
+    // Input handed in by a driver (the bot on a real window); it arrives after the window's own events
+    // of the next frame.
+    void Queue(const InputEvent& event) { _queued.push_back(event); }
 
     bool UsesDummyVideo() const { return _dummyVideo; }
     bool UsesSoftwareRenderer() const { return _software; }
@@ -65,6 +70,8 @@ public:
     void OutputSize(int& width, int& height) const;
 
 private:
+    // The pointer id of a finger; -1 for one not down (unless `down`, which gives it a free id).
+    int PointerIdOf(std::int64_t fingerId, bool down);
     SdlPlatform() = default;
     Vec2 WindowToReference(float x, float y) const;
     std::shared_ptr<Image> ReadOutput() const;
@@ -80,6 +87,8 @@ private:
     bool _frameLimiter = true;
     bool _captureNext = false;
     bool _mouseDown = false;
+    std::vector<InputEvent> _queued;
+    std::map<std::int64_t, int> _fingers; // SDL finger id -> pointer id, while down
     std::shared_ptr<Image> _captured;
     std::uint64_t _nextFrameAt = 0; // performance-counter ticks
 };

@@ -48,8 +48,8 @@ void SdlRenderer::UpdateScale() {
                (static_cast<float>(height) - kReferenceSize.y * _scale) * 0.5f};
 }
 
-TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) {
-    return _text.Measure(text, style, wrapWidth, _scale);
+TextMetrics SdlRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {
+    return _text.Measure(text, style, box);
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const ImagePtr& image) {
@@ -216,22 +216,38 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     }
     key.width = width;
     key.height = height;
-    // A textured quad of one colour is baked untinted and tinted by the texture's colour and alpha
-    // modulation, so a colour that changes every frame (a fading particle) reuses its bake.
-    const bool modulated = image != nullptr && quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
-                           quad.colors[0] == quad.colors[3] && quad.colors[0] != Color::White();
-    const Color mod = modulated ? quad.colors[0] : Color::White();
+    key.flip = flipped;
+    // A uniform tint, or a uniform alpha under a gradient, is applied when drawing (colour and alpha
+    // modulation), so a fade or a flash reuses one baked texture instead of baking one per frame.
+    Color mod = Color::White();
+    const bool oneColor = quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
+                          quad.colors[0] == quad.colors[3];
+    const bool oneAlpha = quad.colors[0].a == quad.colors[1].a && quad.colors[0].a == quad.colors[2].a &&
+                          quad.colors[0].a == quad.colors[3].a;
+    if (oneColor) {
+        mod = quad.colors[0];
+    } else if (oneAlpha) {
+        mod.a = quad.colors[0].a;
+    }
     for (std::size_t i = 0; i < 4; ++i) {
-        const Color c = modulated ? Color::White() : quad.colors[i];
+        Color c = oneColor ? Color::White() : quad.colors[i];
+        if (oneAlpha) c.a = 255;
         key.colors[i] = (static_cast<std::uint32_t>(c.r) << 24) | (static_cast<std::uint32_t>(c.g) << 16) |
                         (static_cast<std::uint32_t>(c.b) << 8) | c.a;
     }
-    key.flip = flipped;
 
     Baked* baked = nullptr;
     if (auto found = _baked.find(key); found != _baked.end()) {
         baked = &found->second;
     } else {
+        // A size that changes from frame to frame (a popup scaling in) is drawn scaled, not baked anew
+        // every frame; it is baked once it holds still.
+        SizeKey source{key.image, key.version, key.sx, key.sy, key.sw, key.sh, key.colors, key.flip};
+        LastSize& last = _lastSizes[source];
+        const bool moving =
+            last.width > 0 && last.frame + 1 >= _frame && (last.width != width || last.height != height);
+        last = {width, height, _frame};
+        if (moving) return false;
         baked = Bake(key, image);
     }
     if (!baked) return false;
@@ -345,6 +361,22 @@ void SdlRenderer::ApplyClip(const SetClip& clip) {
 }
 
 void SdlRenderer::DropUnused() {
+    while (_bakedPixels * 4u > _bakedByteCap && !_baked.empty()) {
+        auto oldest = std::min_element(_baked.begin(), _baked.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUsed < b.second.lastUsed;
+        });
+        _bakedPixels -=
+            static_cast<std::size_t>(oldest->first.width) * static_cast<std::size_t>(oldest->first.height);
+        SDL_DestroyTexture(oldest->second.texture);
+        _baked.erase(oldest);
+    }
+    for (auto it = _lastSizes.begin(); it != _lastSizes.end();) {
+        if (_frame - it->second.frame > kKeepBakedFrames) {
+            it = _lastSizes.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (_frame - it->second.lastUsed > kKeepBakedFrames) {
             _bakedPixels -=

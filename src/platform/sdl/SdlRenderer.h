@@ -23,7 +23,7 @@ public:
     ~SdlRenderer() override;
 
     void Submit(const DrawList& list) override;
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) override;
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
 
     // Where the reference canvas lands in the output, in output pixels.
     float Scale() const { return _scale; }
@@ -37,6 +37,12 @@ public:
     bool BakesQuads() const { return _bake; }
     // Draw calls of the last Submit, for the benchmark's report.
     int LastDrawCalls() const { return _drawCalls; }
+    // Baked quad textures alive now and their bytes (the byte cap holds them).
+    std::size_t BakedCount() const { return _baked.size(); }
+    std::size_t BakedBytes() const { return _bakedPixels * 4u; }
+    // All baked textures together; past it the least recently drawn go first.
+    static constexpr std::size_t kDefaultBakedByteCap = 48u << 20;
+    void SetBakedByteCap(std::size_t bytes) { _bakedByteCap = bytes; }
 
 private:
     struct CachedTexture {
@@ -55,6 +61,19 @@ private:
         std::array<std::uint32_t, 4> colors{};
         bool flip = false;
         auto operator<=>(const BakeKey&) const = default;
+    };
+    // What a baked quad shows, whatever its size: tells a quad that changes size every frame.
+    struct SizeKey {
+        std::uint64_t image = 0;
+        std::uint32_t version = 0;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        std::array<std::uint32_t, 4> colors{};
+        bool flip = false;
+        auto operator<=>(const SizeKey&) const = default;
+    };
+    struct LastSize {
+        int width = 0, height = 0;
+        std::uint64_t frame = 0;
     };
     struct Baked {
         SDL_Texture* texture = nullptr;
@@ -75,7 +94,9 @@ private:
     SdlText _text;
     std::map<std::uint64_t, CachedTexture> _textures;
     std::map<BakeKey, Baked> _baked;
+    std::map<SizeKey, LastSize> _lastSizes;
     std::size_t _bakedPixels = 0;
+    std::size_t _bakedByteCap = kDefaultBakedByteCap;
     bool _bake = false;
     float _scale = 0.5f;
     Vec2 _offset;

@@ -1,4 +1,8 @@
+// SDL_ttf text: line breaking (words, CJK characters, closing punctuation kept off a line's start),
+// cutting with an ellipsis, colour spans, and drawing with shadow and outline passes.
 #include "platform/sdl/SdlText.h"
+
+#include "engine/render/RichText.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -9,9 +13,9 @@ namespace Engine {
 
 namespace {
 
-// Unused layouts and line textures are dropped after this many frames (a fading text leaves one
-// texture per alpha step behind).
+// Unused layouts and line textures are dropped after this many frames.
 constexpr std::uint64_t kKeepFrames = 120;
+constexpr const char* kEllipsis = "\xE2\x80\xA6"; // …
 
 std::size_t CodepointLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -43,39 +47,147 @@ bool BreaksAnywhere(char32_t cp) {
            (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0x3000 && cp <= 0x303F);
 }
 
-// Splits a paragraph into words (with the spaces that precede them), CJK characters each a word.
-struct Word {
-    std::string space;
-    std::string text;
-};
-std::vector<Word> Words(std::string_view paragraph) {
-    std::vector<Word> words;
-    Word current;
-    for (std::size_t i = 0; i < paragraph.size();) {
-        const std::size_t length =
-            std::min(CodepointLength(static_cast<unsigned char>(paragraph[i])), paragraph.size() - i);
-        const std::string_view cp = paragraph.substr(i, length);
-        i += length;
-        if (cp == " ") {
-            if (!current.text.empty()) {
-                words.push_back(std::move(current));
-                current = {};
-            }
-            current.space += ' ';
-        } else if (BreaksAnywhere(Decode(cp))) {
-            if (!current.text.empty()) {
-                words.push_back(std::move(current));
-                current = {};
-            }
-            current.text = std::string(cp);
-            words.push_back(std::move(current));
-            current = {};
-        } else {
-            current.text += cp;
-        }
+// Marks that never begin a line: CJK closing brackets and punctuation, small kana, and the Latin
+// closing marks when they follow a CJK character.
+bool ClosesLine(char32_t cp) {
+    switch (cp) {
+    case U'、':
+    case U'。':
+    case U'，':
+    case U'．':
+    case U'：':
+    case U'；':
+    case U'！':
+    case U'？':
+    case U'）':
+    case U'］':
+    case U'｝':
+    case U'」':
+    case U'』':
+    case U'】':
+    case U'〉':
+    case U'》':
+    case U'〕':
+    case U'〗':
+    case U'〙':
+    case U'〛':
+    case U'ー':
+    case U'々':
+    case U'…':
+    case U'‥':
+    case U'・':
+    case U'ぁ':
+    case U'ぃ':
+    case U'ぅ':
+    case U'ぇ':
+    case U'ぉ':
+    case U'っ':
+    case U'ゃ':
+    case U'ゅ':
+    case U'ょ':
+    case U'ァ':
+    case U'ィ':
+    case U'ゥ':
+    case U'ェ':
+    case U'ォ':
+    case U'ッ':
+    case U'ャ':
+    case U'ュ':
+    case U'ョ':
+    case U'!':
+    case U'?':
+    case U'.':
+    case U',':
+    case U':':
+    case U';':
+    case U')':
+    case U']':
+    case U'%':
+        return true;
+    default:
+        return false;
     }
-    if (!current.text.empty() || !current.space.empty()) words.push_back(std::move(current));
+}
+
+// Marks that never end a line: opening brackets go down with what they open.
+bool OpensLine(char32_t cp) {
+    switch (cp) {
+    case U'（':
+    case U'［':
+    case U'｛':
+    case U'「':
+    case U'『':
+    case U'【':
+    case U'〈':
+    case U'《':
+    case U'〔':
+    case U'〖':
+    case U'〘':
+    case U'〚':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One unbreakable piece of a paragraph: the spaces before it, then its text (byte offsets).
+struct Word {
+    std::size_t spaceBegin = 0;
+    std::size_t textBegin = 0;
+    std::size_t end = 0;
+};
+
+std::vector<Word> Words(std::string_view text, std::size_t begin, std::size_t end) {
+    std::vector<Word> words;
+    Word current{begin, begin, begin};
+    bool open = false; // `current` ends in an opening bracket and takes the next character with it
+    auto flush = [&](std::size_t at) {
+        if (current.end > current.textBegin || current.textBegin > current.spaceBegin)
+            words.push_back(current);
+        current = {at, at, at};
+        open = false;
+    };
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t length = std::min(CodepointLength(static_cast<unsigned char>(text[i])), end - i);
+        const char32_t cp = Decode(text.substr(i, length));
+        const std::size_t next = i + length;
+        const bool hasText = current.end > current.textBegin;
+        if (cp == U' ') {
+            if (hasText) flush(i);
+            current.textBegin = current.end = next;
+        } else if (ClosesLine(cp) && (hasText || (!words.empty() && current.textBegin == current.spaceBegin &&
+                                                  words.back().end == i))) {
+            // Never a break before it: it stays with what came before.
+            if (hasText) {
+                current.end = next;
+            } else {
+                words.back().end = next;
+                current = {next, next, next};
+            }
+        } else if (OpensLine(cp)) {
+            if (hasText) flush(i);
+            current.end = next;
+            open = true;
+        } else if (BreaksAnywhere(cp)) {
+            if (hasText && !open) flush(i);
+            current.end = next;
+            flush(next);
+        } else {
+            if (open) flush(i);
+            current.end = next;
+        }
+        i = next;
+    }
+    flush(end);
     return words;
+}
+
+std::size_t PreviousCodepoint(std::string_view text, std::size_t at, std::size_t floor) {
+    if (at <= floor) return floor;
+    std::size_t i = at - 1;
+    while (i > floor && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
 }
 
 } // namespace
@@ -94,6 +206,14 @@ int FontFaceFor(ETextLanguage language) {
 
 SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
     : _renderer(renderer), _fontFile(std::move(fontFile)) {
+    // The bold weight sits beside the regular one ("…-Regular.ttc" and "…-Bold.ttc").
+    std::string bold = _fontFile.filename().string();
+    if (const auto at = bold.find("Regular"); at != std::string::npos) {
+        bold.replace(at, 7, "Bold");
+        std::error_code ec;
+        if (std::filesystem::exists(_fontFile.parent_path() / bold, ec))
+            _boldFile = _fontFile.parent_path() / bold;
+    }
     if (TTF_Init() != 0) {
         _error = std::string("SDL_ttf: ") + TTF_GetError();
         return;
@@ -110,23 +230,30 @@ SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
 SdlText::~SdlText() {
     for (auto& [key, glyphs] : _glyphs)
         SDL_DestroyTexture(glyphs.texture);
-    for (auto& [key, font] : _fonts)
-        TTF_CloseFont(font);
+    for (auto& [key, font] : _fonts) {
+        if (font) TTF_CloseFont(font);
+    }
     TTF_Quit();
 }
 
-TTF_Font* SdlText::Font(int face, int pixelSize) {
-    const auto key = std::make_pair(face, pixelSize);
+TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
+    const FontKey key{face, bold, pixelSize, outline};
     if (auto found = _fonts.find(key); found != _fonts.end()) return found->second;
-    TTF_Font* font = TTF_OpenFontIndex(_fontFile.c_str(), pixelSize, face);
-    if (!font) font = TTF_OpenFontIndex(_fontFile.c_str(), pixelSize, 0);
-    if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    const bool boldFile = bold && !_boldFile.empty();
+    const std::filesystem::path& file = boldFile ? _boldFile : _fontFile;
+    TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixelSize, face);
+    if (!font) font = TTF_OpenFontIndex(file.c_str(), pixelSize, 0);
+    if (font) {
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        if (bold && !boldFile) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+    }
     _fonts[key] = font;
     return font;
 }
 
 int SdlText::Width(TTF_Font* font, std::string_view text) {
-    if (text.empty()) return 0;
+    if (text.empty() || !font) return 0;
     int w = 0;
     int h = 0;
     const std::string copy(text);
@@ -134,36 +261,68 @@ int SdlText::Width(TTF_Font* font, std::string_view text) {
     return w;
 }
 
-const SdlText::Layout& SdlText::LayOut(std::string_view text, int face, int pixelSize, bool wrap,
-                                       int wrapWidth) {
-    LayoutKey key{face, pixelSize, wrap, wrap ? wrapWidth : 0, std::string(text)};
-    auto found = _layouts.find(key);
-    if (found != _layouts.end()) {
+const SdlText::Layout& SdlText::LayOut(const std::string& plain, const TextStyle& style, Vec2 box) {
+    const int face = FontFaceFor(style.language);
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(style.size)));
+    const bool wrap = style.wrap && box.x > 0.0f;
+    const int limit = box.x > 0.0f ? static_cast<int>(std::floor(box.x + 0.01f)) : 0;
+    int maxLines = 0;
+    if (style.ellipsis && box.y > 0.0f)
+        maxLines = std::max(1, static_cast<int>(std::floor((box.y + 0.5f) / style.LineHeight())));
+    LayoutKey key{face, style.bold, pixelSize, limit, maxLines, style.ellipsis, plain};
+    if (auto found = _layouts.find(key); found != _layouts.end()) {
         found->second.lastUsed = _frame;
         return found->second;
     }
     Layout layout;
-    TTF_Font* font = Font(face, pixelSize);
+    TTF_Font* font = Font(face, style.bold, pixelSize);
+    const std::string_view text = plain;
+    const auto width = [&](std::size_t b, std::size_t e) { return Width(font, text.substr(b, e - b)); };
     std::size_t start = 0;
-    while (font && start <= text.size()) {
+    while (font && !text.empty() && start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view paragraph = text.substr(start, end - start);
         if (!wrap) {
-            layout.lines.push_back({std::string(paragraph), Width(font, paragraph)});
+            layout.lines.push_back({start, end, false, width(start, end)});
         } else {
-            std::string line;
-            for (const Word& word : Words(paragraph)) {
-                const std::string candidate = line + word.space + word.text;
-                if (line.empty() || Width(font, candidate) <= wrapWidth) {
-                    line = line.empty() ? word.text : candidate;
+            bool any = false;
+            Line line{start, start};
+            for (const Word& word : Words(text, start, end)) {
+                if (!any) {
+                    line = {word.textBegin, word.end};
+                    any = true;
                     continue;
                 }
-                layout.lines.push_back({line, Width(font, line)});
-                line = word.text; // the spaces at a break are dropped
+                if (width(line.begin, word.end) <= limit) {
+                    line.end = word.end;
+                    continue;
+                }
+                line.width = width(line.begin, line.end);
+                layout.lines.push_back(line);
+                line = {word.textBegin, word.end}; // the spaces at a break are dropped
             }
-            layout.lines.push_back({line, Width(font, line)});
+            line.width = width(line.begin, line.end);
+            layout.lines.push_back(line);
         }
         start = end + 1;
+    }
+    if (style.ellipsis && font) {
+        if (maxLines > 0 && static_cast<int>(layout.lines.size()) > maxLines) {
+            layout.lines.resize(static_cast<std::size_t>(maxLines));
+            layout.lines.back().ellipsis = true;
+        }
+        // A cut line, and any line wider than the box, ends in "…" within the width.
+        const int ellipsisWidth = Width(font, kEllipsis);
+        for (Line& line : layout.lines) {
+            if (!line.ellipsis && (limit == 0 || line.width <= limit)) continue;
+            line.ellipsis = true;
+            while (line.end > line.begin &&
+                   (limit > 0 && width(line.begin, line.end) + ellipsisWidth > limit))
+                line.end = PreviousCodepoint(text, line.end, line.begin);
+            while (line.end > line.begin && text[line.end - 1] == ' ')
+                --line.end;
+            line.width = width(line.begin, line.end) + ellipsisWidth;
+            layout.truncated = true;
+        }
     }
     for (const Line& line : layout.lines)
         layout.widest = std::max(layout.widest, line.width);
@@ -171,33 +330,31 @@ const SdlText::Layout& SdlText::LayOut(std::string_view text, int face, int pixe
     return _layouts.emplace(std::move(key), std::move(layout)).first->second;
 }
 
-TextMetrics SdlText::Measure(std::string_view text, const TextStyle& style, float wrapWidth, float scale) {
-    if (!_ready) return EstimateTextMetrics(text, style, wrapWidth);
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(style.size * scale)));
-    const bool wrap = style.wrap && wrapWidth > 0.0f;
-    const Layout& layout = LayOut(text, FontFaceFor(style.language), pixelSize, wrap,
-                                  static_cast<int>(std::floor(wrapWidth * scale)));
+TextMetrics SdlText::Measure(std::string_view text, const TextStyle& style, Vec2 box) {
+    if (!_ready) return {};
+    const std::string plain = style.richText ? ParseRichText(text).plain : std::string(text);
+    const Layout& layout = LayOut(plain, style, box);
     TextMetrics metrics;
     metrics.lines = static_cast<int>(layout.lines.size());
-    metrics.size = {static_cast<float>(layout.widest) / scale,
-                    static_cast<float>(metrics.lines) * style.size * 1.25f};
+    metrics.truncated = layout.truncated;
+    // Glyphs drawn at a size other than their whole-pixel one scale with it.
+    const float scale =
+        style.size / static_cast<float>(std::max(1, static_cast<int>(std::lround(style.size))));
+    metrics.size = {static_cast<float>(layout.widest) * scale,
+                    static_cast<float>(metrics.lines) * style.LineHeight()};
     return metrics;
 }
 
-SdlText::Glyphs* SdlText::Render(int face, int pixelSize, Color color, const std::string& line) {
-    const std::uint32_t rgba = (static_cast<std::uint32_t>(color.r) << 24) |
-                               (static_cast<std::uint32_t>(color.g) << 16) |
-                               (static_cast<std::uint32_t>(color.b) << 8) | color.a;
-    Key key{face, pixelSize, rgba, line};
+SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline, const std::string& text) {
+    GlyphKey key{face, bold, pixelSize, outline, text};
     if (auto found = _glyphs.find(key); found != _glyphs.end()) {
         found->second.lastUsed = _frame;
         return &found->second;
     }
-    TTF_Font* font = Font(face, pixelSize);
-    if (!font) return nullptr;
-    // Glyphs in their final colour: an unmodulated blit is the fast one in software.
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{color.r, color.g, color.b, color.a});
+    TTF_Font* font = Font(face, bold, pixelSize, outline);
+    if (!font || !_renderer) return nullptr;
+    // White glyphs, tinted when drawn: one texture serves every colour and alpha.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return nullptr;
     Glyphs glyphs;
     glyphs.texture = SDL_CreateTextureFromSurface(_renderer, surface);
@@ -211,51 +368,126 @@ SdlText::Glyphs* SdlText::Render(int face, int pixelSize, Color color, const std
 }
 
 void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip) {
-    if (!_ready || command.text.empty() || command.style.color.a == 0) return;
+    if (!_ready || !_renderer || command.text.empty() || command.style.color.a == 0) return;
     const TextStyle& style = command.style;
+    RichText rich;
+    if (style.richText) {
+        rich = ParseRichText(command.text);
+    } else {
+        rich.plain = command.text;
+    }
+    const Layout& layout = LayOut(rich.plain, style, {command.box.width, command.box.height});
     const int face = FontFaceFor(style.language);
     const int pixelSize = std::max(1, static_cast<int>(std::lround(style.size * scale)));
     const Rect box{command.box.x * scale + offset.x, command.box.y * scale + offset.y,
                    command.box.width * scale, command.box.height * scale};
-    const bool wrap = style.wrap && command.box.width > 0.0f;
-    const Layout& layout =
-        LayOut(command.text, face, pixelSize, wrap, static_cast<int>(std::floor(box.width)));
 
-    Rect clip = box;
+    // Glyphs at the output size may run a pixel or two past the reference width: clip with some room.
+    const float room = style.size * scale * 0.25f + style.outlineWidth * scale;
+    Rect clip{box.x - room, box.y - room * 0.5f, box.width + room * 2.0f, box.height + room};
     if (outerClip) clip = clip.Intersect(*outerClip);
     if (clip.Empty()) return;
-    const SDL_Rect clipRect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                            static_cast<int>(std::ceil(clip.x + clip.width) - std::floor(clip.x)),
-                            static_cast<int>(std::ceil(clip.y + clip.height) - std::floor(clip.y))};
+    const auto toSdl = [](const Rect& r) {
+        return SDL_Rect{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                        static_cast<int>(std::ceil(r.x + r.width) - std::floor(r.x)),
+                        static_cast<int>(std::ceil(r.y + r.height) - std::floor(r.y))};
+    };
+    const SDL_Rect clipRect = toSdl(clip);
     SDL_RenderSetClipRect(_renderer, &clipRect);
 
-    const float lineHeight = style.size * 1.25f * scale;
+    // One line as runs of one colour each, with their output widths.
+    struct Run {
+        std::string text;
+        Color color;
+        int width = 0;
+    };
+    TTF_Font* font = Font(face, style.bold, pixelSize);
+    const auto runsOf = [&](const Line& line) {
+        std::vector<Run> runs;
+        std::size_t at = line.begin;
+        Color last = style.color;
+        auto colorAt = [&](std::size_t byte, std::size_t& runEnd) {
+            runEnd = line.end;
+            for (const ColorSpan& span : rich.spans) {
+                if (byte >= span.begin && byte < span.end) {
+                    runEnd = std::min(runEnd, span.end);
+                    return Color{span.color.r, span.color.g, span.color.b,
+                                 static_cast<std::uint8_t>(span.color.a * style.color.a / 255)};
+                }
+                if (span.begin > byte) {
+                    runEnd = std::min(runEnd, span.begin);
+                    break;
+                }
+            }
+            return style.color;
+        };
+        while (at < line.end) {
+            std::size_t runEnd = line.end;
+            last = colorAt(at, runEnd);
+            Run run{rich.plain.substr(at, runEnd - at), last};
+            run.width = Width(font, run.text);
+            runs.push_back(std::move(run));
+            at = runEnd;
+        }
+        if (line.ellipsis) runs.push_back({kEllipsis, last, Width(font, kEllipsis)});
+        return runs;
+    };
+
+    const float lineHeight = style.LineHeight() * scale;
     const float total = lineHeight * static_cast<float>(layout.lines.size());
     float y = box.y;
     if (style.vAlign == EVAlign::Middle) y += (box.height - total) * 0.5f;
     if (style.vAlign == EVAlign::Bottom) y += box.height - total;
+    const int outline = style.outlineWidth > 0.0f
+                            ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * scale)))
+                            : 0;
+    const bool shadow = style.shadowColor.a > 0;
     for (const Line& line : layout.lines) {
-        if (!line.text.empty()) {
-            if (Glyphs* glyphs = Render(face, pixelSize, style.color, line.text)) {
-                float x = box.x;
-                if (style.hAlign == EHAlign::Center)
-                    x += (box.width - static_cast<float>(glyphs->width)) * 0.5f;
-                if (style.hAlign == EHAlign::Right) x += box.width - static_cast<float>(glyphs->width);
-                // Whole pixels keep glyph edges sharp.
-                const SDL_Rect dest{static_cast<int>(std::lround(x)),
-                                    static_cast<int>(std::lround(
-                                        y + (lineHeight - static_cast<float>(glyphs->height)) * 0.5f)),
-                                    glyphs->width, glyphs->height};
-                SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
+        const std::vector<Run> runs = runsOf(line);
+        int lineWidth = 0;
+        for (const Run& run : runs)
+            lineWidth += run.width;
+        float x = box.x;
+        if (style.hAlign == EHAlign::Center) x += (box.width - static_cast<float>(lineWidth)) * 0.5f;
+        if (style.hAlign == EHAlign::Right) x += box.width - static_cast<float>(lineWidth);
+        // Passes in painter's order: shadow, outline, fill.
+        for (int pass = 0; pass < 3; ++pass) {
+            if ((pass == 0 && !shadow) || (pass == 1 && outline == 0)) continue;
+            float runX = x;
+            for (const Run& run : runs) {
+                Glyphs* glyphs = Render(face, style.bold, pixelSize, pass == 1 ? outline : 0, run.text);
+                if (glyphs != nullptr) {
+                    Color tint = run.color;
+                    float dx = 0.0f;
+                    float dy = 0.0f;
+                    if (pass == 0) {
+                        tint = {style.shadowColor.r, style.shadowColor.g, style.shadowColor.b,
+                                static_cast<std::uint8_t>(style.shadowColor.a * run.color.a / 255)};
+                        dx = style.shadowOffset.x * scale;
+                        dy = style.shadowOffset.y * scale;
+                    } else if (pass == 1) {
+                        tint = {style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
+                                static_cast<std::uint8_t>(style.outlineColor.a * run.color.a / 255)};
+                        dx = dy = -static_cast<float>(outline);
+                    }
+                    const float glyphHeight =
+                        static_cast<float>(glyphs->height - (pass == 1 ? 2 * outline : 0));
+                    // Whole pixels keep glyph edges sharp.
+                    const SDL_Rect dest{
+                        static_cast<int>(std::lround(runX + dx)),
+                        static_cast<int>(std::lround(y + (lineHeight - glyphHeight) * 0.5f + dy)),
+                        glyphs->width, glyphs->height};
+                    SDL_SetTextureColorMod(glyphs->texture, tint.r, tint.g, tint.b);
+                    SDL_SetTextureAlphaMod(glyphs->texture, tint.a);
+                    SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
+                }
+                runX += static_cast<float>(run.width);
             }
         }
         y += lineHeight;
     }
     if (outerClip) {
-        const SDL_Rect outer{
-            static_cast<int>(std::floor(outerClip->x)), static_cast<int>(std::floor(outerClip->y)),
-            static_cast<int>(std::ceil(outerClip->x + outerClip->width) - std::floor(outerClip->x)),
-            static_cast<int>(std::ceil(outerClip->y + outerClip->height) - std::floor(outerClip->y))};
+        const SDL_Rect outer = toSdl(*outerClip);
         SDL_RenderSetClipRect(_renderer, &outer);
     } else {
         SDL_RenderSetClipRect(_renderer, nullptr);

@@ -1,5 +1,9 @@
-// Text for the SDL renderer: Noto Sans CJK through SDL_ttf, one face per regional glyph set, line
-// breaking shared by measuring and drawing so that what was measured is what is drawn.
+// Text through SDL_ttf with Noto Sans CJK (regular and bold, one face per regional glyph set). Lines are
+// laid out once at reference size, so a measurement headless (no renderer, no display) gives exactly the
+// lines a phone draws; drawing then scales the glyphs to the output.
+//
+// Glyph textures are white and tinted at draw time (colour and alpha modulation), so a fading or
+// recoloured text reuses its textures instead of making new ones every frame.
 #pragma once
 
 #include "engine/render/DrawList.h"
@@ -27,31 +31,39 @@ int FontFaceFor(ETextLanguage language);
 
 class SdlText {
 public:
+    // `renderer` may be null: the text then only measures (the headless platform).
     SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile);
     ~SdlText();
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
-    // False when the font cannot be opened (text is then measured by the estimate and not drawn).
+    // False when the font cannot be opened (texts then measure as empty and are not drawn).
     bool Ready() const { return _ready; }
     const std::string& Error() const { return _error; }
 
-    // In reference pixels; `scale` is device pixels per reference pixel.
-    TextMetrics Measure(std::string_view text, const TextStyle& style, float wrapWidth, float scale);
-    // Draws `text` laid out in `box` (device pixels), clipped to the box and to `outerClip`, if any.
+    // In reference pixels, as IRenderer::MeasureText.
+    TextMetrics Measure(std::string_view text, const TextStyle& style, Vec2 box);
+    // Draws `command` (reference pixels) at `scale` output pixels per reference pixel plus `offset`,
+    // clipped to its box and to `outerClip` (output pixels), if any.
     void Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip);
 
     // Drops textures and layouts unused for a while; called once a frame.
     void EndFrame();
+    // Glyph textures alive now (for the benchmark and the memory check).
+    std::size_t TextureCount() const { return _glyphs.size(); }
 
 private:
+    // Bytes [begin, end) of the plain text, then "…" when the line was cut.
     struct Line {
-        std::string text;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool ellipsis = false;
         int width = 0;
     };
     struct Layout {
         std::vector<Line> lines;
         int widest = 0;
+        bool truncated = false;
         std::uint64_t lastUsed = 0;
     };
     struct Glyphs {
@@ -60,21 +72,25 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
     };
-    using Key = std::tuple<int, int, std::uint32_t, std::string>;   // face, pixel size, colour, text
-    using LayoutKey = std::tuple<int, int, bool, int, std::string>; // face, size, wrap, wrap width, text
+    // face, bold, pixel size, outline pixels
+    using FontKey = std::tuple<int, bool, int, int>;
+    using GlyphKey = std::tuple<int, bool, int, int, std::string>;
+    // face, bold, size, wrap width (0 none), max lines (0 none), ellipsis, text
+    using LayoutKey = std::tuple<int, bool, int, int, int, bool, std::string>;
 
-    TTF_Font* Font(int face, int pixelSize);
-    const Layout& LayOut(std::string_view text, int face, int pixelSize, bool wrap, int wrapWidth);
-    Glyphs* Render(int face, int pixelSize, Color color, const std::string& line);
-    int Width(TTF_Font* font, std::string_view text);
+    TTF_Font* Font(int face, bool bold, int pixelSize, int outline = 0);
+    const Layout& LayOut(const std::string& plain, const TextStyle& style, Vec2 box);
+    Glyphs* Render(int face, bool bold, int pixelSize, int outline, const std::string& text);
+    static int Width(TTF_Font* font, std::string_view text);
 
     SDL_Renderer* _renderer;
     std::filesystem::path _fontFile;
+    std::filesystem::path _boldFile;
     bool _ready = false;
     std::string _error;
-    std::map<std::pair<int, int>, TTF_Font*> _fonts;
+    std::map<FontKey, TTF_Font*> _fonts;
     std::map<LayoutKey, Layout> _layouts;
-    std::map<Key, Glyphs> _glyphs;
+    std::map<GlyphKey, Glyphs> _glyphs;
     std::uint64_t _frame = 0;
 };
 

@@ -1,12 +1,16 @@
 // Routes of the HTTP API; docs/protocol.md describes them for client writers.
 #include "server/api/HttpApi.h"
 
+#include "server/ServerLog.h"
+
 #include "server/Service.h"
 #include "server/ServiceError.h"
+#include "server/api/RateLimiter.h"
 #include "server/api/WorkerPool.h"
 #include "server/auth/DevIdentityProvider.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <initializer_list>
@@ -139,10 +143,11 @@ json AuthJson(const AuthReply& reply) {
     return json{{"token", reply.token}, {"new_player", reply.newPlayer}, {"script", reply.script}};
 }
 
-EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config) {
-    const json body = ParseObject(req, {"key", "attrs"});
+EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config, std::string& requestId) {
+    const json body = ParseObject(req, {"key", "attrs", "request_id"});
     EventRequest event;
     event.key = RequiredString(body, "key");
+    if (body.contains("request_id")) requestId = RequiredString(body, "request_id");
     auto attrs = body.find("attrs");
     if (attrs == body.end()) return event;
     if (!attrs->is_object()) throw BadRequest("\"attrs\" must be an object of integers");
@@ -178,6 +183,10 @@ std::int64_t ParseCount(const HttpRequest& req) {
 
 // Runs a route's body, turning every failure into a JSON error. Clients get the code and a plain
 // message; a fault of ours or of the store is logged with its detail and the request id, never sent.
+//
+// An event the store failed under may have been committed all the same (the connection can drop while
+// the commit's answer is on its way), so it is answered "outcome_unknown": the client sends it again
+// with the same request_id, which the kept replies make safe.
 template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest& req, Fn fn) {
     try {
         HttpResponse response = Reply(route, 200, fn());
@@ -187,6 +196,11 @@ template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest
         if (kind == EServiceError::Internal || kind == EServiceError::Unavailable) {
             spdlog::error("event=request_failed route={} request_id={} code={} reason=\"{}\"", route,
                           req.requestId, e.Code(), e.what());
+            if (kind == EServiceError::Unavailable && std::string_view(route) == "event") {
+                return ErrorReply(route, 503, "outcome_unknown",
+                                  "the store did not confirm the event; send it again with the same request_id",
+                                  req.requestId);
+            }
             const char* message = kind == EServiceError::Internal ? "the server failed to answer"
                                                                   : "the store is unavailable; retry later";
             return ErrorReply(route, StatusOf(kind), kind == EServiceError::Internal ? "internal" : e.Code(),
@@ -197,6 +211,30 @@ template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest
         spdlog::error("event=request_failed route={} request_id={} reason=\"{}\"", route, req.requestId, e.what());
         return ErrorReply(route, 500, "internal", "the server failed to answer", req.requestId);
     }
+}
+
+// A guest's only credential: long enough not to be guessed, in a shape no store or log mangles.
+void CheckDeviceId(const std::string& id) {
+    const bool shaped = std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ':';
+    });
+    if (id.size() < 16 || id.size() > 128 || !shaped) {
+        throw BadRequest("device_id must be 16 to 128 of A-Z a-z 0-9 - _ . :");
+    }
+}
+
+// The client's address: the peer, or behind a trusted proxy on this machine the last address it adds.
+std::string ClientAddress(const HttpRequest& req, bool trustForwardedFor) {
+    if (!trustForwardedFor || !req.remoteLoopback) return req.remoteAddress;
+    const std::string* forwarded = req.Header("X-Forwarded-For");
+    if (!forwarded) return req.remoteAddress;
+    std::string_view last = *forwarded;
+    if (const std::size_t comma = last.rfind(','); comma != std::string_view::npos) last = last.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ')
+        last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ')
+        last.remove_suffix(1);
+    return last.empty() ? req.remoteAddress : std::string(last);
 }
 
 json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
@@ -272,6 +310,10 @@ struct HttpApi::HealthProbe {
 
 HttpApi::HttpApi(Service& service, HttpConfig config)
     : _service(service), _config(std::move(config)), _health(std::make_shared<HealthProbe>(service)),
+      _signIns(std::make_unique<RateLimiter>(static_cast<double>(_config.signInsPerMinute) / 60.0,
+                                             static_cast<double>(_config.signInsPerMinute))),
+      _tokenRequests(std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
+                                                   2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
       _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
 
 HttpApi::~HttpApi() {
@@ -300,6 +342,15 @@ void HttpApi::Health(const Responder& responder) {
         },
         limit);
     if (!asked) responder.Send(std::move(late));
+}
+
+std::int64_t HttpApi::RetryAfter(const HttpRequest& request, std::string_view route) {
+    const std::int64_t now = _service.NowMs();
+    if (route == "auth_device" || route == "auth_gameservices" || route == "dev_identity_code") {
+        return _signIns->Take(ClientAddress(request, _config.trustForwardedFor), now);
+    }
+    const std::string* authorization = request.Header("Authorization");
+    return authorization ? _tokenRequests->Take(*authorization, now) : 0;
 }
 
 void HttpApi::Handle(HttpRequest request, Responder responder) {
@@ -332,6 +383,12 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                                          request.requestId));
     }
 
+    if (const std::int64_t wait = RetryAfter(request, name); wait > 0) {
+        HttpResponse limited = ErrorReply(route, 429, "rate_limited", "too many requests; retry later", request.requestId);
+        limited.headers.emplace_back("Retry-After", std::to_string(wait));
+        return responder.Send(std::move(limited));
+    }
+
     // An event whose answer is late may still be applied: the client must retry with the same request id.
     const bool event = name == "event";
     responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
@@ -342,18 +399,21 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                                              request.requestId));
 
     auto job = [this, route, request = std::move(request), responder]() {
+        const RequestLogScope logScope(request.requestId);
         const std::string_view which = route;
         std::string eventKey;
         HttpResponse response = Guarded(route, request, [&]() -> std::string {
             if (which == "event") {
                 const std::string token = BearerToken(request, true);
-                EventRequest parsed = ParseEvent(request, _config);
+                std::string requestId;
+                EventRequest parsed = ParseEvent(request, _config, requestId);
                 eventKey = parsed.key.size() <= 32 ? parsed.key : parsed.key.substr(0, 32);
-                return Dump(json{{"script", _service.Event(token, parsed)}});
+                return Dump(json{{"script", _service.Event(token, parsed, requestId)}});
             }
             if (which == "auth_device") {
                 const json body = ParseObject(request, {"device_id", "country"});
                 DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
+                CheckDeviceId(auth.deviceId);
                 return Dump(AuthJson(_service.DeviceAuth(auth)));
             }
             if (which == "auth_gameservices") {

@@ -10,6 +10,7 @@
 
 namespace GameServer {
 
+class RateLimiter;
 class Service;
 class WorkerPool;
 
@@ -29,10 +30,14 @@ public:
 private:
     struct HealthProbe;
     void Health(const Responder& responder);
+    // Seconds the request must wait under the rate limits, or 0.
+    std::int64_t RetryAfter(const HttpRequest& request, std::string_view route);
 
     Service& _service;
     HttpConfig _config;
     std::shared_ptr<HealthProbe> _health;
+    std::unique_ptr<RateLimiter> _signIns;       // per client address
+    std::unique_ptr<RateLimiter> _tokenRequests; // per bearer token
     std::unique_ptr<WorkerPool> _workers;
 };
 

@@ -124,6 +124,9 @@ public:
     virtual bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs);
     // Deletes the account's tokens; answers how many there were.
     virtual std::int64_t RevokeTokens(AccountId accountId);
+    // Keeps the account's token `newestHash` and the `keep` - 1 others that expire last, deleting the
+    // rest; answers how many went. A store without it keeps every token.
+    virtual std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep);
     // Takes the player off the leaderboard (best floor 0), visibly to every node; false when unranked.
     virtual bool RemoveScore(AccountId accountId);
 };

@@ -95,6 +95,10 @@ CREATE TABLE suspensions (
     at INTEGER NOT NULL
 );
 )sql"},
+    Migration{5, "replies kept for retried events; tokens by account", R"sql(
+ALTER TABLE players ADD COLUMN recent_replies TEXT NOT NULL DEFAULT '';
+CREATE INDEX tokens_account ON tokens(account_id, expires_at);
+)sql"},
 };
 
 constexpr std::array kPostgres{
@@ -185,6 +189,10 @@ CREATE TABLE suspensions (
     reason TEXT NOT NULL,
     at BIGINT NOT NULL
 );
+)sql"},
+    Migration{5, "replies kept for retried events; tokens by account", R"sql(
+ALTER TABLE players ADD COLUMN recent_replies TEXT NOT NULL DEFAULT '';
+CREATE INDEX tokens_account ON tokens(account_id, expires_at);
 )sql"},
 };
 

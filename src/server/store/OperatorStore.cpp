@@ -26,6 +26,9 @@ bool IStore::SetSuspended(AccountId, bool, const std::string&, std::int64_t) {
 std::int64_t IStore::RevokeTokens(AccountId) {
     Unsupported("token revocation");
 }
+std::int64_t IStore::TrimTokens(AccountId, const std::string&, std::size_t) {
+    return 0;
+}
 bool IStore::RemoveScore(AccountId) {
     Unsupported("leaderboard removal");
 }

@@ -50,6 +50,9 @@ struct PlayerRecord {
     std::int32_t runBonusPaid = 0;    // 1 once a bonus item was paid since then
     std::int64_t adDay = 0;           // the UTC day (days since the epoch) adCount counts for
     std::int32_t adCount = 0;         // rewarded advertisements paid that day
+    // The latest events' replies by client request id, as JSON, so a retried event is answered again
+    // instead of applied twice. Written in the same transaction as the change it answers.
+    std::string recentReplies;
 
     bool operator==(const PlayerRecord&) const = default;
 };

@@ -25,7 +25,8 @@ constexpr int kMigrationLock = 0x46427376; // advisory lock id held while migrat
 constexpr const char* kLoadPlayer = R"sql(
 SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, p.armor,
        p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.version,
-       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0),
+       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, p.recent_replies, COALESCE(s.floor, 0),
+       COALESCE(s.reached_at, 0),
        (SELECT string_agg(concat_ws(',', i.invenid, i.itemkey, i.level, i.grade, i.count, i.batched), ';'
                           ORDER BY i.invenid)
           FROM items i WHERE i.account_id = p.account_id)
@@ -38,7 +39,7 @@ WITH up AS (
     UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
            hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
            bonusdiamond = $16, next_invenid = $17, last_battle_end = $33, run_bonus_paid = $34, ad_day = $35,
-           ad_count = $36, version = version + 1
+           ad_count = $36, recent_replies = $37, version = version + 1
      WHERE account_id = $1 AND version = $2
  RETURNING account_id),
 del AS (
@@ -151,6 +152,39 @@ const std::vector<Prepared>& Statements() {
         {"count_accounts", "SELECT count(*) FROM accounts"},
     };
     return statements;
+}
+
+#if defined(FB_STORE_FAULTS)
+// The fault hook of the job running on this thread, set by WithConnection.
+struct FaultContext {
+    StoreFaultHook hook;
+    StoreStatement point;
+};
+thread_local FaultContext* tFault = nullptr;
+#endif
+
+// Every statement of the store goes through these two, so the fault hook sees each one.
+void BeforeStatement([[maybe_unused]] const char* sql) {
+#if defined(FB_STORE_FAULTS)
+    if (tFault) {
+        ++tFault->point.number;
+        tFault->point.sql = sql;
+        if (tFault->hook(tFault->point) == EStoreFault::Fail) {
+            throw pqxx::sql_error(std::string("injected fault before ") + sql, sql);
+        }
+    }
+#endif
+}
+
+template <typename... Args>
+pqxx::result ExecPrepared(pqxx::transaction_base& tx, const char* name, Args&&... args) {
+    BeforeStatement(name);
+    return tx.exec_prepared(name, std::forward<Args>(args)...);
+}
+
+template <typename... Args> pqxx::result ExecParams(pqxx::transaction_base& tx, const char* sql, Args&&... args) {
+    BeforeStatement(sql);
+    return tx.exec_params(sql, std::forward<Args>(args)...);
 }
 
 // Postgres array literal of integers, e.g. {1,2,3}.
@@ -266,10 +300,26 @@ PostgresStore::PostgresStore(PostgresOptions options) : _options(std::move(optio
 
 PostgresStore::~PostgresStore() = default;
 
-template <typename Fn> auto PostgresStore::WithConnection(Fn&& fn) {
+template <typename Fn>
+auto PostgresStore::WithConnection(Fn&& fn, [[maybe_unused]] std::string_view job,
+                                   [[maybe_unused]] AccountId account) {
     auto lease = _pool->Acquire();
     try {
         lease->Prepare();
+#if defined(FB_STORE_FAULTS)
+        FaultContext context;
+        {
+            std::lock_guard lock(_faultMutex);
+            context.hook = _faultHook;
+        }
+        context.point.job = job;
+        context.point.account = account;
+        context.point.backendPid = lease->db.backendpid();
+        struct Arm {
+            ~Arm() { tFault = nullptr; }
+        } arm;
+        if (context.hook) tFault = &context;
+#endif
         return fn(lease->db);
     } catch (const pqxx::broken_connection& e) {
         lease.MarkBroken();
@@ -348,8 +398,8 @@ std::optional<AccountId> CreateAccountRow(pqxx::connection& db, const char* stat
         items.Add(item);
     LedgerArrays ledger(LedgerFor(0, PlayerRecord{}, r, "account_created", seed.createdAtMs));
     pqxx::nontransaction tx(db);
-    return FirstId(tx.exec_prepared(
-        statement, owner, seed.displayName, seed.country, seed.createdAtMs, r.gold, r.diamond,
+    return FirstId(ExecPrepared(
+        tx, statement, owner, seed.displayName, seed.country, seed.createdAtMs, r.gold, r.diamond,
         r.infinityticket, r.stage, r.mode, r.infinitystage, r.hp, r.atk, r.weapon, r.armor, r.atktime,
         r.hptime, r.initpayment, r.bonusdiamond, r.nextInvenId, ArrayLiteral(items.invenIds),
         ArrayLiteral(items.itemKeys), ArrayLiteral(items.levels), ArrayLiteral(items.grades),
@@ -367,8 +417,8 @@ SignInResult PostgresStore::SignInDevice(const std::string& deviceHash, const Ne
         for (int attempt = 0; attempt < 3; ++attempt) {
             {
                 pqxx::nontransaction tx(db);
-                if (auto id = FirstId(tx.exec_prepared("known_device", deviceHash, seed.country, token.hash,
-                                                       token.expiresAtMs))) {
+                if (auto id = FirstId(ExecPrepared(tx, "known_device", deviceHash, seed.country, token.hash,
+                                                   token.expiresAtMs))) {
                     return SignInResult{*id, false};
                 }
             }
@@ -383,7 +433,7 @@ SignInResult PostgresStore::SignInDevice(const std::string& deviceHash, const Ne
 std::optional<AccountId> PostgresStore::FindIdentity(std::string_view provider, std::string_view subject) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return FirstId(tx.exec_prepared("find_identity", std::string(provider), std::string(subject)));
+        return FirstId(ExecPrepared(tx, "find_identity", std::string(provider), std::string(subject)));
     });
 }
 
@@ -394,8 +444,8 @@ SignInResult PostgresStore::CreateIdentityAccount(std::string_view provider, std
         for (int attempt = 0; attempt < 3; ++attempt) {
             {
                 pqxx::nontransaction tx(db);
-                if (auto id = FirstId(tx.exec_prepared("known_identity", providerName, subjectName,
-                                                       token.hash, token.expiresAtMs))) {
+                if (auto id = FirstId(ExecPrepared(tx, "known_identity", providerName, subjectName,
+                                                   token.hash, token.expiresAtMs))) {
                     return SignInResult{*id, false};
                 }
             }
@@ -413,17 +463,17 @@ ELinkResult PostgresStore::LinkIdentity(std::string_view provider, std::string_v
     return WithConnection([&](pqxx::connection& db) {
         const std::string p(provider), s(subject);
         pqxx::work tx(db);
-        if (auto owner = FirstId(tx.exec_prepared("find_identity", p, s))) {
+        if (auto owner = FirstId(ExecPrepared(tx, "find_identity", p, s))) {
             return *owner == accountId ? ELinkResult::Linked : ELinkResult::IdentityTaken;
         }
-        if (tx.exec_prepared("account_exists", accountId).empty()) return ELinkResult::AccountNotFound;
-        if (!tx.exec_prepared("account_has_provider", accountId, p).empty())
+        if (ExecPrepared(tx, "account_exists", accountId).empty()) return ELinkResult::AccountNotFound;
+        if (!ExecPrepared(tx, "account_has_provider", accountId, p).empty())
             return ELinkResult::ProviderTaken;
-        if (tx.exec_prepared("insert_identity", p, s, accountId).empty()) {
+        if (ExecPrepared(tx, "insert_identity", p, s, accountId).empty()) {
             // Another node linked something at the same moment: tell which conflict it was.
             tx.abort();
             pqxx::nontransaction look(db);
-            auto owner = FirstId(look.exec_prepared("find_identity", p, s));
+            auto owner = FirstId(ExecPrepared(look, "find_identity", p, s));
             if (owner && *owner == accountId) return ELinkResult::Linked;
             return owner ? ELinkResult::IdentityTaken : ELinkResult::ProviderTaken;
         }
@@ -435,7 +485,7 @@ ELinkResult PostgresStore::LinkIdentity(std::string_view provider, std::string_v
 void PostgresStore::StoreToken(AccountId accountId, const TokenGrant& token) {
     WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        tx.exec_prepared("insert_token", token.hash, accountId, token.expiresAtMs);
+        ExecPrepared(tx, "insert_token", token.hash, accountId, token.expiresAtMs);
         return 0;
     });
 }
@@ -443,7 +493,7 @@ void PostgresStore::StoreToken(AccountId accountId, const TokenGrant& token) {
 std::optional<TokenRecord> PostgresStore::FindToken(const std::string& hash) {
     return WithConnection([&](pqxx::connection& db) -> std::optional<TokenRecord> {
         pqxx::nontransaction tx(db);
-        auto r = tx.exec_prepared("find_token", hash);
+        auto r = ExecPrepared(tx, "find_token", hash);
         if (r.empty()) return std::nullopt;
         return TokenRecord{r[0][0].as<std::int64_t>(), r[0][1].as<std::int64_t>()};
     });
@@ -452,7 +502,7 @@ std::optional<TokenRecord> PostgresStore::FindToken(const std::string& hash) {
 void PostgresStore::PurgeExpiredTokens(std::int64_t nowMs) {
     WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        tx.exec_prepared("purge_tokens", nowMs);
+        ExecPrepared(tx, "purge_tokens", nowMs);
         return 0;
     });
 }
@@ -460,7 +510,7 @@ void PostgresStore::PurgeExpiredTokens(std::int64_t nowMs) {
 std::optional<PlayerProfile> PostgresStore::LoadProfile(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) -> std::optional<PlayerProfile> {
         pqxx::nontransaction tx(db);
-        auto r = tx.exec_prepared("load_profile", accountId);
+        auto r = ExecPrepared(tx, "load_profile", accountId);
         if (r.empty()) return std::nullopt;
         return PlayerProfile{r[0][0].as<std::string>(), r[0][1].as<std::string>()};
     });
@@ -470,7 +520,7 @@ void PostgresStore::UpdateDisplayName(AccountId accountId, const std::string& di
     if (displayName.empty()) return;
     WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        tx.exec_prepared("update_name", accountId, displayName);
+        ExecPrepared(tx, "update_name", accountId, displayName);
         return 0;
     });
 }
@@ -484,7 +534,7 @@ struct LoadedPlayer {
 
 LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
     pqxx::nontransaction tx(db);
-    auto r = tx.exec_prepared("load_player", accountId);
+    auto r = ExecPrepared(tx, "load_player", accountId);
     if (r.empty()) throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
     const pqxx::row row = r[0];
     LoadedPlayer loaded;
@@ -512,6 +562,7 @@ LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
     p.runBonusPaid = row[i++].as<std::int32_t>();
     p.adDay = row[i++].as<std::int64_t>();
     p.adCount = row[i++].as<std::int32_t>();
+    p.recentReplies = row[i++].as<std::string>();
     state.best.floor = row[i++].as<std::int32_t>();
     state.best.reachedAtMs = row[i++].as<std::int64_t>();
     if (!row[i].is_null()) ParseItems(row[i].c_str(), state.items);
@@ -544,82 +595,85 @@ void PostgresStore::Forget(AccountId accountId) {
 PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
                                                             std::int64_t nowMs, bool readOnly,
                                                             const std::function<void(PlayerState&)>& body) {
-    return WithConnection([&](pqxx::connection& db) {
-        for (int attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
-            // A write may start from the state this node last wrote: the versioned write then proves it
-            // current. Anything not proven that way (a read, an event that changed nothing or failed)
-            // is done again from a fresh read.
-            std::optional<CachedPlayer> cached;
-            if (!readOnly && attempt == 0) cached = Cached(accountId);
-            const bool fromCache = cached.has_value();
-            if (!cached) {
-                LoadedPlayer loaded = LoadPlayer(db, accountId);
-                cached = CachedPlayer{std::move(loaded.state), loaded.version};
-                Remember(accountId, *cached);
-            }
-            if (readOnly) {
-                body(cached->state);
-                return PlayerTransactionResult{};
-            }
-            PlayerState after = cached->state;
-            PlayerDiff diff;
-            try {
-                body(after);
-                if (after.accountId != accountId) {
-                    throw ServiceError(EServiceError::Internal, "internal", "account changed");
+    return WithConnection(
+        [&](pqxx::connection& db) {
+            for (int attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
+                // A write may start from the state this node last wrote: the versioned write then proves it
+                // current. Anything not proven that way (a read, an event that changed nothing or failed)
+                // is done again from a fresh read.
+                std::optional<CachedPlayer> cached;
+                if (!readOnly && attempt == 0) cached = Cached(accountId);
+                const bool fromCache = cached.has_value();
+                if (!cached) {
+                    LoadedPlayer loaded = LoadPlayer(db, accountId);
+                    cached = CachedPlayer{std::move(loaded.state), loaded.version};
+                    Remember(accountId, *cached);
                 }
-                CheckPlayerState(after);
-                diff = DiffPlayerState(cached->state, after, eventKey, nowMs);
-            } catch (...) {
-                if (!fromCache) throw;
-                Forget(accountId);
-                continue;
-            }
-            if (diff.Empty()) {
-                if (!fromCache) return PlayerTransactionResult{};
-                Forget(accountId);
-                continue;
-            }
+                if (readOnly) {
+                    body(cached->state);
+                    return PlayerTransactionResult{};
+                }
+                PlayerState after = cached->state;
+                PlayerDiff diff;
+                try {
+                    body(after);
+                    if (after.accountId != accountId) {
+                        throw ServiceError(EServiceError::Internal, "internal", "account changed");
+                    }
+                    CheckPlayerState(after);
+                    diff = DiffPlayerState(cached->state, after, eventKey, nowMs);
+                } catch (...) {
+                    if (!fromCache) throw;
+                    Forget(accountId);
+                    continue;
+                }
+                if (diff.Empty()) {
+                    if (!fromCache) return PlayerTransactionResult{};
+                    Forget(accountId);
+                    continue;
+                }
 
-            ItemArrays upserts;
-            for (const OwnedItem& item : diff.upserts)
-                upserts.Add(item);
-            LedgerArrays ledger(diff.ledger);
-            const PlayerRecord& r = after.record;
-            pqxx::nontransaction tx(db);
-            auto result = tx.exec_prepared(
-                "write_player", accountId, cached->version, r.gold, r.diamond, r.infinityticket, r.stage,
-                r.mode, r.infinitystage, r.hp, r.atk, r.weapon, r.armor, r.atktime, r.hptime, r.initpayment,
-                r.bonusdiamond, r.nextInvenId, ArrayLiteral(upserts.invenIds), ArrayLiteral(upserts.itemKeys),
-                ArrayLiteral(upserts.levels), ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts),
-                ArrayLiteral(upserts.batched), ArrayLiteral(diff.removals), std::string(eventKey),
-                ArrayLiteral(ledger.itemKeys), ArrayLiteral(ledger.deltas), ArrayLiteral(ledger.balances),
-                nowMs, diff.bestChanged, after.best.floor, after.best.reachedAtMs, r.lastBattleEndMs,
-                r.runBonusPaid, r.adDay, r.adCount);
-            if (result.empty()) {
-                Forget(accountId);
-                throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
+                ItemArrays upserts;
+                for (const OwnedItem& item : diff.upserts)
+                    upserts.Add(item);
+                LedgerArrays ledger(diff.ledger);
+                const PlayerRecord& r = after.record;
+                pqxx::nontransaction tx(db);
+                auto result = ExecPrepared(
+                    tx, "write_player", accountId, cached->version, r.gold, r.diamond, r.infinityticket,
+                    r.stage, r.mode, r.infinitystage, r.hp, r.atk, r.weapon, r.armor, r.atktime, r.hptime,
+                    r.initpayment, r.bonusdiamond, r.nextInvenId, ArrayLiteral(upserts.invenIds),
+                    ArrayLiteral(upserts.itemKeys), ArrayLiteral(upserts.levels),
+                    ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts), ArrayLiteral(upserts.batched),
+                    ArrayLiteral(diff.removals), std::string(eventKey), ArrayLiteral(ledger.itemKeys),
+                    ArrayLiteral(ledger.deltas), ArrayLiteral(ledger.balances), nowMs, diff.bestChanged,
+                    after.best.floor, after.best.reachedAtMs, r.lastBattleEndMs, r.runBonusPaid, r.adDay,
+                    r.adCount, r.recentReplies);
+                if (result.empty()) {
+                    Forget(accountId);
+                    throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
+                }
+                if (result[0][0].as<std::int64_t>() == 0) { // changed meanwhile: read again
+                    Forget(accountId);
+                    continue;
+                }
+                Remember(accountId, CachedPlayer{after, cached->version + 1});
+                PlayerTransactionResult outcome;
+                outcome.bestChanged = diff.bestChanged;
+                outcome.best = after.best;
+                outcome.profile = {result[0][1].as<std::string>(), result[0][2].as<std::string>()};
+                return outcome;
             }
-            if (result[0][0].as<std::int64_t>() == 0) { // changed meanwhile: read again
-                Forget(accountId);
-                continue;
-            }
-            Remember(accountId, CachedPlayer{after, cached->version + 1});
-            PlayerTransactionResult outcome;
-            outcome.bestChanged = diff.bestChanged;
-            outcome.best = after.best;
-            outcome.profile = {result[0][1].as<std::string>(), result[0][2].as<std::string>()};
-            return outcome;
-        }
-        throw ServiceError(EServiceError::Unavailable, "store_busy", "player state kept changing");
-    });
+            throw ServiceError(EServiceError::Unavailable, "store_busy", "player state kept changing");
+        },
+        eventKey, accountId);
 }
 
 std::vector<ScoreRow> PostgresStore::LoadScores(std::int64_t afterSeq) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         std::vector<ScoreRow> rows;
-        for (const auto& row : tx.exec_prepared("load_scores", afterSeq)) {
+        for (const auto& row : ExecPrepared(tx, "load_scores", afterSeq)) {
             ScoreRow s;
             s.accountId = row[0].as<std::int64_t>();
             s.best.floor = row[1].as<std::int32_t>();
@@ -636,7 +690,7 @@ std::vector<LedgerEntry> PostgresStore::LoadLedger(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         std::vector<LedgerEntry> entries;
-        for (const auto& row : tx.exec_prepared("load_ledger", accountId)) {
+        for (const auto& row : ExecPrepared(tx, "load_ledger", accountId)) {
             entries.push_back({accountId, row[0].as<std::string>(), row[1].as<std::int32_t>(),
                                row[2].as<std::int64_t>(), row[3].as<std::int64_t>(),
                                row[4].as<std::int64_t>()});
@@ -648,9 +702,16 @@ std::vector<LedgerEntry> PostgresStore::LoadLedger(AccountId accountId) {
 std::int64_t PostgresStore::CountAccounts() {
     return WithConnection([](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return tx.exec_prepared("count_accounts")[0][0].as<std::int64_t>();
+        return ExecPrepared(tx, "count_accounts")[0][0].as<std::int64_t>();
     });
 }
+
+#if defined(FB_STORE_FAULTS)
+void PostgresStore::SetFaultHook(StoreFaultHook hook) {
+    std::lock_guard lock(_faultMutex);
+    _faultHook = std::move(hook);
+}
+#endif
 
 } // namespace GameServer
 
@@ -663,7 +724,7 @@ namespace GameServer {
 std::int64_t PostgresStore::CountTokens(std::int64_t nowMs) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return tx.exec_params("SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0].as<std::int64_t>();
+        return ExecParams(tx, "SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0].as<std::int64_t>();
     });
 }
 
@@ -671,7 +732,7 @@ std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         std::vector<AccountId> ids;
-        for (const auto& row : tx.exec_params("SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
+        for (const auto& row : ExecParams(tx, "SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
                                               afterId, static_cast<std::int64_t>(limit))) {
             ids.push_back(row[0].as<AccountId>());
         }
@@ -682,7 +743,7 @@ std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_
 bool PostgresStore::IsSuspended(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return !tx.exec_params("SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
+        return !ExecParams(tx, "SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
     });
 }
 
@@ -690,14 +751,14 @@ bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std:
                                  std::int64_t atMs) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::work tx(db);
-        if (tx.exec_params("SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
+        if (ExecParams(tx, "SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
         if (suspended) {
-            tx.exec_params("INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
+            ExecParams(tx, "INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
                            "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
                            accountId, reason, atMs);
-            tx.exec_params("DELETE FROM tokens WHERE account_id = $1", accountId);
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId);
         } else {
-            tx.exec_params("DELETE FROM suspensions WHERE account_id = $1", accountId);
+            ExecParams(tx, "DELETE FROM suspensions WHERE account_id = $1", accountId);
         }
         tx.commit();
         return true;
@@ -708,18 +769,30 @@ std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         return static_cast<std::int64_t>(
-            tx.exec_params("DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+    });
+}
+
+std::int64_t PostgresStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            tx.exec_params("DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+                           "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
+                           "ORDER BY expires_at DESC, token_hash LIMIT $3)",
+                           accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
+                .affected_rows());
     });
 }
 
 bool PostgresStore::RemoveScore(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::work tx(db);
-        const auto result = tx.exec_params("UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
+        const auto result = ExecParams(tx, "UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
                                            "WHERE account_id = $1 AND floor > 0",
                                            accountId);
         // Nodes holding the player's state read it afresh, best floor included.
-        tx.exec_params("UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
+        ExecParams(tx, "UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
         tx.commit();
         return result.affected_rows() > 0;
     });

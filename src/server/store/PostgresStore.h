@@ -7,11 +7,13 @@
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/IStore.h"
+#include "server/store/StoreFaults.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace GameServer {
@@ -60,7 +62,13 @@ public:
     bool IsSuspended(AccountId accountId) override;
     bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
+
+#if defined(FB_STORE_FAULTS)
+    // Calls `hook` before each statement of every later job; an empty hook ends that. Tests only.
+    void SetFaultHook(StoreFaultHook hook);
+#endif
 
     struct Connection;
 
@@ -70,7 +78,8 @@ private:
         std::int64_t version = 0;
     };
 
-    template <typename Fn> auto WithConnection(Fn&& fn);
+    // `job` and `account` name the work for the fault hook (a player transaction's event key and player).
+    template <typename Fn> auto WithConnection(Fn&& fn, std::string_view job = {}, AccountId account = 0);
     std::optional<CachedPlayer> Cached(AccountId accountId);
     void Remember(AccountId accountId, CachedPlayer player);
     void Forget(AccountId accountId);
@@ -79,6 +88,11 @@ private:
     std::unique_ptr<ConnectionPool<Connection>> _pool;
     std::mutex _cacheMutex;
     std::unordered_map<AccountId, CachedPlayer> _cache;
+
+#if defined(FB_STORE_FAULTS)
+    std::mutex _faultMutex;
+    StoreFaultHook _faultHook;
+#endif
 };
 
 } // namespace GameServer

@@ -24,19 +24,19 @@ namespace {
 constexpr const char* kLoadPlayer =
     "SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, "
     "p.armor, p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.last_battle_end, "
-    "p.run_bonus_paid, p.ad_day, p.ad_count, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0) "
+    "p.run_bonus_paid, p.ad_day, p.ad_count, p.recent_replies, COALESCE(s.floor, 0), COALESCE(s.reached_at, 0) "
     "FROM players p LEFT JOIN scores s ON s.account_id = p.account_id WHERE p.account_id = ?";
 constexpr const char* kLoadItems = "SELECT invenid, itemkey, level, grade, count, batched FROM items "
                                    "WHERE account_id = ? ORDER BY invenid";
 constexpr const char* kUpdatePlayer =
     "UPDATE players SET gold = ?, diamond = ?, infinityticket = ?, stage = ?, mode = ?, infinitystage = ?, "
     "hp = ?, atk = ?, weapon = ?, armor = ?, atktime = ?, hptime = ?, initpayment = ?, bonusdiamond = ?, "
-    "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, "
+    "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, recent_replies = ?, "
     "version = version + 1 WHERE account_id = ?";
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
     "atktime, hptime, initpayment, bonusdiamond, next_invenid, last_battle_end, run_bonus_paid, ad_day, "
-    "ad_count, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "ad_count, recent_replies, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpsertItem =
     "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) VALUES (?, ?, ?, ?, ?, "
     "?, ?) "
@@ -100,8 +100,27 @@ struct SqliteStore::Connection {
         db.exec("PRAGMA wal_autocheckpoint = 20000");
     }
 
+#if defined(FB_STORE_FAULTS)
+    // Set while a write job runs with a fault hook installed.
+    const StoreFaultHook* faultHook = nullptr;
+    StoreStatement faultPoint;
+
+    void BeforeStatement(std::string_view sql) {
+        if (!faultHook) return;
+        ++faultPoint.number;
+        faultPoint.sql = sql;
+        faultPoint.sqlite = db.getHandle();
+        if ((*faultHook)(faultPoint) == EStoreFault::Fail) {
+            throw SQLite::Exception("injected fault before: " + std::string(sql), SQLITE_IOERR);
+        }
+    }
+#endif
+
     // A cached prepared statement, reset and with its bindings cleared.
     SQLite::Statement& Use(const char* sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = statements[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -114,6 +133,9 @@ struct SqliteStore::Connection {
 
     // A cached statement whose text is built at run time (a multi-row insert of a given size).
     SQLite::Statement& UseBuilt(const std::string& sql) {
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(sql);
+#endif
         auto& slot = built[sql];
         if (!slot) {
             slot = std::make_unique<SQLite::Statement>(db, sql);
@@ -171,6 +193,7 @@ void BindRecord(SQLite::Statement& s, const PlayerRecord& r, AccountId accountId
     s.bind(i++, r.runBonusPaid);
     s.bind(i++, static_cast<std::int64_t>(r.adDay));
     s.bind(i++, r.adCount);
+    s.bind(i++, r.recentReplies);
     s.bind(i++, static_cast<std::int64_t>(accountId));
 }
 
@@ -314,9 +337,16 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
             throw StoreFault(e);
         }
     });
+    _writerThread = std::thread([this] { WriteLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _writerStopping = true;
+    }
+    _writerWake.notify_all();
+    if (_writerThread.joinable()) _writerThread.join();
     {
         std::lock_guard lock(_checkpointMutex);
         _stopping = true;
@@ -366,16 +396,20 @@ template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
     }
 }
 
-template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
+template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, AccountId account) {
     using Result = decltype(fn(std::declval<Connection&>()));
     if constexpr (std::is_void_v<Result>) {
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { fn(c); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
     } else {
         std::optional<Result> result;
         WriteJob job;
+        job.label = label;
+        job.account = account;
         job.run = [&](Connection& c) { result.emplace(fn(c)); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
@@ -384,81 +418,118 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn) {
 }
 
 void SqliteStore::Submit(WriteJob& job) {
-    constexpr std::size_t kMaxBatch = 256;
     std::unique_lock lock(_queueMutex);
     _queue.push_back(&job);
-    while (!job.done) {
-        if (_writing) {
-            job.wake.wait(lock);
-            continue;
-        }
-        // No write is running: lead one batch, which holds this job.
-        _writing = true;
+    if (_queue.size() == 1) _writerWake.notify_one();
+    job.wake.wait(lock, [&] { return job.done; });
+}
+
+// The one thread that writes: while writes keep coming it goes from batch to batch without sleeping, so
+// no batch waits for a thread to be woken to lead it.
+void SqliteStore::WriteLoop() {
+    constexpr std::size_t kMaxBatch = 256;
+    std::unique_lock lock(_queueMutex);
+    for (;;) {
+        _writerWake.wait(lock, [this] { return _writerStopping || !_queue.empty(); });
+        if (_queue.empty()) return; // stopping, and nothing is left to write
         const std::size_t take = std::min(_queue.size(), kMaxBatch);
         std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         lock.unlock();
         RunBatch(batch);
         lock.lock();
-        _writing = false;
         for (WriteJob* done : batch) {
             done->done = true;
-            if (done != &job) done->wake.notify_one();
+            done->wake.notify_one();
         }
-        // Each waiter sleeps on its own job, so only the next leader is woken, not everyone.
-        if (!_queue.empty()) _queue.front()->wake.notify_one();
     }
 }
 
 void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
+    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
+    // The jobs still to be committed. A job that fails is rolled back to its savepoint and the others go
+    // on; when SQLite loses the whole transaction instead (a full disk may do that), the failed job
+    // keeps its error and the rest run again in a new transaction, so none is answered as done unless
+    // its rows were committed. Each round drops at least one job, so this ends.
+    std::vector<WriteJob*> pending = batch;
     auto failAll = [&](const std::exception_ptr& error) {
-        for (WriteJob* job : batch) {
+        for (WriteJob* job : pending) {
             if (!job->error) job->error = error;
         }
     };
-    auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
     try {
         if (!_writer) _writer = std::make_unique<Connection>(_options);
         Connection& c = *_writer;
-        try {
-            c.Use("BEGIN IMMEDIATE").exec();
-        } catch (const SQLite::Exception& e) {
-            failAll(asError(e));
-            return;
+#if defined(FB_STORE_FAULTS)
+        StoreFaultHook hook;
+        {
+            std::lock_guard lock(_faultMutex);
+            hook = _faultHook;
         }
-        for (WriteJob* job : batch) {
+#endif
+        while (!pending.empty()) {
             try {
-                c.Use("SAVEPOINT job").exec();
-                job->run(c);
+                c.Use("BEGIN IMMEDIATE").exec();
+            } catch (const SQLite::Exception& e) {
                 c.ResetAll();
-                c.Use("RELEASE job").exec();
-            } catch (...) {
+                failAll(asError(e));
+                return;
+            }
+#if defined(FB_STORE_FAULTS)
+            ++_batches;
+#endif
+            bool transactionLost = false;
+            for (WriteJob* job : pending) {
                 try {
-                    throw;
-                } catch (const SQLite::Exception& e) {
-                    job->error = asError(e);
+                    c.Use("SAVEPOINT job").exec();
+#if defined(FB_STORE_FAULTS)
+                    {
+                        // Only the job's own statements are counted, not the savepoint around them.
+                        struct Arm {
+                            Connection& c;
+                            ~Arm() { c.faultHook = nullptr; }
+                        } arm{c};
+                        if (hook) {
+                            c.faultHook = &hook;
+                            c.faultPoint = StoreStatement{job->label, job->account, 0, {}, _batches};
+                        }
+                        job->run(c);
+                    }
+#else
+                    job->run(c);
+#endif
+                    c.ResetAll();
+                    c.Use("RELEASE job").exec();
                 } catch (...) {
-                    job->error = std::current_exception();
-                }
-                c.ResetAll();
-                if (c.db.tryExec("ROLLBACK TO job") != SQLITE_OK ||
-                    c.db.tryExec("RELEASE job") != SQLITE_OK) {
-                    // The transaction itself is gone (a full disk, say): nothing of the batch stays.
-                    c.db.tryExec("ROLLBACK");
-                    failAll(
-                        std::make_exception_ptr(ServiceError(EServiceError::Unavailable, "store_unavailable",
-                                                             "sqlite: the write transaction failed")));
-                    return;
+                    try {
+                        throw;
+                    } catch (const SQLite::Exception& e) {
+                        job->error = asError(e);
+                    } catch (...) {
+                        job->error = std::current_exception();
+                    }
+                    c.ResetAll();
+                    if (sqlite3_get_autocommit(c.db.getHandle()) != 0 ||
+                        c.db.tryExec("ROLLBACK TO job") != SQLITE_OK || c.db.tryExec("RELEASE job") != SQLITE_OK) {
+                        transactionLost = true;
+                        break;
+                    }
                 }
             }
-        }
-        try {
-            c.Use("COMMIT").exec();
-            c.ResetAll();
-        } catch (const SQLite::Exception& e) {
-            c.ResetAll();
-            c.db.tryExec("ROLLBACK");
-            failAll(asError(e));
+            if (transactionLost) {
+                c.db.tryExec("ROLLBACK");
+                std::erase_if(pending, [](WriteJob* job) { return job->error != nullptr; });
+                continue;
+            }
+            try {
+                c.Use("COMMIT").exec();
+                c.ResetAll();
+            } catch (const SQLite::Exception& e) {
+                c.ResetAll();
+                c.db.tryExec("ROLLBACK");
+                failAll(asError(e));
+            }
+            return;
         }
     } catch (...) {
         failAll(std::current_exception());
@@ -647,6 +718,7 @@ PlayerState LoadPlayer(Connection& c, AccountId accountId) {
     r.runBonusPaid = p.getColumn(i++).getInt();
     r.adDay = p.getColumn(i++).getInt64();
     r.adCount = p.getColumn(i++).getInt();
+    r.recentReplies = p.getColumn(i++).getString();
     state.best.floor = p.getColumn(i++).getInt();
     state.best.reachedAtMs = p.getColumn(i++).getInt64();
     p.reset();
@@ -710,14 +782,16 @@ PlayerTransactionResult SqliteStore::RunPlayerTransaction(AccountId accountId, s
             return PlayerTransactionResult{};
         });
     }
-    return Write([&](Connection& c) {
-        const PlayerState before = LoadPlayer(c, accountId);
-        PlayerState after = before;
-        body(after);
-        if (after.accountId != accountId)
-            throw ServiceError(EServiceError::Internal, "internal", "account changed");
-        return WriteChanges(c, before, after, eventKey, nowMs);
-    });
+    return Write(
+        [&](Connection& c) {
+            const PlayerState before = LoadPlayer(c, accountId);
+            PlayerState after = before;
+            body(after);
+            if (after.accountId != accountId)
+                throw ServiceError(EServiceError::Internal, "internal", "account changed");
+            return WriteChanges(c, before, after, eventKey, nowMs);
+        },
+        eventKey, accountId);
 }
 
 std::vector<ScoreRow> SqliteStore::LoadScores(std::int64_t afterSeq) {
@@ -760,6 +834,18 @@ std::int64_t SqliteStore::CountAccounts() {
     });
 }
 
+#if defined(FB_STORE_FAULTS)
+void SqliteStore::SetFaultHook(StoreFaultHook hook) {
+    std::lock_guard lock(_faultMutex);
+    _faultHook = std::move(hook);
+}
+
+std::size_t SqliteStore::QueuedWrites() {
+    std::lock_guard lock(_queueMutex);
+    return _queue.size();
+}
+#endif
+
 } // namespace GameServer
 
 // ---------------------------------------------------------------------------------------------------
@@ -776,6 +862,9 @@ constexpr const char* kSuspend = "INSERT INTO suspensions (account_id, reason, a
                                  "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at";
 constexpr const char* kRestore = "DELETE FROM suspensions WHERE account_id = ?";
 constexpr const char* kRevokeTokens = "DELETE FROM tokens WHERE account_id = ?";
+constexpr const char* kTrimTokens =
+    "DELETE FROM tokens WHERE account_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN (SELECT token_hash FROM "
+    "tokens WHERE account_id = ?1 AND token_hash <> ?2 ORDER BY expires_at DESC, token_hash LIMIT ?3)";
 // The row stays with floor 0 and a new change number, so every node's index drops the player.
 constexpr const char* kUnrank = "UPDATE scores SET floor = 0, change_seq = (SELECT COALESCE(MAX(change_seq), 0) "
                                 "+ 1 FROM scores) WHERE account_id = ? AND floor > 0";
@@ -839,6 +928,16 @@ std::int64_t SqliteStore::RevokeTokens(AccountId accountId) {
     return Write([&](Connection& c) {
         auto& s = c.Use(kRevokeTokens);
         s.bind(1, static_cast<std::int64_t>(accountId));
+        return static_cast<std::int64_t>(s.exec());
+    });
+}
+
+std::int64_t SqliteStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
+    return Write([&](Connection& c) {
+        auto& s = c.Use(kTrimTokens);
+        s.bind(1, static_cast<std::int64_t>(accountId));
+        s.bind(2, newestHash);
+        s.bind(3, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1));
         return static_cast<std::int64_t>(s.exec());
     });
 }

@@ -1,12 +1,13 @@
 // The SQLite store: one database file in WAL mode, a small pool of connections with their prepared
 // statements. Readers run side by side. SQLite has one writer at a time, so writes are group-committed:
-// whoever finds no write running takes every write waiting, runs each in a savepoint of one
-// transaction (a failing one is rolled back alone) and commits them together; nobody's call returns
-// before that commit. Checkpoints run in a thread of their own.
+// a writer thread takes every write waiting, runs each in a savepoint of one transaction (a failing one
+// is rolled back alone) and commits them together; nobody's call returns before that commit.
+// Checkpoints run in a thread of their own.
 #pragma once
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/IStore.h"
+#include "server/store/StoreFaults.h"
 
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace GameServer {
@@ -62,21 +64,34 @@ public:
     bool IsSuspended(AccountId accountId) override;
     bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
+    std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
+
+#if defined(FB_STORE_FAULTS)
+    // Calls `hook` before each statement of every later write job (reads are not seen); an empty hook
+    // ends that. Tests only.
+    void SetFaultHook(StoreFaultHook hook);
+    // Writes waiting for the writer; a test holds one job back until the others are queued behind it,
+    // so they share a batch.
+    std::size_t QueuedWrites();
+#endif
 
     struct Connection;
 
 private:
     template <typename Fn> auto Read(Fn&& fn);
-    template <typename Fn> auto Write(Fn&& fn);
+    template <typename Fn> auto Write(Fn&& fn, std::string_view label = {}, AccountId account = 0);
 
     struct WriteJob {
         std::function<void(Connection&)> run;
+        std::string_view label; // the event key and player of a player transaction
+        AccountId account = 0;
         std::exception_ptr error;
         bool done = false;
-        std::condition_variable wake; // done, or the next batch is this job's to lead
+        std::condition_variable wake; // done
     };
     void Submit(WriteJob& job);
+    void WriteLoop();
     void RunBatch(const std::vector<WriteJob*>& batch);
     void CheckpointLoop();
 
@@ -85,8 +100,9 @@ private:
 
     std::mutex _queueMutex;
     std::deque<WriteJob*> _queue;
-    bool _writing = false;
-    // Used only by the batch leader of the moment; always the same one, so its page cache stays warm.
+    std::condition_variable _writerWake;
+    bool _writerStopping = false;
+    // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
@@ -94,6 +110,13 @@ private:
     std::condition_variable _checkpointWake;
     bool _stopping = false;
     std::thread _checkpointer;
+
+#if defined(FB_STORE_FAULTS)
+    std::mutex _faultMutex;
+    StoreFaultHook _faultHook;
+    std::int64_t _batches = 0; // the writer's alone
+#endif
+    std::thread _writerThread; // last: it starts once everything it uses is made
 };
 
 } // namespace GameServer

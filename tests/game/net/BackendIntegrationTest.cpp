@@ -428,6 +428,7 @@ TEST_F(HttpAvailability, RequestToAServerThatIsGoneIsAnErrorAndReportsIt) {
     options.port = localServer->port;
     options.dataDirectory = folder / "client";
     options.healthInterval = 0ms;
+    options.retryDelay = 1ms;
     localServer->Stop();
     auto http = std::make_shared<Web::HttpBackend>(dispatcher, options);
     std::optional<Web::AuthenticationResponse> reply;

@@ -197,10 +197,18 @@ TEST_P(ClearStageReply, FillsTheWinningsAndTheProgress) {
     before.Apply();
     backend->ScriptEvent("clearstage", ScriptedBackend::Success(c.script()));
     bool completed = false;
-    Web::ClearStage::SendPacket(2, c.sentStage, 10, [&] { completed = true; });
+    std::int64_t goldSeenByCompletion = -1;
+    Web::ClearStage::SendPacket(2, c.sentStage, 10, [&] {
+        completed = true;
+        goldSeenByCompletion = DataManager::Instance().USER.gold.Value();
+    });
     Deliver();
 
     EXPECT_EQ(completed, c.completes);
+    // The result screen the completion opens shows the goods: they are in before it runs.
+    if (c.completes) {
+        EXPECT_EQ(goldSeenByCompletion, kBigGold);
+    }
     EXPECT_EQ(View(GameDocument::Instance().GetItems), c.won);
     std::vector<std::int64_t> owned;
     for (const auto& item : View(GameDocument::Instance().UserItems))
@@ -240,7 +248,9 @@ TEST_F(NetTest, ClearStageStopsAtAnItemAlreadyOwnedOrASecondGoldEntry) {
     Web::ClearStage::SendPacket(1, 1, 10, [&] { completed = true; });
     Deliver();
     EXPECT_FALSE(completed);
-    EXPECT_EQ(GameDocument::Instance().GetItems.Find(0)->get()->getItemCount, 0);
+    const auto* goldEntry = GameDocument::Instance().GetItems.Find(0);
+    ASSERT_NE(goldEntry, nullptr) << "the winnings lost the entry that was there";
+    EXPECT_EQ(goldEntry->get()->getItemCount, 0);
     EXPECT_EQ(DataManager::Instance().USER.gold.Value(), 0);
 }
 

@@ -246,10 +246,15 @@ TEST_F(NetTest, UserDataLoadEquipsTheHeroFromTheItemsItJustMade) {
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->weaponInvenid, 2);
     EXPECT_EQ(hero->armorInvenid, 3);
-    EXPECT_TRUE(IsEquip(**items.Find(2)));
-    EXPECT_TRUE(IsEquip(**items.Find(3)));
+    // A load that stopped early has neither: fail here rather than read through nothing.
+    const auto* weapon = items.Find(2);
+    const auto* armour = items.Find(3);
+    ASSERT_TRUE(weapon && *weapon) << "the worn weapon was not loaded";
+    ASSERT_TRUE(armour && *armour) << "the worn armour was not loaded";
+    EXPECT_TRUE(IsEquip(**weapon));
+    EXPECT_TRUE(IsEquip(**armour));
     // Filled from its entry, with its own copy of the equipment row.
-    const auto& sword = **items.Find(2);
+    const auto& sword = **weapon;
     EXPECT_EQ(sword.key, kSwordD);
     EXPECT_EQ(sword.grade, 4);
     ASSERT_TRUE(sword.equipTable);

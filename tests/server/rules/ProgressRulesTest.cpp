@@ -174,6 +174,24 @@ TEST_P(ProgressRulesTest, AnInfinityRunSpendsItsTicketAndRanksTheFloor) {
     ExpectRefused("clearinfinity", {{"floor", 7}});
 }
 
+TEST_P(ProgressRulesTest, ARunEndingOnTheBestFloorAgainKeepsItsArrivalTime) {
+    const std::int64_t first = _clock.nowMs;
+    Event("clearinfinity", {{"floor", 7}});
+    const AccountId early = _accountId;
+    const std::string earlyToken = _token;
+
+    _clock.nowMs += kMinuteMs;
+    NewPlayer("second-device");
+    EXPECT_EQ(Event("clearinfinity", {{"floor", 7}})["RANK"], json::parse(R"({"data": [{"rank": 1}]})"));
+
+    // The first player ends a run on floor 7 again: still the first to have reached it.
+    _clock.nowMs += kMinuteMs;
+    _accountId = early;
+    _token = earlyToken;
+    EXPECT_EQ(Event("clearinfinity", {{"floor", 7}})["RANK"], json::parse(R"({"data": [{"rank": 0}]})"));
+    EXPECT_EQ(State().best, (BestFloor{7, first}));
+}
+
 TEST_P(ProgressRulesTest, ABuffCountsForBattlesItMayHaveRunIn) {
     const std::int64_t start = _clock.nowMs;
     const json reply = Event("setbuff", {{"type", 0}});
@@ -186,6 +204,19 @@ TEST_P(ProgressRulesTest, ABuffCountsForBattlesItMayHaveRunIn) {
     Clear(1, 0, 0);
     ExpectRefused("clearstage", {{"mode", 1}, {"stage", 0}, {"floor", 10}});
     EXPECT_EQ(Event("setbuff", {{"type", 1}})["SUCCESS"], _clock.nowMs + 30 * kMinuteMs);
+}
+
+TEST_P(ProgressRulesTest, ABuffIsNeverShortenedEvenByANodeWhoseClockIsBehind) {
+    const std::int64_t start = _clock.nowMs;
+    const std::int64_t end = start + 30 * kMinuteMs;
+    ASSERT_EQ(Event("setbuff", {{"type", 1}})["SUCCESS"], end);
+    // The next request reaches a node ten minutes behind the first.
+    _clock.nowMs = start - 10 * kMinuteMs;
+    EXPECT_EQ(Event("setbuff", {{"type", 1}})["SUCCESS"], end);
+    EXPECT_EQ(State().record.hptime, end);
+    // A later one starts the time again.
+    _clock.nowMs = start + 5 * kMinuteMs;
+    EXPECT_EQ(Event("setbuff", {{"type", 1}})["SUCCESS"], end + 5 * kMinuteMs);
 }
 
 TEST_P(ProgressRulesTest, AdvertisementGoldFollowsTheStatLevels) {

@@ -9,7 +9,7 @@ import random
 from common import svg_doc, write, shade
 
 W, H = 1080, 1920
-GROUND = 420
+GROUND = 330
 
 
 def grad(gid, stops, vertical=True):
@@ -57,6 +57,75 @@ def rock(x, y, s, c):
     return '<path d="M%.0f %.0f C%.0f %.0f %.0f %.0f %.0f %.0f C%.0f %.0f %.0f %.0f %.0f %.0f Z" fill="%s" stroke="%s" stroke-width="5"/>' % (
         x - 50 * s, y, x - 46 * s, y - 40 * s, x - 10 * s, y - 56 * s, x + 18 * s, y - 46 * s,
         x + 46 * s, y - 36 * s, x + 56 * s, y - 14 * s, x + 52 * s, y, c, shade(c, 0.5))
+
+
+# The band just below the ground line, behind the fighters: on a wide screen it is the top of what shows,
+# so every stage keeps something of its place there.
+MID = [(70, GROUND + 70, 1.0), (330, GROUND + 40, 0.7), (560, GROUND + 110, 0.9), (790, GROUND + 50, 0.75),
+       (1020, GROUND + 90, 1.1), (200, GROUND + 230, 1.2), (900, GROUND + 260, 1.3)]
+
+
+def bush(x, y, s, leaf):
+    return "".join('<circle cx="%.0f" cy="%.0f" r="%.0f" fill="%s" stroke="%s" stroke-width="5"/>' % (
+        x + dx * s, y + dy * s, r * s, c, shade(leaf, 0.5)) for dx, dy, r, c in (
+        (-40, -26, 34, leaf), (40, -24, 32, leaf), (0, -46, 42, shade(leaf, 1.12)), (-8, -18, 30, leaf)))
+
+
+def fence(x, y, s):
+    out = "".join('<rect x="%.0f" y="%.0f" width="%.0f" height="%.0f" rx="4" fill="#b07a42" stroke="#5a3a1a" stroke-width="5"/>' % (
+        x + dx * s - 8 * s, y - 80 * s, 16 * s, 82 * s) for dx in (-70, 0, 70))
+    out += "".join('<rect x="%.0f" y="%.0f" width="%.0f" height="%.0f" rx="4" fill="#c8925a" stroke="#5a3a1a" stroke-width="5"/>' % (
+        x - 90 * s, y - yy * s, 180 * s, 14 * s) for yy in (66, 36))
+    return out
+
+
+def spike(x, y, s, fill, tip=None):
+    out = '<path d="M%.0f %.0f L%.0f %.0f L%.0f %.0f Z" fill="%s" stroke="%s" stroke-width="5" stroke-linejoin="round"/>' % (
+        x - 30 * s, y, x + 4 * s, y - 130 * s, x + 34 * s, y, fill, shade(fill, 0.45))
+    if tip:
+        out += '<path d="M%.0f %.0f L%.0f %.0f L%.0f %.0f Z" fill="%s"/>' % (x - 6 * s, y - 70 * s, x + 4 * s, y - 126 * s, x + 12 * s, y - 70 * s, tip)
+    return out
+
+
+def dead_tree(x, y, s):
+    d = "M%.0f %.0f L%.0f %.0f M%.0f %.0f L%.0f %.0f M%.0f %.0f L%.0f %.0f M%.0f %.0f L%.0f %.0f" % (
+        x, y, x + 6 * s, y - 200 * s, x + 4 * s, y - 120 * s, x - 50 * s, y - 170 * s,
+        x + 6 * s, y - 160 * s, x + 60 * s, y - 220 * s, x - 30 * s, y - 152 * s, x - 44 * s, y - 196 * s)
+    return ('<path d="%s" fill="none" stroke="#1e2a1a" stroke-width="%.0f" stroke-linecap="round"/>' % (d, 22 * s) +
+            '<path d="%s" fill="none" stroke="#4a3a2a" stroke-width="%.0f" stroke-linecap="round"/>' % (d, 12 * s))
+
+
+def lava_pool(x, y, s):
+    return ('<ellipse cx="%.0f" cy="%.0f" rx="%.0f" ry="%.0f" fill="#ff6a1a" stroke="#2a1418" stroke-width="6"/>' % (x, y - 14 * s, 80 * s, 24 * s) +
+            '<ellipse cx="%.0f" cy="%.0f" rx="%.0f" ry="%.0f" fill="#ffe14a"/>' % (x - 10 * s, y - 18 * s, 44 * s, 10 * s))
+
+
+def column_stump(x, y, s):
+    return ('<rect x="%.0f" y="%.0f" width="%.0f" height="%.0f" fill="#e8d2a8" stroke="#9a7a4a" stroke-width="5"/>' % (x - 30 * s, y - 90 * s, 60 * s, 90 * s) +
+            '<path d="M%.0f %.0f l%.0f -%.0f l%.0f %.0f l%.0f -%.0f l%.0f %.0f Z" fill="#f4e2bc" stroke="#9a7a4a" stroke-width="5"/>' % (
+                x - 30 * s, y - 90 * s, 20 * s, 18 * s, 14 * s, 10 * s, 14 * s, 16 * s, 12 * s, 8 * s))
+
+
+def dune(x, y, s):
+    return '<path d="M%.0f %.0f Q%.0f %.0f %.0f %.0f Z" fill="#e8b870" stroke="#b07a3a" stroke-width="5"/>' % (
+        x - 140 * s, y, x, y - 90 * s, x + 140 * s, y)
+
+
+def midground(stage):
+    """Props of the band behind the fighters, by stage number."""
+    out = ""
+    for i, (x, y, s) in enumerate(MID):
+        if stage == 1:
+            out += fence(x, y, s) if i in (1, 3) else bush(x, y, s, "#4fa83a" if i % 2 else "#5cb844")
+        elif stage == 2:
+            out += spike(x - 30 * s, y, s, "#4a4060") + spike(x + 26 * s, y, s * 0.7, "#5a5074", "#8ae8ff" if i % 2 == 0 else None)
+        elif stage == 3:
+            out += dune(x, y, s) if i % 2 == 0 else column_stump(x, y, s)
+        elif stage == 4:
+            out += dead_tree(x, y, s) if i in (0, 4, 6) else bush(x, y, s * 0.8, "#3f6a3a")
+        else:
+            out += lava_pool(x, y, s) if i % 2 else spike(x, y, s, "#3a2024", "#ff6a1a")
+    return out
 
 
 def scatter(rng, n, y0, y1, draw):
@@ -194,5 +263,6 @@ def generate(assets):
     out_dir = os.path.join(assets, "art", "background", "backgrounds")
     for i, make in enumerate((stage1, stage2, stage3, stage4, stage5), start=1):
         defs, body = make(random.Random(1000 + i))
-        write(os.path.join(out_dir, "stage%d.svg" % i), svg_doc(W, H, "<defs>%s</defs>%s%s" % (defs, body, vignette())))
+        write(os.path.join(out_dir, "stage%d.svg" % i),
+              svg_doc(W, H, "<defs>%s</defs>%s%s%s" % (defs, body, midground(i), vignette())))
     write(os.path.join(out_dir, "sky.svg"), sky())

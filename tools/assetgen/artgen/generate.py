@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the generated art sources under assets/: unit atlases and skeletons, unit portraits, item and UI
-pictures, effects and backgrounds. The output is committed; the normal build only reads it.
+pictures, effects, backgrounds, sound recipes and the application icon. The output is committed; the normal build only reads it.
 
     python3 tools/assetgen/artgen/generate.py [--assets DIR]
 """
@@ -16,7 +16,7 @@ import units  # noqa: E402
 
 def generate_units(assets):
     for make in units.ALL:
-        rig = make()
+        rig = units.sized(make())
         atlas_dir = os.path.join(assets, "art", "unit", "atlases", rig.name)
         wanted = set()
         for region, part in rig.parts.items():
@@ -33,12 +33,12 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--assets", default=os.path.normpath(os.path.join(here, "..", "..", "..", "assets")))
-    parser.add_argument("--only", choices=["units", "items", "effects", "backgrounds", "sounds"], action="append")
+    parser.add_argument("--only", choices=["units", "items", "effects", "backgrounds", "sounds", "icon"], action="append")
     args = parser.parse_args()
-    only = set(args.only or ["units", "items", "effects", "backgrounds", "sounds"])
+    only = set(args.only or ["units", "items", "effects", "backgrounds", "sounds", "icon"])
     if "units" in only:
         generate_units(args.assets)
-    for name in ("items", "effects", "backgrounds", "sounds"):
+    for name in ("items", "effects", "backgrounds", "sounds", "icon"):
         if name in only:
             try:
                 module = __import__(name)

@@ -1,6 +1,7 @@
 """Item pictures (atlas "items": weapons and armour of five rarities), goods and icons (atlas "UI"), shop
 pictures, and the UI skin: panels, buttons, toggles, tabs, badges, the loading spinner and rarity frames.
-Stretchable skin sprites get their 9-slice borders in art/items/borders.json."""
+Stretchable skin sprites get their 9-slice borders in art/items/borders.json and, inside the pack, in the
+template "UI_Skin"."""
 import json
 import math
 import os
@@ -254,7 +255,12 @@ def rarity_frame(rarity):
     out = grad + rect(6, 6, w - 12, h - 12, "url(#g)", rx=22, stroke=shade(c, 0.5), width=6)
     out += rect(16, 16, w - 32, h - 32, "#ffffff", rx=14, stroke="none", extra=' fill-opacity="0.18"')
     if rarity == "s":
-        out += path("M6 40 L6 28 C6 14 14 6 28 6 L40 6", "none", stroke="#fff6c0", width=5)
+        # The top rarity: a bright inner ring and a sparkle in two corners (inside the 9-slice corners).
+        out += rect(13, 13, w - 26, h - 26, "none", rx=16, stroke="#fff6c0", width=3)
+        for cx, cy in ((30, 30), (130, 130)):
+            out += path("M%d %d Q%d %d %d %d Q%d %d %d %d Q%d %d %d %d Q%d %d %d %d Z" % (
+                cx, cy - 11, cx, cy, cx + 11, cy, cx, cy, cx, cy + 11, cx, cy, cx - 11, cy, cx, cy, cx, cy - 11),
+                "#fffbe0", stroke="none")
     return svg_doc(w, h, out)
 
 
@@ -317,6 +323,17 @@ def generate(assets):
     write(os.path.join(base, "borders.json"), json.dumps(
         {"about": "9-slice borders of stretchable sprites: left, top, right, bottom, in the sprite's pixels",
          "borders": dict(sorted(borders.items()))}, indent=1) + "\n")
+    # The same borders inside the pack, beside their sprites: one child per stretchable sprite, named after
+    # it, its "Slice" component giving the border in sprite pixels.
+    ui_skin = {
+        "name": "UI_Skin",
+        "children": [
+            {"name": name, "sprite": name,
+             "components": {"Slice": {"left": b[0], "top": b[1], "right": b[2], "bottom": b[3]}}}
+            for name, b in sorted(borders.items())
+        ],
+    }
+    write(os.path.join(base, "templates", "UI_Skin.json"), json.dumps(ui_skin, indent=1) + "\n")
 
     bonus = {
         "name": "BonusItem", "tag": "BonusItem", "scale": [1, 1], "sprite": "bonus_chest", "size": [150, 130],

@@ -170,6 +170,12 @@ def biped(name, g, p, attack="swing", shot=None, bob=3.0, float_height=0.0):
             "hip": {"translate": keys("translate", [(0, 0, 0), (0.34, -8, 0), (d, 16, -2)])},
             "head": {"rotate": keys("rotate", [(0, 0), (0.34, 6), (d, -8)])},
         }
+        if "weapon" in p:
+            # The hand turns the weapon with the swing: behind the head at the wind-up, upright over the
+            # top, pointing at the foe (a little below level) when the blow lands. `rot` is how the weapon
+            # sits in the hand at rest (degrees, from upright), so the same aims hold for every weapon.
+            rot = p["weapon"][1]
+            atk["hand"] = {"rotate": keys("rotate", [(0, 0), (0.34, -100 - rot), (0.48, -145 - rot), (d, -192 - rot)])}
     elif attack == "thrust":
         d = 0.6
         atk = {

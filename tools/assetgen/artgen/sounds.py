@@ -52,7 +52,7 @@ def music_normal():
         hat += [(None, 0.5), (1, 0.05), (None, 0.45)] * 2 + [(None, 0.5), (1, 0.05), (None, 0.45)] * 2
     length = len(bars) * 4 * beat
     return {
-        "music": True, "sampleRate": RATE, "volume": 0.55, "length": round(length, 5),
+        "music": True, "sampleRate": RATE, "volume": 0.33, "length": round(length, 5),
         "voices": [
             {"wave": "triangle", "volume": 0.42, "attack": 0.01, "decay": 0.9, "release": 0.08, "notes": seq(timed(bass, beat))},
             {"wave": "sine", "volume": 0.16, "attack": 0.5, "release": 0.6, "notes": seq(timed(pad, beat))},
@@ -92,7 +92,7 @@ def music_battle():
         return " ".join("%s:%g" % ("R" if m is None else freq, round(d * beat, 5)) for m, d in events)
 
     return {
-        "music": True, "sampleRate": RATE, "volume": 0.5, "length": round(length, 5),
+        "music": True, "sampleRate": RATE, "volume": 0.3, "length": round(length, 5),
         "voices": [
             {"wave": "saw", "volume": 0.16, "attack": 0.005, "decay": 0.16, "release": 0.03, "notes": seq(timed(bass, beat))},
             {"wave": "triangle", "volume": 0.3, "attack": 0.005, "decay": 0.2, "release": 0.03, "notes": seq(timed(bass, beat))},

@@ -47,33 +47,39 @@ def fireball(r):
 
 # --- weapons: drawn pointing up, the joint at the grip -----------------------------------------------
 def sword(blade, guard, grip="#6b3f1f", w=26, h=112, glow=None, runes=None, curve=False):
+    """Blade up, guard, grip and pommel; the grip is always 36 px, so a taller sword has a longer blade."""
+    gy = h - 36  # top of the guard
     out = ""
     if glow:
-        out += path("M%g 6 L%g 0 L%g 6 L%g 78 L%g 78 Z" % (w / 2 - 9, w / 2, w / 2 + 9, w / 2 + 9, w / 2 - 9),
+        out += path("M%g 6 L%g 0 L%g 6 L%g %g L%g %g Z" % (w / 2 - 9, w / 2, w / 2 + 9, w / 2 + 9, gy + 2, w / 2 - 9, gy + 2),
                     glow, stroke="none", extra=' fill-opacity="0.35"')
     if curve:
-        out += path("M%g 10 C%g 2 %g 0 %g 4 C%g 30 %g 56 %g 76 L%g 76 Z" % (
-            w / 2 - 6, w / 2, w / 2 + 8, w / 2 + 8, w / 2 + 6, w / 2 + 8, w / 2 + 7, w / 2 - 7), blade, stroke="#2b2b33", width=2.5)
+        # A fang: both edges taper into a point that leans to the front.
+        c = w / 2
+        out += path("M%g %g L%g 34 C%g 20 %g 8 %g 0 C%g 12 %g 24 %g 36 C%g %g %g %g %g %g Z" % (
+            c - 6, gy, c - 6, c - 6, c - 2, c + 5, c + 9, c + 9, c + 8, c + 8, gy * 0.6, c + 7, gy * 0.8, c + 7, gy),
+            blade, stroke="#2b2b33", width=2.5)
     else:
-        out += path("M%g 10 L%g 2 L%g 10 L%g 76 L%g 76 Z" % (w / 2 - 6, w / 2, w / 2 + 6, w / 2 + 6, w / 2 - 6),
+        out += path("M%g 10 L%g 2 L%g 10 L%g %g L%g %g Z" % (w / 2 - 6, w / 2, w / 2 + 6, w / 2 + 6, gy, w / 2 - 6, gy),
                     blade, stroke="#2b2b33", width=2.5)
-    out += line("M%g 12 L%g 72" % (w / 2 - 2, w / 2 - 2), "#ffffff", 2.5, opacity=0.55)
+    out += line("M%g 12 L%g %g" % (w / 2 - 2, w / 2 - 2, gy - 4), "#ffffff", 2.5, opacity=0.55)
     if runes:
-        for y in (26, 42, 58):
-            out += circle(w / 2 + 1, y, 2.4, runes, stroke="none")
-    out += rect(1, 76, w - 2, 8, guard, rx=3, stroke="#2b2b33", width=2.5)
-    out += rect(w / 2 - 4, 84, 8, h - 88, grip, rx=2, stroke="#2b2b33", width=2.5)
+        for f in (0.34, 0.55, 0.76):
+            out += circle(w / 2 + 1, gy * f, 2.4, runes, stroke="none")
+    out += rect(1, gy, w - 2, 8, guard, rx=3, stroke="#2b2b33", width=2.5)
+    out += rect(w / 2 - 4, gy + 8, 8, 24, grip, rx=2, stroke="#2b2b33", width=2.5)
     out += circle(w / 2, h - 4, 3.5, guard, stroke="#2b2b33", width=2)
-    return Part(w, h, out, w / 2, 96 * h / 112)
+    return Part(w, h, out, w / 2, gy + 20)
 
 
 HERO_SWORDS = {
     # region: (blade, guard, grip, glow, runes, curve, width, height)
-    "sword_d": ("#c8a06a", "#7a5230", "#6b3f1f", None, None, False, 26, 112),
+    # Each rarity a little longer and broader, so the grade reads in battle as well as in the bag.
+    "sword_d": ("#c8a06a", "#7a5230", "#6b3f1f", None, None, False, 24, 104),
     "sword_c": ("#d9dee8", "#8a8f99", "#6b3f1f", None, None, False, 26, 112),
-    "sword_b": ("#e8f0ff", "#3a78d8", "#2c3e66", None, None, False, 28, 116),
-    "sword_a": ("#d8ccff", "#8a4ad8", "#3b2466", "#b38cff", "#f0e0ff", False, 30, 118),
-    "sword_s": ("#fff2c8", "#e0a400", "#7a1a1a", "#ffb640", "#ff5a2a", True, 32, 120),
+    "sword_b": ("#e8f0ff", "#3a78d8", "#2c3e66", None, None, False, 30, 120),
+    "sword_a": ("#d8ccff", "#8a4ad8", "#3b2466", "#b38cff", "#f0e0ff", False, 34, 128),
+    "sword_s": ("#fff2c8", "#e0a400", "#7a1a1a", "#ffb640", "#ff5a2a", True, 38, 136),
 }
 
 
@@ -163,19 +169,39 @@ def shield(r, face, rim, boss=None):
 
 # --- the hero -----------------------------------------------------------------------------------------
 def hero():
-    leg_p = Part(28, 58, rect(4, 2, 20, 42, "#2c2f45", rx=6, stroke="#15172a") +
-                 rect(2, 42, 26, 14, "#5a3a22", rx=5, stroke="#2a180a"), 14, 3)
-    leg_b = Part(28, 58, rect(4, 2, 20, 42, "#23263a", rx=6, stroke="#15172a") +
-                 rect(2, 42, 26, 14, "#48301c", rx=5, stroke="#2a180a"), 14, 3)
+    leg_p = Part(28, 58, rect(4, 2, 20, 40, "#2c2f45", rx=6, stroke="#15172a") +
+                 rect(2, 36, 26, 20, "#7a4a26", rx=5, stroke="#2a180a") +
+                 rect(2, 36, 26, 6, "#a8703a", rx=3, stroke="#2a180a", width=2), 14, 3)
+    leg_b = Part(28, 58, rect(4, 2, 20, 40, "#23263a", rx=6, stroke="#15172a") +
+                 rect(2, 36, 26, 20, "#5e3a1e", rx=5, stroke="#2a180a") +
+                 rect(2, 36, 26, 6, "#84582e", rx=3, stroke="#2a180a", width=2), 14, 3)
+    # A blue tunic with a leather strap across the chest, a belt with a gold buckle and a gold crest.
     body = Part(72, 96, rect(4, 4, 64, 88, "#3f7fd0", rx=16, stroke="#1c3c6e", width=4) +
+                path("M14 8 L62 56 L62 66 L10 16 Z", "#7a4a22", stroke="#3d220f", width=2.5) +
                 rect(4, 58, 64, 10, "#7a4a22") + rect(30, 57, 12, 12, "#ffd24a", rx=2) +
+                path("M24 26 L32 18 L40 26 L32 36 Z", "#ffd24a", stroke="#8a5a10", width=2.5) +
                 shine("M16 16 C16 12 22 10 28 10", 5, 0.35), 36, 92)
-    head = Part(84, 84, circle(42, 44, 34, "#f4c9a0", stroke="#5a3a22") +
-                path("M8 40 C8 6 76 6 76 40 L76 30 C64 12 20 12 8 30 Z", "#6b3f1f", stroke="#3d220f") +
-                circle(54, 46, 4, "#222", stroke="none") + circle(70, 46, 3.5, "#222", stroke="none") +
-                line("M56 60 Q63 64 70 60", "#7a3b2a", 3), 42, 76)
-    arm_f = Part(26, 62, rect(3, 3, 20, 44, "#3f7fd0", rx=9, stroke="#1c3c6e") +
-                 circle(13, 50, 9, "#f4c9a0", stroke="#5a3a22"), 13, 9)
+    # Chestnut hair swept forward into spikes, a red headband whose tails fly back, bright eyes.
+    hair = "#8a4a1e"
+    head = Part(100, 96,
+                path("M14 44 L2 36 L16 30 L4 18 L22 18 L18 4 L36 12 L44 0 L54 10 L66 2 L70 14 L86 12 L80 26"
+                     " L92 32 L80 40 L78 48 L22 52 Z", hair, stroke="#3d1e0a") +
+                circle(50, 56, 32, "#f4c9a0", stroke="#5a3a22") +
+                circle(26, 60, 7, "#e8b58a", stroke="#5a3a22", width=2.5) +
+                path("M18 40 C30 16 72 14 84 34 C80 26 74 24 70 30 C66 22 58 22 54 28 C48 20 38 22 36 30"
+                     " C30 26 22 30 18 40 Z", hair, stroke="#3d1e0a") +
+                path("M20 38 C40 30 64 30 82 36 L82 46 C64 40 40 40 20 48 Z", "#d8343a", stroke="#7a1420") +
+                path("M22 42 C10 40 4 46 0 54 C10 52 14 52 20 50 Z", "#d8343a", stroke="#7a1420", width=2.5) +
+                path("M22 46 C12 50 10 58 8 66 C16 60 20 56 24 52 Z", "#b82a30", stroke="#7a1420", width=2.5) +
+                line("M56 50 L66 48", "#3d1e0a", 3) + line("M72 48 L80 50", "#3d1e0a", 3) +
+                ellipse(62, 58, 4.2, 5.2, "#1d1d24", stroke="none") + ellipse(77, 58, 3.8, 4.8, "#1d1d24", stroke="none") +
+                circle(63.5, 56, 1.6, "#ffffff", stroke="none") + circle(78.2, 56, 1.4, "#ffffff", stroke="none") +
+                line("M62 72 Q70 77 78 71", "#7a3b2a", 3) +
+                circle(58, 67, 4, "#f08a7a", stroke="none", extra=' fill-opacity="0.45"'), 50, 88)
+    arm_f = Part(30, 64, rect(5, 5, 20, 44, "#3f7fd0", rx=9, stroke="#1c3c6e") +
+                 circle(15, 52, 9, "#f4c9a0", stroke="#5a3a22") +
+                 path("M2 16 C2 4 28 4 28 16 C22 20 8 20 2 16 Z", "#c8d0e0", stroke="#4a5670") +
+                 shine("M8 10 C12 7 18 7 22 9", 3, 0.7), 15, 11)
     arm_b = Part(26, 62, rect(3, 3, 20, 44, "#2f63a8", rx=9, stroke="#1c3c6e") +
                  circle(13, 50, 9, "#dcb08a", stroke="#5a3a22"), 13, 9)
     cape = Part(56, 100, path("M10 4 L46 4 C50 40 54 70 52 96 L4 96 C6 60 6 30 10 4 Z", "#c0392b") +
@@ -637,4 +663,12 @@ def snake():
 ALL = [hero, slime, bat, mushroom, goblin, wolf, snake, skeleton, spider, orc, imp, golem, wraith, harpy, troll,
        lizardman, dark_mage, minotaur, wyvern, dragon]
 BOSSES = {"goblin", "orc", "golem", "troll", "minotaur", "wyvern", "dragon"}
+# Bosses drawn at ordinary size are shown bigger in battle (the skeleton's scale), so each towers over the
+# hero; the wyvern and the dragon are drawn big already.
+BOSS_SIZE = {"goblin": 1.4, "orc": 1.2, "golem": 1.15, "troll": 1.2, "minotaur": 1.1}
+
+
+def sized(rig):
+    rig.scale = round(0.01 * BOSS_SIZE.get(rig.name, 1.0), 5)
+    return rig
 RANGED = {"mushroom", "imp", "wraith", "dark_mage", "wyvern"}

@@ -35,8 +35,8 @@ void BuildEmptyMain(Node& canvas) {
 void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
     Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
     canvas.AddComponent<Engine::Canvas>();
-    Node& backdrop = Full(canvas, "Backdrop");
-    BuildNightSky(backdrop);
+    // With parts, the battle field is the backdrop; a canvas-wide sky would hide it.
+    if (MainSceneParts::All().empty()) BuildNightSky(Full(canvas, "Backdrop"));
 
     TutorialTargets targets;
     MainSceneContext context{scene, canvas, kCategory, services, targets};
@@ -44,9 +44,7 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
         part(context);
     if (MainSceneParts::All().empty()) BuildEmptyMain(canvas);
 
-    UI::Layout::BuildMessageBoxOK(canvas);
-    UI::Layout::BuildMessageBoxYESNO(canvas);
-    UI::Layout::BuildToast(canvas);
+    // The tutorial's overlay goes under the message boxes: a box shown during a step must take its taps.
     auto& tutorial = UI::Layout::BuildTutorial(canvas);
     tutorial.inventoryBtn = targets.inventoryBtn;
     tutorial.itemdragRect = targets.itemdragRect;
@@ -54,6 +52,9 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
     tutorial.stage01Btn = targets.stage01Btn;
     tutorial.battleStart = targets.battleStart;
     tutorial.itemcombine = targets.itemcombine;
+    UI::Layout::BuildMessageBoxOK(canvas);
+    UI::Layout::BuildMessageBoxYESNO(canvas);
+    UI::Layout::BuildToast(canvas);
     BuildLoadingImage(canvas, /*shown=*/false);
 
     scene.CreateRoot(RewardAds::kObjectName).AddComponent<RewardAds>();

@@ -80,16 +80,18 @@ Engine::UIElement& BuildLoginMenu(Node& canvas) {
     return *popup.GetComponent<Engine::UIElement>();
 }
 
-void BuildGoMarket(Node& canvas) {
+Engine::UIElement& BuildGoMarket(Node& canvas) {
     Node& popup = StartPopup(canvas, "GoMarket");
-    Node& card = Card(popup, {880, 700});
+    // The login menu's size: it can be up underneath, and no edge of it should show.
+    Node& card = Card(popup, {880, 760});
     Node& heading = Box(card, "Heading", 40, 50, 800, 100);
     TermLabel(heading, "Update_Title", 64, kInk);
-    Node& message = Box(card, "Message", 60, 170, 760, 260);
+    Node& message = Box(card, "Message", 60, 190, 760, 280);
     TermLabel(message, "Update_Msg", 44, Color::Rgb(0x6B5A48));
     auto& prompt = popup.AddComponent<GoMarketUI>();
     Node& market = Centered(card, "MarketBtn", {0.5f, 0.0f}, {640, 140}, {0, 130});
     prompt.marketBtn = &MakeTermButton(market, "Update_Btn", kGreen, 52);
+    return *popup.GetComponent<Engine::UIElement>();
 }
 
 } // namespace
@@ -104,7 +106,7 @@ void BuildSceneStart(Engine::Scene& scene, GameServices& services) {
     canvas.AddComponent<Engine::Canvas>();
     auto& background = BuildBackground(canvas, driver);
     background.loginMenu = &BuildLoginMenu(canvas);
-    BuildGoMarket(canvas);
+    background.goMarket = &BuildGoMarket(canvas);
     BuildLoadingImage(canvas, /*shown=*/true);
 }
 

@@ -141,7 +141,7 @@ ResultUI& BattleFieldLayout::BuildResult(Engine::Node& canvas) {
 
     Engine::Node& caption =
         Skin::Centered(*card, "RewardsTitle", {0.5f, 1.0f}, {800.0f, 70.0f}, {0.0f, -245.0f});
-    Skin::TermLabel(caption, "Battle_Rewards", 46.0f, Skin::kInk);
+    Skin::TermLabel(caption, "UI_Result_Reward", 46.0f, Skin::kInk);
     Engine::Node& list = Skin::Centered(*card, "ScrollView", {0.5f, 1.0f}, {820.0f, 260.0f}, {0.0f, -420.0f});
     Skin::Panel(list, Engine::Color::Rgb(0xE6DCC6));
     auto& recycling = list.AddComponent<Engine::RecyclingList>();
@@ -157,9 +157,9 @@ ResultUI& BattleFieldLayout::BuildResult(Engine::Node& canvas) {
     screen.goldads = &Skin::MakeButton(gold, "", Skin::kOrange, 46.0f);
     screen.goldadsText = gold.Find("Text")->GetComponent<Engine::Text>();
     Engine::Node& atk = Skin::Centered(offers, "AtkAds", {0.5f, 1.0f}, {390.0f, 110.0f}, {-205.0f, -214.0f});
-    screen.atkads = &Skin::MakeTermButton(atk, "Battle_AtkAds", Skin::kBlue, 42.0f);
+    screen.atkads = &Skin::MakeTermButton(atk, "UI_Buff_Atk", Skin::kBlue, 42.0f);
     Engine::Node& hp = Skin::Centered(offers, "HpAds", {0.5f, 1.0f}, {390.0f, 110.0f}, {205.0f, -214.0f});
-    screen.hpads = &Skin::MakeTermButton(hp, "Battle_HpAds", Skin::kBlue, 42.0f);
+    screen.hpads = &Skin::MakeTermButton(hp, "UI_Buff_Hp", Skin::kBlue, 42.0f);
 
     Engine::Node& close = Skin::Centered(*card, "CloseBtn", {0.5f, 0.0f}, {440.0f, 130.0f}, {0.0f, 110.0f});
     screen.closeBtn = &Skin::MakeTermButton(close, "Common_OK", Skin::kGreen, 52.0f);
@@ -194,9 +194,7 @@ InfinityStageResultUI& BattleFieldLayout::BuildInfinityResult(Engine::Node& canv
     return screen;
 }
 
-BattleField BattleFieldLayout::BuildMainScenePart(Engine::Scene& scene, Engine::Node& masterCanvas) {
-    Options options;
-    options.masterCanvas = &masterCanvas;
+BattleField BattleFieldLayout::BuildMainScenePart(Engine::Scene& scene, const Options& options) {
     // The tap burst lives across scenes: one is enough.
     auto& app = scene.App();
     if (app.FindComponentOfType<ClickParticle>(Engine::EFind::IncludeInactive) == nullptr) {
@@ -211,7 +209,9 @@ BattleField BattleFieldLayout::BuildMainScenePart(Engine::Scene& scene, Engine::
     }
     // The field is the main scene's backdrop: a picture the canvas puts behind its screens would cover
     // it, since canvases draw after the world.
-    if (Engine::Node* backdrop = masterCanvas.Find("Backdrop")) backdrop->SetActive(false);
+    if (options.masterCanvas != nullptr) {
+        if (Engine::Node* backdrop = options.masterCanvas->Find("Backdrop")) backdrop->SetActive(false);
+    }
     return Build(scene, options);
 }
 
@@ -290,8 +290,8 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.infinity->floorText = field.floorText;
     field.infinity->resultUI = field.infinityResult;
 
-    // The floor under way stays in a corner while the caption fades.
-    Engine::Node& badge = Skin::Centered(hud, "FloorBadge", {0.0f, 1.0f}, {330.0f, 84.0f}, {195.0f, -110.0f});
+    // The floor under way stays on a plaque on the ground while the caption fades.
+    Engine::Node& badge = Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -1000.0f});
     Skin::Panel(badge, Engine::Color::Rgb(0x141A33, 200)).SetRaycastTarget(false);
     Engine::Node& badgeText = Skin::Full(badge, "Text");
     auto& floorBadge = badge.AddComponent<FloorBadge>();

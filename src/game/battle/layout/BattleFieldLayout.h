@@ -64,7 +64,8 @@ public:
 
     // The battle's part of the main scene: the field and its camera as roots of `scene`, the caption,
     // damage numbers and result screens under the scene's "MasterCanvas".
-    static BattleField BuildMainScenePart(Engine::Scene& scene, Engine::Node& masterCanvas);
+    // `options.masterCanvas` is that canvas.
+    static BattleField BuildMainScenePart(Engine::Scene& scene, const Options& options);
     // Dresses the hero unit on `player` (the node tagged "Player") with the owned hero's record.
     static void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero);
 

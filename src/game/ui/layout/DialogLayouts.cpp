@@ -79,10 +79,26 @@ TutorialUI& BuildTutorial(Node& canvas) {
     tutorial.SetActive(false);
     auto& element = tutorial.AddComponent<Engine::UIElement>(TutorialUI::kElement, TutorialUI::kCategory);
     element.SetShowAnimation(Engine::EViewAnimation::Fade, 0.3f);
+    // The overlay is the reference screen's size, so its caption wraps within the screen; four plain
+    // bands dim what tall and wide phones show beyond it.
+    const Engine::Color dim = Engine::Color::Rgb(0x05060C, 185);
+    const struct {
+        const char* name;
+        Engine::Vec2 min, max;
+    } bands[] = {
+        {"BleedTop", {-2000, 1920}, {2000, 2000}},
+        {"BleedBottom", {-2000, -2000}, {2000, -1920}},
+        {"BleedLeft", {-2000, 0}, {-1080, 0}},
+        {"BleedRight", {1080, 0}, {2000, 0}},
+    };
+    for (const auto& band : bands) {
+        Node& node = Full(tutorial, band.name);
+        node.Stretch(band.min, band.max);
+        Fill(node, dim);
+    }
     Node& mask = Full(tutorial, "UnMask");
-    mask.Stretch({-2000, -2000}, {2000, 2000});
     auto& overlay = mask.AddComponent<Engine::CutoutOverlay>();
-    overlay.SetColor(Engine::Color::Rgb(0x05060C, 185));
+    overlay.SetColor(dim);
     overlay.SetCaptionStyle(50, kGold);
     Node& hand = Centered(tutorial, "TouchImg", {0.5f, 0.5f}, {120, 150});
     auto& handImage = hand.AddComponent<Engine::ImageView>();

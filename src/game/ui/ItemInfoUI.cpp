@@ -1,0 +1,74 @@
+#include "game/ui/ItemInfoUI.h"
+
+#include "game/state/ItemTableGameRules.h"
+
+#include "engine/object/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/ViewManager.h"
+#include "game/net/EquipItem.h"
+#include "game/net/SellItem.h"
+#include "game/ui/MessageBox.h"
+#include "game/ui/UiImages.h"
+#include "game/util/Utilize.h"
+#include "tables/EquipTable.h"
+
+namespace Varnel {
+
+using UI::MessageBox::MessageBoxUtility;
+
+void ItemInfoUI::Init() {
+    UIBase::Init();
+    auto& subs = Subscriptions();
+    subs += ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& item) { Draw(item); });
+    if (equipBtn != nullptr) subs += equipBtn->OnClick([this] { OnEquip(); });
+    if (sellBtn != nullptr) subs += sellBtn->OnClick([this] { OnSell(); });
+}
+
+void ItemInfoUI::Draw(const std::shared_ptr<ItemTable::Data>& item) {
+    if (!item) return;
+    if (itemImg != nullptr) {
+        itemImg->SetPreserveAspect(true);
+        itemImg->SetSprite(UiImages::GetImage(*item));
+    }
+    if (mainText != nullptr) mainText->SetText(GetMainStat(*item));
+    if (gradeTxt != nullptr && item->equipTable) {
+        const auto letter = EquipTableData::GradeLetter(item->equipTable->grade);
+        if (!letter.empty()) gradeTxt->SetText(std::string(letter));
+    }
+}
+
+void ItemInfoUI::BackIfOnTop() {
+    auto& views = Engine::Views();
+    const auto& history = views.NavigationHistory();
+    if (history.empty()) return;
+    const auto& top = history.back();
+    if (top.elementName == kElement && top.elementCategory == kCategory) views.BackButtonEvent();
+}
+
+void ItemInfoUI::OnEquip() {
+    const auto item = ItemInfo.Value();
+    if (!item || !item->equipTable) return;
+    Web::EquipItem::SendPacket(item->equipTable->type, item->invenID, [] { BackIfOnTop(); });
+}
+
+void ItemInfoUI::OnSell() {
+    const auto item = ItemInfo.Value();
+    if (!item) return;
+    auto& texts = Utilize::Instance();
+    if (IsEquip(*item)) {
+        MessageBoxUtility::ShowMessage_OK(texts.GetLocalization("Discard_Error01"), [] {});
+        return;
+    }
+    const std::int64_t id = item->invenID;
+    MessageBoxUtility::ShowMessage_YESNO(
+        texts.GetLocalization("Discard_Error02"),
+        [id] {
+            Web::SellItem::SendPacket(id, [] { BackIfOnTop(); });
+            BackIfOnTop();
+        },
+        [] {});
+}
+
+} // namespace Varnel

@@ -1,0 +1,228 @@
+// The main screen's frame: the header with the counters and buff badges, the content area with the five
+// tab panels, the tab bar at the bottom, the infinity stop button and the damage number; the hero card
+// over the battle field; and the whole set of screens under the main canvas.
+#include "game/ui/layout/MainLayouts.h"
+
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UIElement.h"
+#include "game/ui/HeroInfoUI.h"
+#include "game/ui/ItemView.h"
+#include "game/ui/MainUI.h"
+#include "game/ui/OnClickAction.h"
+#include "game/ui/StageView.h"
+#include "game/ui/TutorialUI.h"
+#include "game/ui/UiImages.h"
+#include "game/ui/layout/MainSkin.h"
+
+#include <array>
+
+namespace Varnel::UI::Layout {
+
+using namespace Skin;
+
+namespace {
+
+constexpr float kHeaderHeight = 130.0f;
+constexpr float kTabBarHeight = 120.0f;
+// A tab's panel stands on the tab bar, this high; the battle field shows above it. The hero card stands
+// on the tab bar too, under the panels, so it shows while every tab is closed.
+constexpr float kPanelHeight = 840.0f;
+constexpr float kHeroCardHeight = 250.0f;
+
+struct Counter {
+    Engine::Text* text = nullptr;
+};
+
+Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon, Engine::Color tint) {
+    Engine::Node& box = Box(header, std::move(name), x, 28, 320, 76);
+    Panel(box, Engine::Color{0, 0, 0, 110});
+    auto& image = Picture(box, "Icon", 6, 6, 64, 64);
+    image.SetSprite(UiImages::UiAtlasSprite(icon));
+    image.SetColor(tint);
+    return TextBox(box, "Value", 78, 4, 232, 68, "0", 44, kLight, Engine::EHAlign::Left);
+}
+
+Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term, Engine::Color color,
+                        Engine::Text*& timer) {
+    Engine::Node& badge = Box(parent, std::move(name), x, kHeaderHeight + 14, 250, 64);
+    Panel(badge, color);
+    TermBox(badge, "Label", 10, 2, 120, 60, term, 30, kLight);
+    timer = &TextBox(badge, "Timer", 124, 2, 116, 60, "00:00", 36, kLight);
+    return badge;
+}
+
+} // namespace
+
+MainUI& BuildMain(Engine::Node& canvas) {
+    Engine::Node& root = Full(canvas, MainUI::kElement);
+    auto& element = root.AddComponent<Engine::UIElement>(MainUI::kElement, MainUI::kCategory);
+    element.SetStartHidden(false);
+    auto& main = root.AddComponent<MainUI>();
+    // The main screen has no background tap of its own. An inert catcher (no graphic, never hit) comes
+    // first, so the screen base does not take an inventory cell's relay for the background.
+    Full(root, "Overlay").AddComponent<OnClickAction>();
+
+    Engine::Node& background = Full(root, "Background");
+    main.background = &background;
+
+    Engine::Node& header = Box(background, "Header", 0, 0, 0, kHeaderHeight);
+    header.SetAnchors({0, 1}, {1, 1});
+    header.SetPivot({0.5f, 1});
+    header.SetOffsetMin({0, -kHeaderHeight});
+    header.SetOffsetMax({0, 0});
+    Fill(header, Engine::Color{12, 16, 36, 215});
+    main._goldText = &MakeCounter(header, "Gold", 24, "gold", kLight);
+    main._diamondText = &MakeCounter(header, "Diamond", 380, "diamond", kLight);
+    main._ticketText = &MakeCounter(header, "Ticket", 736, "ticket", kLight);
+    auto& heroHeader = header.AddComponent<MainHeroInfoUI>();
+    heroHeader._goldText = main._goldText;
+    heroHeader._diamondText = main._diamondText;
+#ifndef NDEBUG
+    // A debug aid: reports a stage clear. Laid out only in debug builds, and kept hidden.
+    Engine::Node& test = Box(header, "TestClear", 1000, 40, 60, 50);
+    heroHeader._testBtn = &MakeButton(test, "T", kPurple, 30);
+    test.SetActive(false);
+#endif
+
+    main.atkTimerObj = &MakeBadge(background, "AtkBuff", 24, "UI_Buff_Atk", kRed, main.atkTimer);
+    main.hpTimerObj = &MakeBadge(background, "HpBuff", 290, "UI_Buff_Hp", kGreen, main.hpTimer);
+
+    Engine::Node& panels = Full(background, "Panels");
+    panels.SetAnchors({0, 0}, {1, 0});
+    panels.SetOffsetMin({0, kTabBarHeight});
+    panels.SetOffsetMax({0, kTabBarHeight + kPanelHeight});
+    static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item", "Shop",
+                                                                            "Setting"};
+    for (int i = 0; i < MainUI::kTabCount; ++i) {
+        Engine::Node& panel = Full(panels, kPanelNames[i]);
+        main.toggleObj[i] = &panel;
+    }
+
+    Engine::Node& tabs = Full(background, "Tabs");
+    tabs.SetAnchors({0, 0}, {1, 0});
+    tabs.SetPivot({0.5f, 0});
+    tabs.SetOffsetMin({0, 0});
+    tabs.SetOffsetMax({0, kTabBarHeight});
+    Engine::Node& tabBar = Full(background, "TabBar");
+    tabBar.SetAnchors({0, 0}, {1, 0});
+    tabBar.SetOffsetMin({0, 0});
+    tabBar.SetOffsetMax({0, kTabBarHeight});
+    Fill(tabBar, Engine::Color{12, 16, 36, 235});
+    tabBar.SetSiblingIndex(tabs.SiblingIndex());
+    auto& grid = tabs.AddComponent<Engine::GridLayout>();
+    grid.SetColumns(MainUI::kTabCount);
+    main.tabObj = &grid;
+    auto& group = tabs.AddComponent<Engine::ToggleGroup>();
+    group.SetAllowSwitchOff(true);
+    static constexpr std::array<const char*, MainUI::kTabCount> kTabTerms{"UI_Tab_Stage", "UI_Tab_Infinity",
+                                                                          "UI_Tab_Item", "UI_Tab_Shop",
+                                                                          "UI_Tab_Setting"};
+    static constexpr std::array<Engine::Color, MainUI::kTabCount> kTabColors{kBlue, kPurple, kGreen, kOrange,
+                                                                             Engine::Color::Rgb(0x5B6B8C)};
+    for (int i = 0; i < MainUI::kTabCount; ++i) {
+        auto& toggle = TermToggle(tabs, kPanelNames[i], kTabTerms[i], kTabColors[i], 34);
+        toggle.SetGroup(&group);
+        main.toggles[i] = &toggle;
+    }
+
+    Engine::Node& stop = Box(background, "StopButton", 780, kHeaderHeight + 14, 276, 86);
+    main.infinityStageStopBtn = &MakeTermButton(stop, "UI_Btn_Stop", kRed, 40);
+
+    Engine::Node& dmg = Centered(background, "DmgText", {0, 0}, {300, 90});
+    auto& dmgText = Label(dmg, "", 64, kGold);
+    main.dmgText = &dmgText;
+    return main;
+}
+
+HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
+    Engine::Node& root = Full(canvas, HeroInfoUI::kElement);
+    auto& element = root.AddComponent<Engine::UIElement>(HeroInfoUI::kElement, HeroInfoUI::kCategory);
+    element.SetStartHidden(false);
+    auto& hero = root.AddComponent<HeroInfoUI>();
+
+    // A card on the tab bar, under the battle field; the main screen lifts it above the banner with
+    // its own content.
+    Engine::Node& card = Full(root, "Card");
+    card.SetAnchors({0, 0}, {1, 0});
+    card.SetPivot({0.5f, 0});
+    card.SetOffsetMin({16, kTabBarHeight + 12});
+    card.SetOffsetMax({-16, kTabBarHeight + 12 + kHeroCardHeight});
+    hero.card = &card;
+    Panel(card, Engine::Color{20, 27, 54, 225});
+
+    hero.mainText = &TextBox(card, "Stats", 24, 20, 300, 210, "", 44, kLight, Engine::EHAlign::Left);
+    Engine::Node& weapon = Box(card, "Weapon", 320, 24, 150, 150);
+    Panel(weapon, kWell);
+    hero._weaponImg = &Picture(weapon, "Icon", 15, 10, 120, 110);
+    hero._weaopnLevel = &TextBox(weapon, "Level", 0, 112, 150, 40, "", 30, kLight);
+    Engine::Node& armor = Box(card, "Armor", 486, 24, 150, 150);
+    Panel(armor, kWell);
+    hero._armorImg = &Picture(armor, "Icon", 15, 10, 120, 110);
+    hero._armorLevel = &TextBox(armor, "Level", 0, 112, 150, 40, "", 30, kLight);
+    TermBox(card, "WeaponCaption", 320, 178, 150, 50, "UI_Weapon", 28, kMutedInk);
+    TermBox(card, "ArmorCaption", 486, 178, 150, 50, "UI_Armor", 28, kMutedInk);
+
+    const auto upgrade = [&](const char* name, const char* term, Engine::Color color, float y, Engine::Text*& level,
+                             Engine::Text*& cost) -> Engine::Button& {
+        Engine::Node& node = Box(card, name, 660, y, 372, 106);
+        auto& button = MakeButton(node, "", color, 30);
+        if (Engine::Node* text = node.Find("Text")) text->SetActive(false);
+        TermBox(node, "Caption", 12, 6, 200, 50, term, 32, kLight, Engine::EHAlign::Left);
+        level = &TextBox(node, "Level", 12, 54, 200, 46, "Lv 0", 32, kLight, Engine::EHAlign::Left);
+        auto& coin = Picture(node, "Coin", 214, 34, 40, 40);
+        coin.SetSprite(UiImages::UiAtlasSprite("gold"));
+        cost = &TextBox(node, "Cost", 254, 20, 110, 66, "0", 34, kGold, Engine::EHAlign::Left);
+        return button;
+    };
+    hero._atkBtn = &upgrade("AtkUpgrade", "UI_Upgrade_Atk", kOrange, 14, hero.atkBtnText, hero.atkcost);
+    hero._hpBtn = &upgrade("HpUpgrade", "UI_Upgrade_Hp", kGreen, 130, hero.hpBtnText, hero.hpcost);
+    return hero;
+}
+
+MainScreens BuildMainScreens(Engine::Node& masterCanvas, const SettingView::Links& settingLinks) {
+    MainScreens screens;
+    screens.heroInfo = &BuildHeroInfo(masterCanvas);
+    screens.main = &BuildMain(masterCanvas);
+    auto& main = *screens.main;
+    main.heroCard = screens.heroInfo->card;
+    screens.stage = &BuildStagePanel(*main.toggleObj[0]);
+    screens.infinity = &BuildInfinityPanel(*main.toggleObj[1]);
+    screens.items = &BuildItemPanel(*main.toggleObj[2], masterCanvas);
+    main.itemView = screens.items;
+    screens.shop = &BuildShopPanel(*main.toggleObj[3]);
+    screens.setting = &BuildSettingPanel(*main.toggleObj[4], settingLinks);
+    // The panels start closed; a tab opens its own.
+    for (auto* panel : main.toggleObj)
+        panel->SetActive(false);
+
+    Engine::Node& touch = Full(masterCanvas, "TouchArea");
+    screens.touchArea = &touch.AddComponent<TouchAreaUI>();
+    screens.itemInfo = &BuildItemInfo(masterCanvas);
+    screens.shopDetail = &BuildShopDetail(masterCanvas);
+    screens.gachaResult = &BuildGachaResult(masterCanvas);
+    screens.gacha = &BuildGacha(masterCanvas);
+    screens.stageInfo = &BuildStageInfo(masterCanvas);
+    screens.language = &BuildLanguage(masterCanvas);
+    return screens;
+}
+
+void BindTutorialTargets(TutorialUI& tutorial, const MainScreens& screens) {
+    if (screens.main == nullptr) return;
+    auto& main = *screens.main;
+    tutorial.inventoryBtn = &main.toggles[static_cast<int>(MainUI::ETab::Item)]->GetNode();
+    tutorial.stageBtn = &main.toggles[static_cast<int>(MainUI::ETab::Stage)]->GetNode();
+    if (screens.items != nullptr) {
+        tutorial.itemdragRect = screens.items->tutorialItemSlotSize;
+        tutorial.itemcombine = screens.items->tutorialItemSlotSize;
+    }
+    if (screens.stage != nullptr && screens.stage->stageBtns[0] != nullptr)
+        tutorial.stage01Btn = &screens.stage->stageBtns[0]->GetNode();
+    if (screens.stageInfo != nullptr && screens.stageInfo->startBtn != nullptr)
+        tutorial.battleStart = &screens.stageInfo->startBtn->GetNode();
+}
+
+} // namespace Varnel::UI::Layout

@@ -1,0 +1,68 @@
+// One run of the game on the headless platform, as the client executable starts it, with a test
+// driver; and a floorbreaker-server process on a free loopback port.
+#pragma once
+
+#include "engine/loop/Application.h"
+#include "game/app/GameApp.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/TestDriver.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace Varnel::Testing {
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+GameOptions DefaultOptions(const std::filesystem::path& dataDirectory);
+
+class GameRun {
+public:
+    explicit GameRun(GameOptions options, std::string systemLanguage = "en-US");
+    ~GameRun();
+
+    // Runs frames until `condition` holds, at most `maxFrames`. Backends answer from their own threads,
+    // so the loop yields between frames; the game's own timing is the virtual clock's.
+    bool Until(const std::function<bool()>& condition, int maxFrames = 20000);
+    // True when the active scene has this name and no other scene is loaded.
+    bool OnlyScene(const std::string& name);
+    bool SceneLoaded(const std::string& name);
+
+    Engine::HeadlessPlatform platform;
+    Engine::Application app;
+    std::unique_ptr<GameApp> game;
+    Engine::TestDriver driver;
+    bool started = false;
+    std::string error;
+};
+
+// A floorbreaker-server on 127.0.0.1 with its database in `folder`; stopped (SIGTERM) at the end.
+class ServerProcess {
+public:
+    ServerProcess(const std::filesystem::path& folder, const std::string& extraConfig = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    bool Running() const { return _pid > 0; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    pid_t _pid = -1;
+    int _port = 0;
+};
+
+} // namespace Varnel::Testing

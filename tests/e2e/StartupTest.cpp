@@ -1,0 +1,447 @@
+// From launch to the main scene, headless: the start flags, the login menu, guest and game-services
+// sign-in, the loading scene's bar, the store prompt, a failed sign-in, and a real server over HTTP.
+#include "GameRun.h"
+
+#include "engine/object/Node.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/services/AudioManager.h"
+#include "engine/services/Localization.h"
+#include "engine/services/PlayerPrefs.h"
+#include "engine/ui/Slider.h"
+#include "game/ads/RewardAds.h"
+#include "game/app/DeploymentSettings.h"
+#include "game/app/LoginManager.h"
+#include "game/app/SceneStart.h"
+#include "game/net/EmbeddedBackend.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace Varnel::Testing {
+namespace {
+
+constexpr const char* kLoginMenu = "SceneStart/MasterCanvas/LoginMenu";
+constexpr const char* kMenuGuest = "SceneStart/MasterCanvas/LoginMenu/Panel/GuestBtn";
+constexpr const char* kMenuGoogle = "SceneStart/MasterCanvas/LoginMenu/Panel/GoogleBtn";
+constexpr const char* kGoMarket = "SceneStart/MasterCanvas/GoMarket";
+constexpr const char* kStartLoading = "SceneStart/MasterCanvas/Loading";
+
+SceneStart* StartDriver(GameRun& run) {
+    Engine::Node* node = run.driver.Find("SceneStart/SceneStart");
+    return node != nullptr ? node->GetComponent<SceneStart>() : nullptr;
+}
+
+int StoredLoginType() {
+    return Engine::PlayerPrefs::Current()->GetInt("logintype", -1);
+}
+
+// Watches a run frame by frame from the loading scene's arrival to the main scene standing alone.
+struct SceneSwitch {
+    double loadingAt = -1.0;
+    double mainAt = -1.0;
+    float barAtSwitch = 0.0f;
+};
+
+bool RunToMainScene(GameRun& run, SceneSwitch& seen) {
+    return run.Until([&] {
+        if (seen.loadingAt < 0.0 && run.SceneLoaded("SceneLoading")) seen.loadingAt = run.app.Time();
+        if (Engine::Node* bar = run.driver.Find("SceneLoading/MasterCanvas/Progress"))
+            seen.barAtSwitch = bar->GetComponent<Engine::Slider>()->NormalizedValue();
+        if (!run.OnlyScene("SceneMain")) return false;
+        seen.mainAt = run.app.Time();
+        return true;
+    });
+}
+
+// The menu must not show before every start flag is set; returns once it is shown.
+bool MenuAfterAllFlags(GameRun& run, bool& shownEarly) {
+    shownEarly = false;
+    return run.Until([&] {
+        const bool shown = run.driver.IsVisible(kLoginMenu);
+        SceneStart* start = StartDriver(run);
+        if (shown && (start == nullptr || !start->IsCompleted())) shownEarly = true;
+        return shown;
+    });
+}
+
+TEST(Startup, FirstStartGuestThenSecondStartWithoutTheMenu) {
+    TempDir data;
+    {
+        GameRun run(DefaultOptions(data.Path()));
+        ASSERT_TRUE(run.started) << run.error;
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        EXPECT_FALSE(shownEarly);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+        // Let the menu's pop animation finish so the button sits where a player sees it.
+        run.driver.RunFrames(30);
+        EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+        ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+        ASSERT_GE(seen.loadingAt, 0.0) << "the main scene came without the loading scene";
+        EXPECT_GE(seen.mainAt - seen.loadingAt, 1.0 - 1e-6);
+        EXPECT_GE(seen.barAtSwitch, 1.0f);
+        EXPECT_TRUE(LoginManager::Instance().IsCompleteLogin.Value());
+        EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Guest));
+        EXPECT_TRUE(GameDocument::Instance().IsTutorial) << "a new account is a new player";
+        EXPECT_FALSE(DataManager::Instance().USER.token.Value().empty());
+    }
+    {
+        GameRun run(DefaultOptions(data.Path()));
+        ASSERT_TRUE(run.started) << run.error;
+        bool menuShown = false;
+        SceneSwitch seen;
+        ASSERT_TRUE(run.Until([&] {
+            menuShown = menuShown || run.driver.IsVisible(kLoginMenu);
+            return run.OnlyScene("SceneMain");
+        }));
+        EXPECT_FALSE(menuShown);
+        EXPECT_FALSE(GameDocument::Instance().IsTutorial) << "the same device signs in to its account";
+    }
+}
+
+TEST(Startup, GameServicesSignInAsksOnceThenContinuesWithAFreshCode) {
+    TempDir data;
+    int asked = 0;
+    auto options = [&] {
+        GameOptions result = DefaultOptions(data.Path());
+        result.emailPrompt = [&asked](std::function<void(std::optional<std::string>)> answer) {
+            ++asked;
+            answer(std::string("climber@example.com"));
+        };
+        return result;
+    };
+    {
+        GameRun run(options());
+        ASSERT_TRUE(run.started) << run.error;
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        run.driver.RunFrames(30);
+        ASSERT_TRUE(run.driver.Tap(kMenuGoogle)) << run.driver.LastError();
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+        EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Google));
+    }
+    {
+        GameRun run(options());
+        ASSERT_TRUE(run.started) << run.error;
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+        EXPECT_FALSE(GameDocument::Instance().IsTutorial);
+    }
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(Startup, AnotherVersionShowsTheStorePrompt) {
+    TempDir data;
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [&data](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        Web::EmbeddedBackend::Options embedded;
+        embedded.dataDirectory = data.Path();
+        embedded.config.clientVersion = "1.2";
+        return std::make_shared<Web::EmbeddedBackend>(dispatcher, std::move(embedded));
+    };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    run.driver.RunFrames(30);
+    ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+    ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kGoMarket); }));
+    EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Guest));
+    run.driver.RunFrames(120);
+    EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    EXPECT_FALSE(run.SceneLoaded("SceneLoading"));
+    EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    EXPECT_FALSE(run.driver.IsVisible(kLoginMenu)) << "the prompt is the only way on";
+    EXPECT_FALSE(run.driver.IsVisible("SceneStart/MasterCanvas/Background/Buttons"));
+}
+
+TEST(Startup, EveryOtherVersionTextStopsAtTheStorePrompt) {
+    const struct {
+        const char* name;
+        const char* scriptData;
+    } cases[] = {
+        {"older", R"({"version":"1.0"})"},
+        {"newer", R"({"version":"1.2"})"},
+        {"missing member", R"({})"},
+        {"null", R"({"version":null})"},
+        {"no script data", ""},
+        {"padded", R"({"version":"1.1 "})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        GameRun run(DefaultOptions(data.Path()));
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        Web::AuthenticationResponse reply;
+        reply.NewPlayer = true;
+        reply.AuthToken = "token";
+        reply.ScriptData = c.scriptData;
+        GameDocument::Instance().IsTutorial = false;
+        LoginManager::Instance().LoginPrgress(ELoginType::Guest, reply);
+        run.driver.RunFrames(30);
+        EXPECT_TRUE(run.driver.IsVisible(kGoMarket));
+        EXPECT_EQ(StoredLoginType(), static_cast<int>(ELoginType::Guest));
+        EXPECT_TRUE(GameDocument::Instance().IsTutorial);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    }
+}
+
+TEST(Startup, AnAccountLinkCallsItsActionInsteadOfSigningIn) {
+    TempDir data;
+    GameOptions options = DefaultOptions(data.Path());
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        answer(std::string("linker@example.com"));
+    };
+    GameRun run(std::move(options));
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    int linked = 0;
+    LoginManager::Instance().SocialLogin(ELoginType::Google, [&] { ++linked; });
+    ASSERT_TRUE(run.Until([&] { return linked == 1; }));
+    run.driver.RunFrames(30);
+    EXPECT_EQ(StoredLoginType(), -1);
+    EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    const auto& scopes = LoginManager::Instance().config.scopes;
+    EXPECT_EQ(scopes, (std::vector<std::string>{"profile", "email", "https://www.googleapis.com/auth/games",
+                                                "https://www.googleapis.com/auth/plus.login"}));
+}
+
+// Up at once; every sign-in fails until told otherwise, then the embedded service answers.
+class FailingSignIn final : public Web::IBackend {
+public:
+    FailingSignIn(Core::MainThreadDispatcher& dispatcher, Web::EmbeddedBackend::Options options)
+        : _real(std::make_shared<Web::EmbeddedBackend>(dispatcher, std::move(options))) {
+        _link = _real->SubscribeAvailability([this, &dispatcher](const bool& up) { PostAvailable(dispatcher, up); });
+    }
+    int failuresLeft = 1;
+    int attempts = 0;
+
+    void DeviceAuthentication(AuthenticationCallback callback) override {
+        ++attempts;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            Web::AuthenticationResponse reply;
+            reply.HasErrors = true;
+            reply.Error = "refused";
+            callback(reply);
+            return;
+        }
+        _real->DeviceAuthentication(std::move(callback));
+    }
+    void GameServicesConnect(Web::GameServicesConnectRequest request, AuthenticationCallback callback) override {
+        _real->GameServicesConnect(std::move(request), std::move(callback));
+    }
+    void LogEvent(Web::LogEventRequest request, LogEventCallback callback) override {
+        _real->LogEvent(std::move(request), std::move(callback));
+    }
+    void LeaderboardData(Web::LeaderboardDataRequest request, LeaderboardDataCallback callback) override {
+        _real->LeaderboardData(std::move(request), std::move(callback));
+    }
+
+private:
+    std::shared_ptr<Web::EmbeddedBackend> _real;
+    Core::Subscription _link;
+};
+
+TEST(Startup, AFailedSignInBringsTheLoginMenuBack) {
+    TempDir data;
+    std::shared_ptr<FailingSignIn> backend;
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [&](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        Web::EmbeddedBackend::Options embedded;
+        embedded.dataDirectory = data.Path();
+        backend = std::make_shared<FailingSignIn>(dispatcher, std::move(embedded));
+        return backend;
+    };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    run.driver.RunFrames(30);
+    ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+    // The menu closes on the tap and comes back with nothing covering it.
+    ASSERT_TRUE(run.Until([&] { return backend->attempts == 1; }));
+    ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kLoginMenu); }));
+    run.driver.RunFrames(30);
+    EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+    EXPECT_EQ(StoredLoginType(), -1) << "nothing is stored for a failed attempt";
+
+    ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+    SceneSwitch seen;
+    ASSERT_TRUE(RunToMainScene(run, seen));
+    EXPECT_EQ(backend->attempts, 2);
+}
+
+TEST(Startup, AgainstAServerProcessOverHttp) {
+    TempDir data;
+    TempDir serverFolder;
+    ServerProcess server(serverFolder.Path(), "[auth]\ndev_identity_provider = true\n");
+    ASSERT_TRUE(server.Running());
+    GameOptions options = DefaultOptions(data.Path());
+    options.serverUrl = server.Url();
+    {
+        GameRun run(options);
+        ASSERT_TRUE(run.started) << run.error;
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        EXPECT_FALSE(shownEarly);
+        run.driver.RunFrames(30);
+        ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+        EXPECT_GE(seen.mainAt - seen.loadingAt, 1.0 - 1e-6);
+        EXPECT_TRUE(GameDocument::Instance().IsTutorial);
+    }
+    {
+        GameRun run(options);
+        ASSERT_TRUE(run.started) << run.error;
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+        EXPECT_FALSE(GameDocument::Instance().IsTutorial);
+    }
+}
+
+// Never reports itself up, and never answers.
+class NeverUp final : public Web::IBackend {
+public:
+    void DeviceAuthentication(AuthenticationCallback) override { ++requests; }
+    void GameServicesConnect(Web::GameServicesConnectRequest, AuthenticationCallback) override { ++requests; }
+    void LogEvent(Web::LogEventRequest, LogEventCallback) override { ++requests; }
+    void LeaderboardData(Web::LeaderboardDataRequest, LeaderboardDataCallback) override { ++requests; }
+    int requests = 0;
+};
+
+TEST(Startup, WithoutTheBackendTheStartSceneWaitsOnItsLoadingImage) {
+    TempDir data;
+    std::shared_ptr<NeverUp> backend = std::make_shared<NeverUp>();
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [&](Core::MainThreadDispatcher&) -> std::shared_ptr<Web::IBackend> { return backend; };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    run.driver.RunFrames(600);
+    EXPECT_TRUE(run.driver.IsVisible(kStartLoading));
+    EXPECT_FALSE(run.driver.IsVisible(kLoginMenu));
+    ASSERT_NE(StartDriver(run), nullptr);
+    EXPECT_FALSE(StartDriver(run)->IsCompleted());
+    EXPECT_EQ(backend->requests, 0);
+}
+
+TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {
+    struct Case {
+        const char* name;
+        const char* system;
+        int storedCode; // -1: none stored
+        const char* expected; // the terms file's column; "Taiwan" selects "Chinese (Taiwan)"
+    };
+    const Case cases[] = {
+        {"Korean system", "ko-KR", -1, "Korean"},
+        {"Russian system", "ru-RU", -1, "Russian"},
+        {"Chinese system", "zh-TW", -1, "Chinese (Taiwan)"},
+        {"simplified Chinese system", "zh-CN", -1, "Chinese (Taiwan)"},
+        {"any other system language", "fr-FR", -1, "English"},
+        {"stored 41 over the system", "ko-KR", 41, "Chinese (Taiwan)"},
+        {"stored 30", "en-US", 30, "Russian"},
+        {"stored 5 leaves the language as it was", "ru-RU", 5, "English"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        if (c.storedCode >= 0) Engine::PlayerPrefs(data.Path() / "prefs.json").SetInt("language", c.storedCode);
+        GameRun run(DefaultOptions(data.Path()), c.system);
+        ASSERT_TRUE(run.started) << run.error;
+        ASSERT_TRUE(run.Until([&] { return StartDriver(run) != nullptr && StartDriver(run)->IsCompleted(); }));
+        EXPECT_EQ(Engine::Localization::Current()->CurrentLanguage(), c.expected);
+        EXPECT_TRUE(Engine::PlayerPrefs::Current()->GetBool("soundplay", false)) << "stored as on at first start";
+    }
+}
+
+TEST(Startup, WithAdvertisingRemovedTheMainSceneStillStartsItsScreens) {
+    TempDir data;
+    GameRun run(DefaultOptions(data.Path()));
+    ASSERT_TRUE(run.started) << run.error;
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    run.driver.RunFrames(30);
+    ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+    // The player's data is in once the loading scene comes; the main scene starts after it.
+    ASSERT_TRUE(run.Until([&] { return run.SceneLoaded("SceneLoading"); }));
+    DataManager::Instance().USER.admove.SetValue(1);
+    ASSERT_TRUE(run.Until([&] { return run.OnlyScene("SceneMain"); }));
+    run.driver.RunFrames(30);
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->bannerView, nullptr);
+    EXPECT_EQ(ads->interstitialAd, nullptr);
+    EXPECT_FALSE(run.driver.IsVisible("DontDestroyOnLoad/HouseAds/Banner"));
+    EXPECT_TRUE(run.driver.IsVisible("SceneMain/MasterCanvas/Tutorial"));
+    EXPECT_EQ(Engine::AudioManager::Current()->CurrentMusic(), "NormalBack");
+    // Rewarded videos are the player's choice and still play.
+    ASSERT_TRUE(run.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& tickets = DataManager::Instance().USER.infinityticket;
+    const int before = tickets.Value();
+    ads->Show(RewardAds::ERewardType::GetTicket, [] { ADD_FAILURE() << "a video was ready"; });
+    ASSERT_TRUE(run.Until([&] { return tickets.Value() != before; }));
+    EXPECT_EQ(tickets.Value(), before + RewardAds::kTicketReward);
+}
+
+TEST(Startup, BadOptionsStopTheStart) {
+    TempDir data;
+    struct Case {
+        const char* name;
+        std::string serverUrl;
+        std::string scene;
+        std::string settings;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"unknown scene", "", "SceneNowhere", "", "SceneNowhere"},
+        {"other scheme", "ftp://example.com", "SceneStart", "", "http://"},
+        {"bad port", "http://127.0.0.1:99999", "SceneStart", "", "port"},
+        {"settings not TOML", "", "SceneStart", "[ads\n", "deployment.toml"},
+        {"fill rate out of range", "", "SceneStart", "[house_ads]\nfill_rate = 2.0\n", "house_ads.fill_rate"},
+        {"string expected", "", "SceneStart", "[links]\nstore_page = 3\n", "links.store_page"},
+        {"misspelt key", "", "SceneStart", "[links]\nstorepage = \"x\"\n", "links.storepage"},
+        {"unknown section", "", "SceneStart", "[advertising]\n", "[advertising]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options = DefaultOptions(data.Path());
+        options.serverUrl = c.serverUrl;
+        std::filesystem::remove(data.Path() / "deployment.toml");
+        if (!c.settings.empty()) std::ofstream(data.Path() / "deployment.toml") << c.settings;
+        Engine::HeadlessPlatform platform(Engine::HeadlessOptions{"en-US", data.Path(), true});
+        Engine::Application app(&platform, Engine::ApplicationOptions{true, 60});
+        GameApp game(app, nullptr, std::move(options));
+        std::string error;
+        EXPECT_FALSE(game.Start(error, c.scene));
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(Startup, TheExampleSettingsFileHoldsTheDefaults) {
+    DeploymentSettings read;
+    read.houseAds.fillRate = 0.5;
+    read.storePage.clear();
+    std::string error;
+    ASSERT_TRUE(read.LoadFile(std::filesystem::path(FB_ASSET_DIR) / ".." / "src/game/app/deployment.example.toml", error))
+        << error;
+    const DeploymentSettings defaults;
+    EXPECT_EQ(read.storePage, defaults.storePage);
+    EXPECT_EQ(read.redirectUri, defaults.redirectUri);
+    EXPECT_EQ(read.supportAddress, defaults.supportAddress);
+    EXPECT_EQ(read.identifiers.fullAdUnitID, defaults.identifiers.fullAdUnitID);
+    EXPECT_EQ(read.identifiers.leaderBoardID, defaults.identifiers.leaderBoardID);
+    EXPECT_DOUBLE_EQ(read.houseAds.fillRate, defaults.houseAds.fillRate);
+    EXPECT_DOUBLE_EQ(read.houseAds.rewardedSeconds, defaults.houseAds.rewardedSeconds);
+}
+
+} // namespace
+} // namespace Varnel::Testing

@@ -1,0 +1,129 @@
+#include "WholeGame.h"
+
+#include "engine/object/Node.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Text.h"
+#include "platform/sdl/SoftwareCanvas.h"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace Varnel::Testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path NewFolder() {
+    std::random_device random;
+    fs::path path = fs::temp_directory_path() / ("fb-ui-game-" + std::to_string(random()));
+    fs::create_directories(path);
+    return path;
+}
+
+GameOptions OptionsFor(const fs::path& data) {
+    GameOptions options;
+    options.dataDirectory = data;
+    options.assetDirectory = FB_ASSET_DIR;
+    options.packDirectory = FB_PACK_DIR;
+    options.deviceId = "ui-whole-game";
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) { answer(std::nullopt); };
+    return options;
+}
+
+void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRenderer& fonts,
+                  std::vector<std::string>& out) {
+    if (!node.ActiveSelf()) return;
+    if (const auto* text = node.GetComponent<Engine::Text>(); text != nullptr && !text->GetText().empty() &&
+                                                               text->IsActiveAndEnabled() && text->EffectiveStyle().color.a > 0) {
+        const Engine::Vec2 box = node.RectSize();
+        const auto metrics = fonts.MeasureText(text->GetText(), text->EffectiveStyle(), Engine::Vec2{box.x, 0});
+        // Half a pixel for rounding; a line's em box may reach the box's edge.
+        if (metrics.size.x > box.x + 0.5f || metrics.size.y > box.y + 0.5f) {
+            out.push_back(fmt::format("{} \"{}\": {:.0f} x {:.0f} in {:.0f} x {:.0f}", path, text->GetText(),
+                                      metrics.size.x, metrics.size.y, box.x, box.y));
+        }
+    }
+    for (const Engine::Node* child : node.Children())
+        CollectTexts(*child, path + "/" + child->Name(), fonts, out);
+}
+
+} // namespace
+
+WholeGame::WholeGame(std::string systemLanguage) : folder(NewFolder()) {
+    const fs::path data = folder / "data";
+    fs::create_directories(data);
+    // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
+    std::ofstream(data / "prefs.json") << R"({"soundplay": true, "logintype": 1})";
+    platform = std::make_unique<Engine::HeadlessPlatform>(Engine::HeadlessOptions{std::move(systemLanguage), data, true});
+    app = std::make_unique<Engine::Application>(platform.get(), Engine::ApplicationOptions{true, 60});
+    game = std::make_unique<GameApp>(*app, &platform->Audio(), OptionsFor(data));
+    driver = std::make_unique<Engine::TestDriver>(*app, *platform);
+    started = game->Start(error);
+}
+
+WholeGame::~WholeGame() {
+    driver.reset();
+    game.reset();
+    app.reset();
+    platform.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+bool WholeGame::Until(const std::function<bool()>& condition, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        app->RunFrame();
+        if (condition()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+bool WholeGame::ReachMain() {
+    if (!started) return false;
+    const bool reached = Until([&] {
+        const auto scenes = app->Scenes().LoadedScenes();
+        return scenes.size() == 1 && scenes.front()->Name() == "SceneMain" && driver->Find(Path("Main")) != nullptr;
+    });
+    Settle(90);
+    return reached;
+}
+
+bool WholeGame::Tap(const std::string& relative, int settleFrames) {
+    const bool tapped = driver->Tap(Path(relative));
+    if (!tapped) error = driver->LastError();
+    Settle(settleFrames);
+    return tapped;
+}
+
+std::string WholeGame::TextOf(const std::string& relative) {
+    return driver->GetText(Path(relative)).value_or("<no text at " + relative + ">");
+}
+
+void WholeGame::Settle(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        app->RunFrame();
+        std::this_thread::yield();
+    }
+}
+
+std::vector<std::string> WholeGame::OverflowingTexts(const std::string& relativeRoot) {
+    std::vector<std::string> out;
+    static std::unique_ptr<Engine::SoftwareCanvas> fonts;
+    if (!fonts) {
+        std::string canvasError;
+        fonts = Engine::SoftwareCanvas::Create(1080, 1920, canvasError);
+        if (!fonts) {
+            out.push_back("no fonts to measure with: " + canvasError);
+            return out;
+        }
+    }
+    const std::string path = relativeRoot.empty() ? "SceneMain/MasterCanvas" : Path(relativeRoot);
+    if (const Engine::Node* root = driver->Find(path)) CollectTexts(*root, path, fonts->Renderer(), out);
+    return out;
+}
+
+} // namespace Varnel::Testing

@@ -1,0 +1,141 @@
+// The software renderer under fades, tints and a popup scaling in: baked quads are reused through
+// colour and alpha modulation instead of baked anew each frame, and their bytes stay under the cap.
+// SDL's finger ids become small pointer ids that two fingers never share.
+#include "ScratchFolder.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SoftwareCanvas.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+ImagePtr Checker(int size) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size) * 4u);
+    for (int i = 0; i < size * size; ++i) {
+        const bool dark = ((i % size) / 8 + (i / size) / 8) % 2 == 0;
+        rgba[static_cast<std::size_t>(i) * 4 + 0] = dark ? 40 : 220;
+        rgba[static_cast<std::size_t>(i) * 4 + 1] = 120;
+        rgba[static_cast<std::size_t>(i) * 4 + 2] = dark ? 220 : 40;
+        rgba[static_cast<std::size_t>(i) * 4 + 3] = 255;
+    }
+    return std::make_shared<Image>(size, size, std::move(rgba), "checker");
+}
+
+class SoftwareRendererTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        canvas = SoftwareCanvas::Create(540, 960, error);
+        ASSERT_TRUE(canvas) << error;
+        renderer = &static_cast<SdlRenderer&>(canvas->Renderer());
+        ASSERT_TRUE(renderer->BakesQuads());
+    }
+    // One frame of the image over `dest` (reference pixels) in `tint`; the pixel at the centre.
+    std::array<std::uint8_t, 4> Frame(const ImagePtr& image, Rect dest, Color tint) {
+        DrawList list;
+        list.Clear(Color::Black());
+        list.Image(image, {}, dest, tint);
+        const auto frame = canvas->Render(list);
+        const int x = static_cast<int>((dest.x + dest.width / 2) / 2);
+        const int y = static_cast<int>((dest.y + dest.height / 2) / 2);
+        const std::uint8_t* px = frame->Pixels().data() + (static_cast<std::size_t>(y) * 540 + x) * 4;
+        return {px[0], px[1], px[2], px[3]};
+    }
+
+    std::unique_ptr<SoftwareCanvas> canvas;
+    SdlRenderer* renderer = nullptr;
+};
+
+TEST_F(SoftwareRendererTest, FadesAndTintsReuseOneBakedTexture) {
+    const ImagePtr image = Checker(64);
+    const Rect dest{0, 0, 1080, 1920};
+    const auto opaque = Frame(image, dest, Color::White());
+    EXPECT_EQ(renderer->BakedCount(), 1u);
+    std::array<std::uint8_t, 4> last = opaque;
+    for (int step = 1; step <= 30; ++step) {
+        const auto px = Frame(image, dest, Color::White().WithAlpha(1.0f - static_cast<float>(step) / 30.0f));
+        EXPECT_LE(px[0], last[0]) << step; // darker over black as it fades
+        last = px;
+    }
+    EXPECT_EQ(last[0], 0);
+    // A uniform tint too.
+    const auto red = Frame(image, dest, Color{255, 0, 0, 255});
+    EXPECT_EQ(red[1], 0);
+    EXPECT_EQ(red[0], opaque[0]);
+    EXPECT_EQ(renderer->BakedCount(), 1u);
+    EXPECT_EQ(renderer->BakedBytes(), 540u * 960u * 4u);
+}
+
+TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {
+    const ImagePtr image = Checker(64);
+    for (int step = 1; step <= 20; ++step) {
+        const float size = 40.0f * static_cast<float>(step);
+        const auto px = Frame(image, {540 - size / 2, 960 - size / 2, size, size}, Color::White());
+        EXPECT_GT(static_cast<int>(px[0]) + px[1] + px[2], 0) << step; // drawn all the same
+    }
+    // Only its first size, before anything moved.
+    EXPECT_LE(renderer->BakedCount(), 1u);
+    for (int still = 0; still < 3; ++still)
+        Frame(image, {140, 560, 800, 800}, Color::White());
+    EXPECT_EQ(renderer->BakedCount(), 2u);
+}
+
+TEST_F(SoftwareRendererTest, BakedBytesStayUnderTheCap) {
+    // Full screens of different images under a cap of four: the most recent stay.
+    renderer->SetBakedByteCap(4u * 540u * 960u * 4u);
+    std::vector<ImagePtr> images;
+    for (int i = 0; i < 7; ++i) {
+        images.push_back(Checker(16 + i));
+        Frame(images.back(), {0, 0, 1080, 1920}, Color::White());
+        EXPECT_LE(renderer->BakedBytes(), 4u * 540u * 960u * 4u);
+    }
+    EXPECT_EQ(renderer->BakedCount(), 4u);
+    EXPECT_EQ(SdlRenderer::kDefaultBakedByteCap, 48u << 20);
+}
+
+TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const Testing::ScratchFolder folder;
+    SdlPlatformOptions options;
+    options.hidden = true;
+    options.audio = false;
+    options.dataPath = folder.Path();
+    std::string error;
+    auto platform = SdlPlatform::Create(options, error);
+    ASSERT_TRUE(platform) << error;
+    std::vector<InputEvent> events;
+    platform->PollEvents(events);
+    const auto finger = [](Uint32 type, SDL_FingerID id, float x) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = 0.5f;
+        SDL_PushEvent(&e);
+    };
+    // 9 and 17 are the same modulo 8; a motion of a finger never down is dropped.
+    finger(SDL_FINGERDOWN, 9, 0.25f);
+    finger(SDL_FINGERDOWN, 17, 0.75f);
+    finger(SDL_FINGERMOTION, 99, 0.5f);
+    finger(SDL_FINGERMOTION, 17, 0.8f);
+    finger(SDL_FINGERUP, 9, 0.25f);
+    finger(SDL_FINGERDOWN, 33, 0.1f); // takes the freed id
+    events.clear();
+    platform->PollEvents(events);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].pointerId, 1);
+    EXPECT_EQ(events[1].pointerId, 2);
+    EXPECT_EQ(events[2].type, EInputType::PointerMove);
+    EXPECT_EQ(events[2].pointerId, 2);
+    EXPECT_EQ(events[3].type, EInputType::PointerUp);
+    EXPECT_EQ(events[3].pointerId, 1);
+    EXPECT_EQ(events[4].pointerId, 1);
+    EXPECT_NEAR(events[1].position.x, 0.75f * 1080.0f, 1.0f);
+}
+
+} // namespace
+} // namespace Engine

@@ -1,0 +1,214 @@
+// Text layout with the real font: line breaking (words, CJK, closing punctuation), ellipsis, line spacing,
+// bold and colour markup; best fit and the text-fit check on a headless screen; glyph textures that a
+// fade reuses instead of making new ones.
+#include "engine/loop/Application.h"
+#include "engine/render/RichText.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextFits.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlText.h"
+#include "platform/sdl/SoftwareCanvas.h"
+
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+TextStyle Style(float size, ETextLanguage language = ETextLanguage::Default) {
+    TextStyle style;
+    style.size = size;
+    style.language = language;
+    return style;
+}
+
+class TextLayoutTest : public testing::Test {
+protected:
+    TextLayoutTest() : text(nullptr, kDefaultFontFile) {}
+    void SetUp() override { ASSERT_TRUE(text.Ready()) << text.Error(); }
+
+    // Width of `s` on one line, unbounded.
+    float Width(std::string_view s, const TextStyle& style) {
+        TextStyle oneLine = style;
+        oneLine.wrap = false;
+        return text.Measure(s, oneLine, {0.0f, 0.0f}).size.x;
+    }
+
+    SdlText text;
+};
+
+TEST_F(TextLayoutTest, LinesBreakAtWordsAndCjkCharactersButNeverBeforeClosingMarks) {
+    const TextStyle latin = Style(40.0f);
+    const float oneWord = Width("Battle", latin);
+    // Room for "Battle Tower" but not for a third word.
+    const TextMetrics words =
+        text.Measure("Battle Tower Floor", latin, {Width("Battle Tower", latin) + 1.0f, 0});
+    EXPECT_EQ(words.lines, 2);
+    EXPECT_NEAR(words.size.x, Width("Battle Tower", latin), 1.0f);
+    EXPECT_NEAR(words.size.y, 2 * 40.0f * 1.25f, 0.01f);
+    // A word longer than the box stays whole on its own line.
+    EXPECT_EQ(text.Measure("Battle", latin, {oneWord / 2, 0}).lines, 1);
+    // '\n' always breaks, wrapping or not.
+    TextStyle noWrap = latin;
+    noWrap.wrap = false;
+    EXPECT_EQ(text.Measure("a\nb\nc", noWrap, {10, 0}).lines, 3);
+    EXPECT_EQ(text.Measure("", latin, {100, 0}).lines, 0);
+
+    const TextStyle han = Style(40.0f, ETextLanguage::ChineseTraditional);
+    const float four = Width("一二三四", han);
+    // Han text breaks between any two characters.
+    const TextMetrics plain = text.Measure("一二三四五六", han, {four + 1.0f, 0});
+    EXPECT_EQ(plain.lines, 2);
+    EXPECT_NEAR(plain.size.x, four, 1.0f);
+    // "。" would begin the second line: the character before it goes down with it (greedy breaking
+    // would leave a first line of four characters); an opening bracket goes down with what it opens.
+    struct Case {
+        const char* text;
+        const char* firstLine;
+    };
+    for (const Case& c : {Case{"一二三四。五", "一二三"}, Case{"一二三四，五", "一二三"},
+                          Case{"一二三四」五", "一二三"}, Case{"一二三「四五", "一二三"}}) {
+        const TextMetrics m = text.Measure(c.text, han, {four + 1.0f, 0});
+        EXPECT_EQ(m.lines, 2) << c.text;
+        EXPECT_NEAR(m.size.x, Width(c.firstLine, han), 1.0f) << c.text;
+    }
+    // Korean is written with spaces and breaks at them.
+    const TextStyle hangul = Style(40.0f, ETextLanguage::Korean);
+    const TextMetrics korean = text.Measure("전투 시작 하기", hangul, {Width("전투 시작", hangul) + 1.0f, 0});
+    EXPECT_EQ(korean.lines, 2);
+    EXPECT_NEAR(korean.size.x, Width("전투 시작", hangul), 1.0f);
+}
+
+TEST_F(TextLayoutTest, EllipsisLineSpacingBoldAndMarkup) {
+    TextStyle style = Style(40.0f);
+    style.ellipsis = true;
+    const float box = Width("Upgrade", style);
+    // One line of room: the rest is cut and the line ends in "…" within the width.
+    const TextMetrics cut = text.Measure("Upgrade your sword now", style, {box, 50.0f});
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.lines, 1);
+    EXPECT_LE(cut.size.x, box + 0.5f);
+    // A no-wrap line wider than its box is cut too; what fits is left alone.
+    TextStyle single = style;
+    single.wrap = false;
+    EXPECT_TRUE(text.Measure("Upgrade your sword", single, {box, 50.0f}).truncated);
+    EXPECT_LE(text.Measure("Upgrade your sword", single, {box, 50.0f}).size.x, box + 0.5f);
+    EXPECT_FALSE(text.Measure("Upgrade", single, {box + 1.0f, 50.0f}).truncated);
+
+    TextStyle spaced = Style(40.0f);
+    spaced.lineSpacing = 1.5f;
+    EXPECT_NEAR(text.Measure("a\nb", spaced, {0, 0}).size.y, 2 * 40.0f * 1.25f * 1.5f, 0.01f);
+
+    TextStyle bold = Style(40.0f);
+    bold.bold = true;
+    EXPECT_GT(Width("Floorbreaker", bold), Width("Floorbreaker", Style(40.0f)));
+
+    // Markup takes no room when read as markup, and is shown as written otherwise.
+    TextStyle rich = Style(40.0f);
+    rich.richText = true;
+    EXPECT_NEAR(Width("Gold <color=#FFD040>1,200</color>", rich), Width("Gold 1,200", rich), 0.5f);
+    EXPECT_GT(Width("Gold <color=#FFD040>1,200</color>", Style(40.0f)),
+              Width("Gold 1,200", Style(40.0f)) + 50);
+}
+
+TEST(RichTextTest, SpansNestAndStrayBracketsStay) {
+    const RichText rich = ParseRichText("a<color=#FF0000>b<color=#00FF0080>c</color>d</color>e<b>");
+    EXPECT_EQ(rich.plain, "abcde<b>");
+    ASSERT_EQ(rich.spans.size(), 3u);
+    EXPECT_EQ(rich.spans[0].begin, 1u);
+    EXPECT_EQ(rich.spans[0].end, 2u);
+    EXPECT_EQ(rich.spans[0].color.r, 255);
+    EXPECT_EQ(rich.spans[1].begin, 2u);
+    EXPECT_EQ(rich.spans[1].color.g, 255);
+    EXPECT_EQ(rich.spans[1].color.a, 0x80);
+    EXPECT_EQ(rich.spans[2].begin, 3u);
+    EXPECT_EQ(rich.spans[2].color.r, 255);
+    // A bad colour and an unmatched close are text.
+    EXPECT_EQ(ParseRichText("<color=#GG0000>x</color>").plain, "<color=#GG0000>x</color>");
+    EXPECT_EQ(ParseRichText("1 < 2").plain, "1 < 2");
+}
+
+// Best fit and the fit check on a screen, measured as a phone would measure it.
+TEST(TextFitTest, BestFitShrinksToTheBoxAndTheCheckNamesWhatOverflows) {
+    HeadlessPlatform platform;
+    Application app(&platform, ApplicationOptions{true, 60});
+    Text* fitted = nullptr;
+    Text* overflowing = nullptr;
+    Text* cut = nullptr;
+    app.Scenes().Register("Fit", [&](Scene& scene) {
+        Node& root = scene.CreateRoot("Canvas", ETransformKind::Rect);
+        root.AddComponent<Canvas>();
+        const std::string caption = "Defeat the floor guardian to open the next stage";
+        Node& a = root.CreateChild("Fitted");
+        a.Place({0.5f, 0.5f}, {300, 100}, {0, 300});
+        fitted = &a.AddComponent<Text>(caption, 60.0f);
+        fitted->SetBestFit(16.0f);
+        Node& b = root.CreateChild("Overflowing");
+        b.Place({0.5f, 0.5f}, {300, 100}, {0, 0});
+        overflowing = &b.AddComponent<Text>(caption, 60.0f);
+        Node& c = root.CreateChild("Cut");
+        c.Place({0.5f, 0.5f}, {300, 100}, {0, -300});
+        cut = &c.AddComponent<Text>(caption, 60.0f);
+        cut->SetEllipsis(true);
+    });
+    auto op = app.Scenes().LoadSceneAsync("Fit");
+    ASSERT_TRUE(app.RunUntil([&] { return op->IsDone(); }, 10));
+    app.RunFrames(1);
+
+    EXPECT_LT(fitted->FittedFontSize(), 60.0f);
+    EXPECT_GE(fitted->FittedFontSize(), 16.0f);
+    const TextMetrics m = fitted->Measure();
+    EXPECT_LE(m.size.x, 300.5f);
+    EXPECT_LE(m.size.y, 100.5f);
+    // The largest size that fits: one more pixel does not.
+    TextStyle larger = fitted->EffectiveStyle();
+    larger.size += 1.0f;
+    const TextMetrics bigger = Text::MeasureString(fitted->GetText(), larger, {300, 100});
+    EXPECT_TRUE(bigger.size.y > 100.5f || bigger.size.x > 300.5f);
+    // A short text keeps its size.
+    fitted->SetText("OK");
+    EXPECT_EQ(fitted->FittedFontSize(), 60.0f);
+    fitted->SetText("Defeat the floor guardian to open the next stage");
+
+    const std::vector<TextOverflow> overflows =
+        TextFits(*app.Scenes().GetSceneByName("Fit")->Roots().front());
+    ASSERT_EQ(overflows.size(), 1u);
+    EXPECT_EQ(overflows[0].path, "Fit/Canvas/Overflowing");
+    EXPECT_NE(overflows[0].Describe().find("Overflowing \"Defeat the floor"), std::string::npos);
+    EXPECT_GT(overflows[0].needed.y, 100.0f);
+    EXPECT_FALSE(cut->Measure().size.y > 100.5f);
+
+    // An inactive text is not checked.
+    overflowing->GetNode().SetActive(false);
+    EXPECT_TRUE(TextFits(*app.Scenes().GetSceneByName("Fit")->Roots().front()).empty());
+}
+
+// A fading text is drawn from the same white glyph texture at every alpha and colour.
+TEST(TextDrawTest, FadesAndTintsReuseTheGlyphTextures) {
+    std::string error;
+    auto canvas = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(canvas) << error;
+    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    TextStyle style = Style(60.0f);
+    style.outlineWidth = 3.0f;
+    style.shadowColor = Color{0, 0, 0, 160};
+    DrawList first;
+    first.Text("12,345", {100, 100, 600, 100}, style);
+    canvas->Render(first);
+    const std::size_t textures = renderer.Text().TextureCount();
+    EXPECT_GT(textures, 0u);
+    for (int step = 0; step <= 20; ++step) {
+        DrawList list;
+        TextStyle faded = style;
+        faded.color =
+            Color{255, static_cast<std::uint8_t>(step * 12), 0, static_cast<std::uint8_t>(255 - step * 12)};
+        list.Text("12,345", {100, 100 + static_cast<float>(step), 600, 100}, faded);
+        canvas->Render(list);
+    }
+    EXPECT_EQ(renderer.Text().TextureCount(), textures);
+}
+
+} // namespace
+} // namespace Engine

@@ -1,0 +1,343 @@
+// Writes that fail halfway, on both stores, through the stores' fault hook: a failed job leaves none of
+// its rows and its reply is an error, the other jobs of its SQLite batch still commit, a full disk and a
+// PostgreSQL connection cut mid-write lose nothing acknowledged and keep nothing half-written; an operator's
+// suspension that fails halfway leaves neither half.
+#include "TestSupport.h"
+#include "server/ServiceError.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <pqxx/pqxx>
+#include <sqlite3.h>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace GameServer::Test {
+namespace {
+
+using nlohmann::json;
+
+#if defined(FB_STORE_FAULTS)
+
+bool IsWrite(std::string_view sql) {
+    for (std::string_view verb : {"UPDATE", "INSERT", "DELETE", "write_player"}) {
+        if (sql.starts_with(verb)) return true;
+    }
+    return false;
+}
+
+// The hook lives on the concrete stores only, so nothing else in the server can reach it.
+void SetFaultHook(IStore& store, StoreFaultHook hook) {
+    if (auto* sqlite = dynamic_cast<SqliteStore*>(&store)) {
+        sqlite->SetFaultHook(std::move(hook));
+    } else if (auto* postgres = dynamic_cast<PostgresStore*>(&store)) {
+        postgres->SetFaultHook(std::move(hook));
+    } else {
+        FAIL() << "a store without a fault hook: " << store.Kind();
+    }
+}
+
+// A liveness bound for waits on other threads, never a timing assertion.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+template <typename Pred> bool WaitFor(Pred pred) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// One event's outcome: its reply, or the error it was answered with.
+struct Outcome {
+    std::optional<json> reply;
+    std::optional<EServiceError> error;
+};
+
+class StoreFaultTest : public ServiceFixture {
+protected:
+    struct Player {
+        AccountId id = 0;
+        std::string token;
+    };
+
+    Player NewPlayer(const std::string& device) {
+        const AuthReply auth = _service->DeviceAuth({device, "KR"});
+        return {auth.accountId, auth.token};
+    }
+    // What a player sees and what the audit holds, to compare before and after.
+    struct Stored {
+        json state;
+        std::size_t ledgerRows = 0;
+        bool operator==(const Stored&) const = default;
+        friend void PrintTo(const Stored& s, std::ostream* os) {
+            *os << s.state.dump() << " with " << s.ledgerRows << " ledger rows";
+        }
+    };
+    Stored Load(IStore& store, const Player& p) const {
+        return {ItemsAndGoods(store, p.id), store.LoadLedger(p.id).size()};
+    }
+    static json ItemsAndGoods(IStore& store, AccountId id) {
+        json out;
+        store.RunPlayerTransaction(id, "look", 0, true, [&](PlayerState& s) {
+            out["gold"] = s.record.gold;
+            out["next"] = s.record.nextInvenId;
+            for (const auto& [invenId, item] : s.items)
+                out["items"].push_back(invenId);
+        });
+        return out;
+    }
+
+    Outcome Grant(const Player& p, int items) {
+        Outcome outcome;
+        try {
+            outcome.reply = _service->Event(p.token, {"testgrant", {{"items", items}}});
+        } catch (const ServiceError& e) {
+            outcome.error = e.Kind();
+        }
+        return outcome;
+    }
+
+    // Runs one grant per player, each on its own thread. On SQLite a gate job holds the writer until all
+    // of them are queued behind it, so they run as one batch.
+    std::vector<Outcome> GrantTogether(const std::vector<std::pair<Player, int>>& grants) {
+        std::vector<Outcome> outcomes(grants.size());
+        std::vector<std::thread> threads;
+        auto* sqlite = dynamic_cast<SqliteStore*>(&_service->Store());
+        std::thread gate;
+        if (sqlite) {
+            const Player gatePlayer = NewPlayer("gate");
+            _gateOpen = false;
+            _gateWaiting = false;
+            _gatePlayer = gatePlayer.id;
+            gate = std::thread([this, gatePlayer] {
+                try {
+                    _service->Store().RunPlayerTransaction(gatePlayer.id, "gate", 0, false,
+                                                           [](PlayerState& s) { s.record.gold += 1; });
+                } catch (const ServiceError&) {
+                    // Only a device to hold the writer; a full disk may refuse its own write too.
+                }
+            });
+            EXPECT_TRUE(WaitFor([&] { return _gateWaiting.load(); }));
+        }
+        for (std::size_t i = 0; i < grants.size(); ++i) {
+            threads.emplace_back([&, i] { outcomes[i] = Grant(grants[i].first, grants[i].second); });
+        }
+        if (sqlite) {
+            EXPECT_TRUE(WaitFor([&] { return sqlite->QueuedWrites() >= grants.size(); }));
+            _gateOpen = true;
+            gate.join();
+        }
+        for (auto& t : threads)
+            t.join();
+        return outcomes;
+    }
+
+    // The gate's part of a fault hook: call it first; true when the statement was the gate's.
+    bool HoldGate(const StoreStatement& s) {
+        if (s.account != _gatePlayer || s.job != "gate") return false;
+        if (s.number == 1) {
+            _gateWaiting = true;
+            EXPECT_TRUE(WaitFor([&] { return _gateOpen.load(); }));
+        }
+        return true;
+    }
+
+    std::atomic<bool> _gateOpen{false};
+    std::atomic<bool> _gateWaiting{false};
+    std::atomic<AccountId> _gatePlayer{0};
+};
+
+TEST_P(StoreFaultTest, AJobFailingAfterItsFirstWriteLeavesNoneOfItsRows) {
+    const Player a = NewPlayer("a"), b = NewPlayer("b"), c = NewPlayer("c");
+    const Stored aBefore = Load(_service->Store(), a), bBefore = Load(_service->Store(), b),
+                 cBefore = Load(_service->Store(), c);
+    // SQLite writes a job statement by statement: fail the one after its first write. PostgreSQL writes
+    // a player in one statement: fail that one.
+    const bool oneStatement = GetParam() == EStoreKind::Postgres;
+    std::atomic<bool> failed{false};
+    std::atomic<bool> bWrote{false};
+    std::mutex batchesMutex;
+    std::map<AccountId, std::int64_t> batchOf;
+    SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
+        if (HoldGate(s)) return EStoreFault::None;
+        {
+            std::lock_guard lock(batchesMutex);
+            batchOf[s.account] = s.batch;
+        }
+        if (s.account != b.id || s.job != "testgrant") return EStoreFault::None;
+        if (bWrote || (oneStatement && IsWrite(s.sql))) {
+            failed = true;
+            return EStoreFault::Fail;
+        }
+        if (IsWrite(s.sql)) bWrote = true;
+        return EStoreFault::None;
+    });
+    const auto outcomes = GrantTogether({{a, 2}, {b, 2}, {c, 2}});
+    SetFaultHook(_service->Store(), {});
+
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(outcomes[1].error) << "a failed write must be answered with an error";
+    EXPECT_EQ(Load(_service->Store(), b), bBefore) << "the failed job's rows stayed";
+    for (const auto& [player, before, outcome] :
+         {std::tuple{a, aBefore, outcomes[0]}, std::tuple{c, cBefore, outcomes[2]}}) {
+        ASSERT_TRUE(outcome.reply) << "a job beside the failed one was refused";
+        const Stored after = Load(_service->Store(), player);
+        EXPECT_EQ(after.state["gold"], before.state["gold"].get<std::int64_t>() + 100);
+        EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + 2);
+        EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1);
+    }
+    if (!oneStatement) {
+        EXPECT_EQ(batchOf[a.id], batchOf[b.id]) << "the jobs did not share a batch";
+        EXPECT_EQ(batchOf[c.id], batchOf[b.id]) << "the jobs did not share a batch";
+    }
+    // The failed player's next event goes through.
+    EXPECT_TRUE(Grant(b, 1).reply);
+}
+
+TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
+    const Player p = NewPlayer("suspended");
+    IStore& store = _service->Store();
+    // Suspending writes the suspension, then revokes the tokens: fail the revocation.
+    std::atomic<bool> failed{false};
+    SetFaultHook(store, [&](const StoreStatement& s) {
+        if (!s.sql.starts_with("DELETE FROM tokens")) return EStoreFault::None;
+        failed = true;
+        return EStoreFault::Fail;
+    });
+    EXPECT_THROW(store.SetSuspended(p.id, true, "cheating", 1000), ServiceError);
+    SetFaultHook(store, {});
+
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(store.IsSuspended(p.id)) << "the suspension stayed without its revocation";
+    EXPECT_TRUE(Grant(p, 0).reply) << "the player's token was revoked by a failed suspension";
+    EXPECT_TRUE(store.SetSuspended(p.id, true, "cheating", 1000));
+    EXPECT_TRUE(store.IsSuspended(p.id));
+}
+
+// Faults only one of the stores can have.
+class SqliteFaultTest : public StoreFaultTest {};
+class PostgresFaultTest : public StoreFaultTest {};
+
+TEST_P(SqliteFaultTest, ADiskFillingUpKeepsWhatWasAcknowledgedAndNothingHalfWritten) {
+    const Player a = NewPlayer("a"), b = NewPlayer("b"), c = NewPlayer("c");
+    ASSERT_TRUE(Grant(a, 3).reply); // acknowledged before the disk filled
+    const Stored aBefore = Load(_service->Store(), a), bBefore = Load(_service->Store(), b),
+                 cBefore = Load(_service->Store(), c);
+    // The database may not grow past the pages it has: what needs a new page fails with SQLITE_FULL.
+    std::atomic<bool> limited{false};
+    SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
+        if (s.job == "gate" && s.number == 1 && !limited.exchange(true)) {
+            sqlite3_stmt* count = nullptr;
+            sqlite3_prepare_v2(s.sqlite, "PRAGMA page_count", -1, &count, nullptr);
+            EXPECT_EQ(sqlite3_step(count), SQLITE_ROW);
+            const std::string limit = "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int64(count, 0) + 2);
+            sqlite3_finalize(count);
+            EXPECT_EQ(sqlite3_exec(s.sqlite, limit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        HoldGate(s);
+        return EStoreFault::None;
+    });
+    const auto outcomes = GrantTogether({{a, 1}, {b, 1000}, {c, 1}});
+    ASSERT_TRUE(limited);
+    EXPECT_TRUE(outcomes[1].error) << "1000 new rows cannot fit in a database that may not grow";
+    EXPECT_EQ(outcomes[1].error.value_or(EServiceError::Internal), EServiceError::Unavailable);
+    EXPECT_TRUE(outcomes[0].reply && outcomes[2].reply) << "the small jobs beside it were refused too";
+
+    // Space again, then a restart: what was answered is there, whole; what was refused left nothing.
+    SetFaultHook(_service->Store(), [](const StoreStatement& s) {
+        if (s.number == 1)
+            sqlite3_exec(s.sqlite, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr);
+        return EStoreFault::None;
+    });
+    EXPECT_TRUE(Grant(c, 0).reply) << "the store did not recover once there was space";
+    SetFaultHook(_service->Store(), {});
+    _service.reset();
+    _service = StartService();
+    IStore& store = _service->Store();
+    const std::vector<std::tuple<Player, Stored, Outcome, int>> jobs{
+        {a, aBefore, outcomes[0], 1}, {b, bBefore, outcomes[1], 1000}, {c, cBefore, outcomes[2], 1}};
+    for (const auto& [player, before, outcome, items] : jobs) {
+        Stored after = Load(store, player);
+        if (player.id == c.id) { // the grant of 0 items after the space came back
+            after.state["gold"] = after.state["gold"].get<std::int64_t>() - 100;
+            after.ledgerRows -= 1;
+        }
+        if (outcome.error) {
+            EXPECT_EQ(after, before) << "player " << player.id << ": a refused write left rows";
+        } else {
+            EXPECT_EQ(after.state["gold"], before.state["gold"].get<std::int64_t>() + 100);
+            EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + items);
+            EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1) << "player " << player.id;
+        }
+    }
+}
+
+TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
+    const Player a = NewPlayer("a");
+    ASSERT_TRUE(Grant(a, 2).reply); // acknowledged before the cut
+    const Stored before = Load(_service->Store(), a);
+
+    // At the write, a second connection holds the player's row, so the write waits inside the server;
+    // then the writing connection's server process is terminated.
+    std::thread killer;
+    std::atomic<bool> cut{false};
+    SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
+        if (s.account != a.id || s.job != "testgrant" || s.sql != "write_player" || cut.exchange(true))
+            return EStoreFault::None;
+        auto locker = std::make_shared<pqxx::connection>(_database->Address());
+        auto hold = std::make_shared<pqxx::work>(*locker);
+        hold->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(a.id) + " FOR UPDATE");
+        killer = std::thread([locker, hold, pid = s.backendPid, address = _database->Address()] {
+            pqxx::connection admin(address);
+            const std::string waiting =
+                "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid) +
+                " AND wait_event_type = 'Lock'";
+            EXPECT_TRUE(WaitFor([&] {
+                pqxx::nontransaction tx(admin);
+                return tx.exec(waiting)[0][0].as<int>() == 1;
+            }));
+            pqxx::nontransaction tx(admin);
+            tx.exec("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+            hold->abort();
+        });
+        return EStoreFault::None;
+    });
+    const Outcome outcome = Grant(a, 5);
+    if (killer.joinable()) killer.join();
+    SetFaultHook(_service->Store(), {});
+
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(outcome.error) << "a write whose connection was cut was answered as done";
+    EXPECT_EQ(*outcome.error, EServiceError::Unavailable);
+    EXPECT_EQ(Load(_service->Store(), a), before) << "the cut write left rows";
+    // The broken connection is not used again: the next event goes through, on this node and another.
+    ASSERT_TRUE(Grant(a, 1).reply);
+    auto other = StartService();
+    const Stored after = Load(other->Store(), a);
+    EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + 1);
+    EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
+                         StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteFaultTest, testing::Values(EStoreKind::Sqlite), StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresFaultTest, testing::Values(EStoreKind::Postgres), StoreKindName);
+
+#else
+
+TEST(StoreFaultTest, NeedsTheFaultHook) {
+    GTEST_SKIP() << "the stores' fault hook is compiled out of release builds";
+}
+
+#endif
+
+} // namespace
+} // namespace GameServer::Test
