@@ -44,12 +44,7 @@ void BuildBattlePart(MainSceneContext& main) {
     options.masterCanvas = &main.canvas;
     // The main screen shows the damage numbers (it is the battle's hud).
     options.ownDamageText = false;
-    BattleFieldLayout::Build(main.scene, options);
-}
-
-// The hero's record into the hero unit when the main scene loads.
-void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero) {
-    if (auto* unit = player.GetComponent<UnitController>()) unit->unitData.SetValue(hero);
+    BattleFieldLayout::BuildMainScenePart(main.scene, options);
 }
 
 } // namespace
@@ -57,7 +52,7 @@ void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>
 void RegisterGameParts() {
     MainSceneParts::Add("ui", BuildMainScreensPart);
     MainSceneParts::Add("battle", BuildBattlePart);
-    MainSceneParts::SetPlayerUnitBinder(BindPlayerUnit);
+    MainSceneParts::SetPlayerUnitBinder(&BattleFieldLayout::BindPlayerUnit);
 }
 
 } // namespace Varnel

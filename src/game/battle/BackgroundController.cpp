@@ -8,11 +8,16 @@ namespace Varnel {
 
 BackgroundController::StageLook BackgroundController::LookOf(int stage) {
     switch (stage) {
-    case 0: return {"stage1", originalColor};
-    case 1: return {"stage2", Engine::Color{0, 0, 0, 255}};
-    case 2: return {"stage3", Engine::Color{175, 125, 90, 255}};
-    case 3: return {"stage4", Engine::Color{120, 150, 100, 255}};
-    default: return {"stage5", Engine::Color{255, 100, 130, 255}};
+    case 0:
+        return {"stage1", originalColor};
+    case 1:
+        return {"stage2", Engine::Color{0, 0, 0, 255}};
+    case 2:
+        return {"stage3", Engine::Color{175, 125, 90, 255}};
+    case 3:
+        return {"stage4", Engine::Color{120, 150, 100, 255}};
+    default:
+        return {"stage5", Engine::Color{255, 100, 130, 255}};
     }
 }
 
@@ -47,6 +52,27 @@ void BackgroundController::FitWidth() {
     const float s = visible / pictureWidth;
     // The sky sits under the picture, so it scales with it.
     GetNode().SetLocalScale(Engine::Vec2{s, s});
+    // Hang the picture so that its ground line is where the units stand, whatever its scale.
+    Engine::Sprite sprite = renderer->GetSprite();
+    const float height = s * sprite.Region().height / sprite.pixelsPerUnit;
+    if (height > 0.0f) {
+        sprite.pivot = Engine::Vec2{0.5f, kPictureGround + (kGroundY - kPosition.y) / height};
+        renderer->SetSprite(sprite);
+        const float width = sprite.Region().width / sprite.pixelsPerUnit;
+        for (auto [wing, side] : {std::pair{leftWing.Get(), -1.0f}, std::pair{rightWing.Get(), 1.0f}}) {
+            if (wing == nullptr) continue;
+            wing->SetSprite(sprite);
+            wing->SetFlipX(true);
+            wing->GetNode().SetLocalPosition(Engine::Vec2{side * width, 0.0f});
+        }
+    }
+    // The sky covers the whole view behind the picture, with room for the camera's shake.
+    if (auto* sky = backgroundMeshRenderer.Get()) {
+        const Engine::Vec2 view = camera->ViewCenter();
+        const float halfHeight = camera->OrthographicSize();
+        sky->SetSize(Engine::Vec2{1.5f * visible, 2.6f * halfHeight + 1.0f} / s);
+        sky->GetNode().SetLocalPosition((view - kPosition) / s);
+    }
 }
 
 void BackgroundController::Hide() {

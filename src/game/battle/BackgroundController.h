@@ -22,6 +22,10 @@ public:
     static constexpr float kFadeStep = 0.004f; // 0.02 s of a 5 s fade
     static constexpr double kFadeWait = 0.02;
     static constexpr Engine::Vec2 kPosition{0.0f, -6.0f};
+    // The stage pictures' ground line lies this fraction of their height below their top; the picture
+    // hangs from the pivot that puts that line under the units' feet (world y kGroundY).
+    static constexpr float kPictureGround = 420.0f / 1920.0f;
+    static constexpr float kGroundY = 0.4f;
 
     struct StageLook {
         std::string picture;
@@ -32,6 +36,9 @@ public:
     // The picture's renderer (on this node) and the sky's, whose material holds "_ColorLow".
     Engine::ComponentRef<Engine::SpriteRenderer> picture;
     Engine::ComponentRef<Engine::SpriteRenderer> backgroundMeshRenderer;
+    // Mirrored copies of the picture left and right of it, for screens wider than the reference one.
+    Engine::ComponentRef<Engine::SpriteRenderer> leftWing;
+    Engine::ComponentRef<Engine::SpriteRenderer> rightWing;
 
     void SetBackground(int stage);
     // Snaps the sky back to the neutral tint and hides the scenery.

@@ -1,5 +1,7 @@
 #include "game/battle/BattleAssets.h"
 
+#include "game/state/AssetBundleDocument.h"
+
 #include <string>
 
 namespace Varnel {
@@ -9,7 +11,9 @@ namespace {
 const Engine::AssetPackStore* gPacks = nullptr;
 
 const Engine::AssetPack* Pack(Engine::EAssetBundle bundle) {
-    return gPacks != nullptr ? gPacks->At(bundle) : nullptr;
+    const Engine::AssetPackStore& store =
+        gPacks != nullptr ? *gPacks : AssetBundleDocument::Instance().AssetBundle();
+    return store.At(bundle);
 }
 
 std::optional<Engine::Sprite> SpriteOf(Engine::EAssetBundle bundle, std::string_view name) {
@@ -41,7 +45,9 @@ std::shared_ptr<const Engine::SkeletonAsset> BattleAssets::GetSkeletonImage(cons
 std::optional<Engine::Sprite> BattleAssets::GetImage(const ItemTable::Data& record) {
     const Engine::AssetPack* pack = Pack(Engine::EAssetBundle::items);
     if (pack == nullptr) return std::nullopt;
-    const char* atlas = record.type == EItemType::Goods ? "UI" : record.type == EItemType::Item ? "items" : nullptr;
+    const char* atlas = record.type == EItemType::Goods  ? "UI"
+                        : record.type == EItemType::Item ? "items"
+                                                         : nullptr;
     if (atlas != nullptr) {
         if (auto sprite = pack->GetAtlasSprite(atlas, record.spritename)) return *sprite;
     }
@@ -68,6 +74,15 @@ std::optional<Engine::Sprite> BattleAssets::Background(std::string_view name) {
 
 std::optional<Engine::Sprite> BattleAssets::ParticleSprite(std::string_view name) {
     return SpriteOf(Engine::EAssetBundle::particle, name);
+}
+
+std::vector<Engine::Sprite> BattleAssets::EffectSprites(const Engine::EffectDefinition& effect) {
+    std::vector<Engine::Sprite> sprites;
+    for (const auto& emitter : effect.emitters) {
+        auto sprite = emitter.sprite.empty() ? std::nullopt : ParticleSprite(emitter.sprite);
+        sprites.push_back(sprite ? *sprite : Engine::Sprite{});
+    }
+    return sprites;
 }
 
 } // namespace Varnel

@@ -1,6 +1,6 @@
 // Where the battle finds its pictures, skeletons, effects and templates: the four asset packs the start
-// scene loads. The application registers its pack store; without one every look-up comes back empty and
-// the battle still runs (units then time their animations themselves).
+// scene loads (AssetBundleDocument), or a store registered in their place; with no pack loaded every
+// look-up comes back empty and the battle still runs (units then time their animations themselves).
 #pragma once
 
 #include "engine/assets/AssetPack.h"
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Varnel {
 
@@ -18,7 +19,7 @@ class BattleAssets {
 public:
     BattleAssets() = delete;
 
-    // Borrowed; null unregisters.
+    // Borrowed; null goes back to AssetBundleDocument's packs.
     static void SetPacks(const Engine::AssetPackStore* packs);
     static const Engine::AssetPackStore* Packs();
 
@@ -31,6 +32,8 @@ public:
     static std::shared_ptr<const Engine::NodeTemplate> Template(std::string_view name);
     static std::optional<Engine::Sprite> Background(std::string_view name);
     static std::optional<Engine::Sprite> ParticleSprite(std::string_view name);
+    // One sprite per emitter of an effect of the pack `particle`, from the same pack.
+    static std::vector<Engine::Sprite> EffectSprites(const Engine::EffectDefinition& effect);
 };
 
 } // namespace Varnel

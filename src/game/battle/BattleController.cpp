@@ -1,5 +1,6 @@
 #include "game/battle/BattleController.h"
 
+#include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Tween.h"
 #include "engine/render/Camera.h"
 #include "engine/services/AudioManager.h"
@@ -7,9 +8,8 @@
 #include "engine/ui/Text.h"
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
-#include "game/battle/ParticleController.h"
-#include "engine/anim/ParticleSystem.h"
 #include "game/battle/BonusItem.h"
+#include "game/battle/ParticleController.h"
 #include "game/battle/UnitController.h"
 #include "game/net/ClearStage.h"
 #include "game/state/DataManager.h"
@@ -152,9 +152,7 @@ Core::Routine BattleController::CoBeginFloor() {
         if (auto effect = BattleAssets::Effect("ShowBoss")) {
             Engine::Node& show = enemy.GetNode().CreateChild("ShowBoss");
             auto& particles = show.AddComponent<Engine::ParticleSystem>();
-            std::vector<Engine::Sprite> sprites;
-            if (auto star = BattleAssets::ParticleSprite("star")) sprites.push_back(*star);
-            particles.SetEffect(effect, sprites);
+            particles.SetEffect(effect, BattleAssets::EffectSprites(*effect));
             particles.SetSortingOrder(20);
             particles.Play();
             show.AddComponent<ParticleController>();

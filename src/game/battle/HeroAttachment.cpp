@@ -2,6 +2,7 @@
 
 #include "engine/object/Node.h"
 #include "engine/skeleton/SkeletonAnimation.h"
+#include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 
@@ -11,6 +12,14 @@ void HeroAttachment::Start() {
     _skeleton = GetNode().GetComponentInChildren<Engine::SkeletonAnimation>(Engine::EFind::IncludeInactive);
     Subscriptions().Add(DataManager::Instance().USER.weapon.Subscribe(
         [this](const std::int64_t& invenId) { OnWeapon(invenId); }));
+    // A new skeleton (the hero's record set after start, or set again) comes with its default weapon:
+    // dress it again with the one worn. The unit's own subscription, made before, has re-dressed it.
+    if (auto* unit = GetNode().GetComponent<UnitController>()) {
+        Subscriptions().Add(
+            unit->unitData.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>&) {
+                OnWeapon(DataManager::Instance().USER.weapon.Value());
+            }));
+    }
 }
 
 void HeroAttachment::OnWeapon(std::int64_t invenId) {

@@ -10,8 +10,8 @@ class UnitController;
 
 class HitPointBar : public Engine::Drawable {
 public:
-    static constexpr Engine::Vec2 kSize{1.3f, 0.14f};
-    static constexpr float kHeight = 2.25f; // above the unit's feet
+    static constexpr Engine::Vec2 kSize{0.9f, 0.13f};
+    static constexpr float kHeight = 2.3f; // above the unit's feet
 
     // 0..1.
     float Fraction() const;

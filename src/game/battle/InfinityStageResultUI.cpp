@@ -5,6 +5,8 @@
 #include "engine/ui/Text.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/UnitController.h"
+#include "game/state/DataManager.h"
+#include "game/util/Utilize.h"
 
 #include <string>
 
@@ -17,6 +19,7 @@ InfinityStageResultUI* InfinityStageResultUI::Find() {
 }
 
 void InfinityStageResultUI::Init() {
+    UIBase::Init();
     if (_initialised) return;
     _initialised = true;
     player = FindPlayerUnit();
@@ -25,6 +28,16 @@ void InfinityStageResultUI::Init() {
 
 void InfinityStageResultUI::AfterShow() {
     if (mainText != nullptr) mainText->SetText("FLOOR\n" + std::to_string(floor));
+    if (rankText != nullptr) {
+        const int rank = DataManager::Instance().USER.rank.Value();
+        std::string text;
+        if (rank > 0) {
+            text = Utilize::Instance().GetLocalization("Battle_Rank");
+            const auto at = text.find("{0}");
+            if (at != std::string::npos) text.replace(at, 3, std::to_string(rank));
+        }
+        rankText->SetText(text);
+    }
 }
 
 } // namespace Varnel

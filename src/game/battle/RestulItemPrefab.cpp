@@ -4,40 +4,36 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BattleAssets.h"
+#include "game/ui/layout/UISkin.h"
 
 #include <string>
 
 namespace Varnel {
 
-RestulItemPrefab& RestulItemPrefab::Build(Engine::Node& parent) {
-    Engine::Node& root = parent.CreateChild("RestulItemPrefab", Engine::ETransformKind::Rect);
-    root.SetSizeDelta(Engine::Vec2{170.0f, 200.0f});
-    auto& frame = root.AddComponent<Engine::ImageView>();
-    frame.SetColor(Engine::Color{46, 38, 64, 255});
-    frame.SetRaycastTarget(false);
-    Engine::Node& picture = root.CreateChild("itemImg");
-    picture.Place(Engine::Vec2{0.5f, 1.0f}, Engine::Vec2{0.5f, 1.0f}, Engine::Vec2{140.0f, 140.0f},
-                  Engine::Vec2{0.0f, -10.0f});
+namespace Skin = UI::Skin;
+
+void RestulItemPrefab::Build(Engine::Node& root) {
+    root.SetName("RestulItemPrefab");
+    root.SetSizeDelta(Engine::Vec2{200.0f, 230.0f});
+    Engine::Node& card = Skin::Centered(root, "Card", {0.5f, 0.5f}, {190.0f, 220.0f});
+    Skin::Panel(card, Engine::Color::Rgb(0x3A3163)).SetRaycastTarget(false);
+    Engine::Node& picture = Skin::Centered(card, "itemImg", {0.5f, 1.0f}, {150.0f, 150.0f}, {0.0f, -88.0f});
     auto& prefab = root.AddComponent<RestulItemPrefab>();
     prefab.itemImg = &picture.AddComponent<Engine::ImageView>();
     prefab.itemImg->SetRaycastTarget(false);
-    Engine::Node& count = root.CreateChild("itemcount");
-    count.Place(Engine::Vec2{0.5f, 0.0f}, Engine::Vec2{0.5f, 0.0f}, Engine::Vec2{170.0f, 50.0f},
-                Engine::Vec2{0.0f, 4.0f});
-    prefab.itemcount = &count.AddComponent<Engine::Text>("", 36.0f);
-    prefab.itemcount->SetAlignment(Engine::EHAlign::Center, Engine::EVAlign::Middle);
-    return prefab;
+    Engine::Node& count = Skin::Centered(card, "itemcount", {0.5f, 0.0f}, {186.0f, 54.0f}, {0.0f, 34.0f});
+    prefab.itemcount = &Skin::Label(count, "", 40.0f, Skin::kGold);
 }
 
 void RestulItemPrefab::Init() {
     if (_initialised) return;
     _initialised = true;
-    Subscriptions().Add(ItemInfo.SubscribeSkipCurrent(
-        [this](const std::shared_ptr<ItemTable::Data>& item) { Show(item); }));
+    Subscriptions().Add(
+        ItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& item) { Show(item); }));
 }
 
-void RestulItemPrefab::SetData(const std::shared_ptr<ItemTable::Data>& item) {
-    ItemInfo.SetValue(item);
+void RestulItemPrefab::SetData(const UI::ScrollView::ScrollData& item) {
+    ItemInfo.SetValue(std::static_pointer_cast<ItemTable::Data>(item));
 }
 
 void RestulItemPrefab::Show(const std::shared_ptr<ItemTable::Data>& item) {

@@ -4,6 +4,7 @@
 
 #include "core/Observable.h"
 #include "engine/object/Component.h"
+#include "game/ui/IScrollViewItem.h"
 #include "tables/ItemTable.h"
 
 #include <memory>
@@ -11,22 +12,23 @@
 namespace Engine {
 class ImageView;
 class Text;
-}
+} // namespace Engine
 
 namespace Varnel {
 
-class RestulItemPrefab : public Engine::Component {
+class RestulItemPrefab : public Engine::Component, public UI::ScrollView::IScrollViewItem {
 public:
     Core::Observable<std::shared_ptr<ItemTable::Data>> ItemInfo;
     int cnt = 0;
     Engine::ImageView* itemImg = nullptr;
     Engine::Text* itemcount = nullptr;
 
-    void Init();
-    void SetData(const std::shared_ptr<ItemTable::Data>& item);
+    void Init() override;
+    // `item` is an ItemTable::Data.
+    void SetData(const UI::ScrollView::ScrollData& item) override;
 
-    // The entry's look: a picture with the count under it; Init and SetData are up to the caller.
-    static RestulItemPrefab& Build(Engine::Node& parent);
+    // The entry's look on a list view's new root node: a card with the picture and the count under it.
+    static void Build(Engine::Node& root);
 
 private:
     void Show(const std::shared_ptr<ItemTable::Data>& item);

@@ -5,13 +5,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/ViewManager.h"
+#include "game/ads/RewardAds.h"
 #include "game/battle/BattleAssets.h"
-#include "game/battle/IResultAds.h"
 #include "game/battle/ParticleController.h"
-#include "game/battle/RestulItemPrefab.h"
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/ui/InfiniteScrollView.h"
 #include "game/util/Utilize.h"
 
 #include <algorithm>
@@ -21,7 +21,6 @@ namespace Varnel {
 
 namespace {
 
-constexpr float kEntryStep = 190.0f;
 constexpr float kWinnerScale = 150.0f;
 
 // The translation used as a format with one argument {0}.
@@ -41,17 +40,6 @@ UnitController* FindPlayerUnit() {
     return node != nullptr ? node->GetComponent<UnitController>() : nullptr;
 }
 
-IResultAds* FindResultAds() {
-    auto* app = Engine::Application::TryCurrent();
-    if (app == nullptr) return nullptr;
-    Engine::Node* node = app->FindByName("RewardAds", Engine::EFind::IncludeInactive);
-    if (node == nullptr) return nullptr;
-    for (auto* component : node->GetComponents<Engine::Component>()) {
-        if (auto* ads = dynamic_cast<IResultAds*>(component)) return ads;
-    }
-    return nullptr;
-}
-
 void CloseResult(UnitController* player) {
     if (player != nullptr && player->CurrentAnimationName() == "Death") player->PlayAnimation("Idle", true);
     Engine::Views().BackButtonEvent();
@@ -61,56 +49,49 @@ long long ResultUI::GoldAmount(int atk, int hp) {
     return std::max<long long>(800, 200LL * std::max(atk, hp));
 }
 
+std::size_t ResultUI::RewardCount() const {
+    return scrollView != nullptr ? scrollView->itemData.size() : 0;
+}
+
+void ResultUI::ShowAds(int rewardType) {
+    // The scene may have no advertising driver (or have lost it): every button checks.
+    if (!rewardAds) rewardAds = RewardAds::Find();
+    if (auto* ads = rewardAds.Get()) ads->Show(static_cast<RewardAds::ERewardType>(rewardType), [] {});
+}
+
 void ResultUI::Init() {
+    UIBase::Init();
     if (_initialised) return;
     _initialised = true;
-    rewardAds = FindResultAds();
+    if (scrollView != nullptr) scrollView->Init();
+    rewardAds = RewardAds::Find();
     player = FindPlayerUnit();
     if (closeBtn != nullptr) Subscriptions().Add(closeBtn->OnClick([this] { CloseResult(player.Get()); }));
-    // Every advertisement call checks the driver is there: the scene may have none.
     if (goldads != nullptr) {
-        Subscriptions().Add(goldads->OnClick([this] {
-            if (rewardAds != nullptr) rewardAds->Show(IResultAds::kGetGold, [] {});
-        }));
+        Subscriptions().Add(
+            goldads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::GetGold)); }));
     }
     if (atkads != nullptr) {
-        Subscriptions().Add(atkads->OnClick([this] {
-            if (rewardAds != nullptr) rewardAds->Show(IResultAds::kATK, [] {});
-        }));
+        Subscriptions().Add(
+            atkads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::ATK)); }));
     }
     if (hpads != nullptr) {
-        Subscriptions().Add(hpads->OnClick([this] {
-            if (rewardAds != nullptr) rewardAds->Show(IResultAds::kHP, [] {});
-        }));
+        Subscriptions().Add(
+            hpads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::HP)); }));
     }
     Subscriptions().Add(GameDocument::Instance().StagePlayCount.Subscribe([this](const int& count) {
-        if (count == 5 && DataManager::Instance().USER.admove.Value() == 0 && rewardAds != nullptr) {
-            rewardAds->ShowInterstitialAds();
-        }
+        if (count != 5 || DataManager::Instance().USER.admove.Value() != 0) return;
+        if (!rewardAds) rewardAds = RewardAds::Find();
+        if (auto* ads = rewardAds.Get()) ads->ShowInterstitialAds();
     }));
 }
 
-void ResultUI::ClearItemData() {
-    for (auto* entry : _entries)
-        entry->GetNode().Destroy();
-    _entries.clear();
-}
-
-void ResultUI::AddItemData(const std::shared_ptr<ItemTable::Data>& item) {
-    if (scrollView == nullptr) return;
-    RestulItemPrefab& entry = RestulItemPrefab::Build(*scrollView);
-    const float index = static_cast<float>(_entries.size());
-    entry.GetNode().Place(Engine::Vec2{0.0f, 0.5f}, Engine::Vec2{0.0f, 0.5f}, Engine::Vec2{170.0f, 200.0f},
-                          Engine::Vec2{20.0f + index * kEntryStep, 0.0f});
-    entry.Init();
-    entry.SetData(item);
-    _entries.push_back(&entry);
-}
-
 void ResultUI::AfterShow() {
-    ClearItemData();
-    for (const auto& entry : GameDocument::Instance().GetItems)
-        AddItemData(entry.value);
+    if (scrollView != nullptr) {
+        scrollView->ClearItemData();
+        for (const auto& entry : GameDocument::Instance().GetItems)
+            scrollView->AddItemData(entry.value);
+    }
 
     const auto& user = DataManager::Instance().USER;
     if (goldadsText != nullptr) {
@@ -120,18 +101,23 @@ void ResultUI::AfterShow() {
     if (!player) player = FindPlayerUnit();
     const UnitController* hero = player.Get();
     if (hero == nullptr || hero->hp <= 0) {
-        if (_mainText != nullptr) _mainText->SetText("FAIL");
+        if (_mainText != nullptr) {
+            _mainText->SetText("FAIL");
+            _mainText->SetColor(Engine::Color::Rgb(0xE0504A));
+        }
         return;
     }
-    if (_mainText != nullptr) _mainText->SetText("SUCCESS");
+    if (_mainText != nullptr) {
+        _mainText->SetText("SUCCESS");
+        _mainText->SetColor(Engine::Color::Rgb(0xF2A81D));
+    }
     auto effect = BattleAssets::Effect("Winner_Effect");
     if (!effect) return;
+    if (auto* old = winnerEffect.Get()) old->Destroy();
     Engine::Node& node = GetNode().CreateChild("Winner_Effect", Engine::ETransformKind::Point);
     node.SetLocalScale(Engine::Vec2{kWinnerScale, kWinnerScale});
     auto& particles = node.AddComponent<Engine::ParticleSystem>();
-    std::vector<Engine::Sprite> sprites;
-    if (auto star = BattleAssets::ParticleSprite("star")) sprites.push_back(*star);
-    particles.SetEffect(effect, sprites);
+    particles.SetEffect(effect, BattleAssets::EffectSprites(*effect));
     particles.Play();
     node.AddComponent<ParticleController>();
     winnerEffect = &node;

@@ -4,30 +4,29 @@
 
 #include "engine/object/Component.h"
 #include "engine/object/Node.h"
-#include "tables/ItemTable.h"
-
-#include <memory>
-
-#include <vector>
+#include "game/ui/UIBase.h"
 
 namespace Engine {
 class Button;
 class Text;
-}
+} // namespace Engine
 
 namespace Varnel {
 
-class IResultAds;
-class RestulItemPrefab;
+class RewardAds;
 class UnitController;
+namespace UI::ScrollView {
+class InfiniteScrollView;
+}
 
-class ResultUI : public Engine::Component {
+class ResultUI : public UIBase {
 public:
+    static constexpr const char* kElement = "BattleResult";
+
     Engine::ComponentRef<UnitController> player;
-    IResultAds* rewardAds = nullptr;
+    Engine::ComponentRef<RewardAds> rewardAds;
     Engine::Text* _mainText = nullptr;
-    // The reward list: entries are laid in a row under it.
-    Engine::Node* scrollView = nullptr;
+    UI::ScrollView::InfiniteScrollView* scrollView = nullptr;
     Engine::Button* closeBtn = nullptr;
     Engine::Node* loserBtns = nullptr;
     Engine::Button* goldads = nullptr;
@@ -35,22 +34,19 @@ public:
     Engine::Button* atkads = nullptr;
     Engine::Button* hpads = nullptr;
 
-    // Once, when the main scene starts (the screen may be hidden).
-    void Init();
+    // The base set-up every time; the screen's own connections once (the screen may be hidden).
+    void Init() override;
     // Each time the screen has been shown.
-    void AfterShow();
+    void AfterShow() override;
 
     // max(800, 200 x max(atk, hp)) in 64 bits.
     static long long GoldAmount(int atk, int hp);
     // The winner effect made by the last AfterShow of a win, while it lasts.
     Engine::NodeRef winnerEffect;
-    const std::vector<RestulItemPrefab*>& Entries() const { return _entries; }
+    std::size_t RewardCount() const;
 
 private:
-    void ClearItemData();
-    void AddItemData(const std::shared_ptr<ItemTable::Data>& item);
-
-    std::vector<RestulItemPrefab*> _entries;
+    void ShowAds(int rewardType);
     bool _initialised = false;
 };
 
@@ -58,7 +54,5 @@ private:
 void CloseResult(UnitController* player);
 // The hero unit: the scene object tagged "Player".
 UnitController* FindPlayerUnit();
-// The advertising driver on the object named "RewardAds", if there is one.
-IResultAds* FindResultAds();
 
 } // namespace Varnel

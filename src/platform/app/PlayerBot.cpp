@@ -664,6 +664,9 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
         }
     }
     Wait(0.8); // a person reads the result
+    // The interstitial of every fifth stage comes up over the result: wait it out and close it.
+    for (int tries = 0; tries < 3 && Sees({"HouseAds", "Overlay"}); ++tries)
+        HandleInterruptions();
     if (_report.battles + _report.towerRuns <= 3)
         SaveScreen(fmt::format("result-{}", _report.battles + _report.towerRuns));
     return true;

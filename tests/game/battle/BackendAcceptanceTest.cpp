@@ -2,7 +2,6 @@
 // stage and tower report the battle produces honestly, with the gear and levels of the moment, must be
 // accepted by its re-simulation (the reply's completion opens the result screen only then).
 #include "BattleFixture.h"
-
 #include "engine/ui/Text.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/InfinityController.h"
@@ -86,12 +85,14 @@ protected:
     bool PlayTower(std::optional<int> stopAt) {
         // Every run is paid for with a ticket, which the menu takes on the client.
         auto& tickets = DataManager::Instance().USER.infinityticket;
-        if (tickets.Value() < 1 && !Send([](auto done) { Web::RewardTicket::SendPacket(done); })) return false;
+        if (tickets.Value() < 1 && !Send([](auto done) { Web::RewardTicket::SendPacket(done); }))
+            return false;
         tickets.SetValue(tickets.Value() - 1);
         const std::size_t shown = shell->shown.size();
         if (!field.infinity->BattleStart()) return false;
         if (stopAt) {
-            if (!Pump([&] { return field.infinity->floor >= *stopAt || !field.infinity->IsInfinityBattle(); }))
+            if (!Pump(
+                    [&] { return field.infinity->floor >= *stopAt || !field.infinity->IsInfinityBattle(); }))
                 return false;
             field.infinity->EndStage();
         }
@@ -113,7 +114,7 @@ TEST_F(BackendAcceptance, EveryHonestReportIsAccepted) {
     ASSERT_TRUE(PlayStage(0, 1));
     const auto* won = document.GetItems.Find(0);
     EXPECT_EQ(user.gold.Value(), goldBefore + (won != nullptr ? (*won)->getItemCount : 0));
-    EXPECT_EQ(field.result->Entries().size(), document.GetItems.Count());
+    EXPECT_EQ(field.result->RewardCount(), document.GetItems.Count());
     for (const auto& entry : document.GetItems) {
         if (entry.key != 0) {
             EXPECT_TRUE(document.UserItems.Contains(entry.key));
@@ -134,7 +135,9 @@ TEST_F(BackendAcceptance, EveryHonestReportIsAccepted) {
         for (const auto& entry : document.UserItems) {
             const auto& item = *entry.value;
             if (item.type == EItemType::Item && !IsEquip(item) && item.equipTable && round % 2 == 1) {
-                EXPECT_TRUE(Send([&](auto done) { Web::EquipItem::SendPacket(item.equipTable->type, item.invenID, done); }));
+                EXPECT_TRUE(Send([&](auto done) {
+                    Web::EquipItem::SendPacket(item.equipTable->type, item.invenID, done);
+                }));
                 break;
             }
         }
@@ -154,7 +157,8 @@ TEST_F(BackendAcceptance, EveryHonestReportIsAccepted) {
     // A run fought until the hero falls.
     user.atktime.SetValue(0);
     EXPECT_TRUE(PlayTower(std::nullopt));
-    EXPECT_EQ(field.infinityResult->mainText->GetText(), "FLOOR\n" + std::to_string(user.infinitystage.Value()));
+    EXPECT_EQ(field.infinityResult->mainText->GetText(),
+              "FLOOR\n" + std::to_string(user.infinitystage.Value()));
 }
 
 } // namespace

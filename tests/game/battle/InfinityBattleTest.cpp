@@ -1,13 +1,16 @@
 // The tower loop on the virtual clock: the monsters' numbers, hit points restored every floor, stopping
 // a run, floor 0, the same monster twice, refused double starts and the result's floor.
 #include "BattleFixture.h"
-
 #include "engine/ui/Text.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/InfinityStageResultUI.h"
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/state/ItemTableGameRules.h"
+#include "sim/BattleTables.h"
+#include "sim/InfinitySim.h"
+#include "tables/TableManager.h"
 
 #include <map>
 
@@ -20,8 +23,8 @@ TEST(InfinityMonster, HitPointsAndBlowsInSinglePrecision) {
     struct Case {
         int floor, hp, atk;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{5, 6, 6}, Case{10, 14, 15}, Case{20, 28, 36}, Case{100, 140, 251},
-                         Case{0, 0, 0}}) {
+    for (const Case c : {Case{1, 1, 1}, Case{5, 6, 6}, Case{10, 14, 15}, Case{20, 28, 36},
+                         Case{100, 140, 251}, Case{0, 0, 0}}) {
         SCOPED_TRACE("floor " + std::to_string(c.floor));
         EXPECT_EQ(InfinityController::MonsterHP(c.floor), c.hp);
         EXPECT_EQ(InfinityController::MonsterATK(c.floor), c.atk);
@@ -43,11 +46,23 @@ TEST_F(InfinityTest, HeroFallsOnFloorNineAndTheResultReadsIt) {
     // From floor 7 a hero with 30 hit points and a blow of 3 beats floors 7 and 8 and falls on 9.
     StartRun(7, {.atkLevel = 2, .hpLevel = 29});
     std::vector<std::string> captions;
+    int frames = 0;
     ASSERT_TRUE(RunUntil([&] {
         const std::string& text = field.floorText->GetText();
         if (!text.empty() && (captions.empty() || captions.back() != text)) captions.push_back(text);
-        return backend->WaitingCount() > 0;
+        return backend->WaitingCount() > 0 || (++frames, false);
     }));
+    // Within the re-simulation's timeline for a run fought to the fall, whichever monsters were drawn.
+    GameServer::Sim::BattleTiming timing;
+    timing.defaultAttackFrames =
+        GameServer::Sim::BattleTiming::FramesOf(UnitController::StandInDuration("Attack"));
+    timing.turnEndLag = 1;
+    const auto hero = GameDocument::Instance().GetHero();
+    const auto span = GameServer::Sim::InfinityFallFrames(
+        GameServer::Sim::BattleTables::FromTables(TableManager::Instance()), 7,
+        {GetPlayerATK(*hero), GetPlayerHP(*hero)}, timing);
+    EXPECT_GE(frames, span.fewest);
+    EXPECT_LE(frames, span.most);
     EXPECT_EQ(captions.front(), "Floor 7");
     EXPECT_EQ(Attribute(Events("clearinfinity").at(0), "floor"), field.infinity->floor);
     const int fell = field.infinity->floor;

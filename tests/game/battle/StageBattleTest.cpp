@@ -1,7 +1,6 @@
 // The stage loop on the virtual clock: what it reports, the boss entrance, the mode's multiplier, the
 // hero's hit points across floors, bonus items and a refused report.
 #include "BattleFixture.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
@@ -12,6 +11,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/ItemTableGameRules.h"
+#include "game/util/Utilize.h"
 #include "sim/BattleTables.h"
 #include "sim/StageSim.h"
 #include "tables/TableManager.h"
@@ -48,7 +48,8 @@ TEST_P(StageReport, SendsTheFloorsClearedAsTheReSimulationFindsThem) {
 
     ASSERT_TRUE(field.battle->BattleStart(c.stage));
     EXPECT_TRUE(GameDocument::Instance().IsBattle.Value());
-    ASSERT_TRUE(RunUntilReport());
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return backend->WaitingCount() > 0 || (++frames, false); }));
     EXPECT_FALSE(GameDocument::Instance().IsBattle.Value());
     EXPECT_FALSE(field.battle->_coMain.has_value());
     EXPECT_EQ(GameDocument::Instance().StagePlayCount.Value(), 1);
@@ -58,24 +59,37 @@ TEST_P(StageReport, SendsTheFloorsClearedAsTheReSimulationFindsThem) {
     EXPECT_EQ(Attribute(sent[0], "stage"), c.stage + 5 * (c.mode - 1));
     EXPECT_EQ(Attribute(sent[0], "floor"), expected.floorsCleared);
     EXPECT_EQ(field.hero->hp, expected.heroHpLeft);
+    // The timeline is the one the backend's battle-time check reasons about, frame for frame, with the
+    // lengths this field's units play ("Attack" timed by the unit itself here: 0.5 s) and the engine's
+    // order (a move's arrival runs after the routines of its frame, so a turn ends one frame later).
+    // The check itself assumes no lag and one-frame attacks, so it never expects a clear sooner than this.
+    GameServer::Sim::BattleTiming timing;
+    timing.defaultAttackFrames =
+        GameServer::Sim::BattleTiming::FramesOf(UnitController::StandInDuration("Attack"));
+    timing.turnEndLag = 1;
+    EXPECT_EQ(frames, GameServer::Sim::SimulateStage(tables, c.stage, c.mode, stats, timing).frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StageReport,
-                         ::testing::Values(ReportCase{.name = "FullClear", .hero = {.atkLevel = 60, .hpLevel = 200},
-                                                      .stage = 0, .mode = 1},
-                                           ReportCase{.name = "FallsOnFloorOne", .hero = {}, .stage = 0, .mode = 1},
-                                           ReportCase{.name = "FallsMidStage",
-                                                      .hero = {.atkLevel = 2, .hpLevel = 8},
-                                                      .stage = 0, .mode = 1},
-                                           ReportCase{.name = "GearedFallsLater",
-                                                      .hero = {.atkLevel = 1, .hpLevel = 3, .weaponKey = 22,
-                                                               .weaponGrade = 2, .armorKey = 28, .armorGrade = 1},
-                                                      .stage = 2, .mode = 1},
-                                           ReportCase{.name = "HardWithGear",
-                                                      .hero = {.atkLevel = 8, .hpLevel = 30, .weaponKey = 24,
-                                                               .weaponGrade = 3, .armorKey = 30},
-                                                      .stage = 3, .mode = 3}),
-                         [](const ::testing::TestParamInfo<ReportCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageReport,
+    ::testing::Values(
+        ReportCase{.name = "FullClear", .hero = {.atkLevel = 60, .hpLevel = 200}, .stage = 0, .mode = 1},
+        ReportCase{.name = "FallsOnFloorOne", .hero = {}, .stage = 0, .mode = 1},
+        ReportCase{.name = "FallsMidStage", .hero = {.atkLevel = 2, .hpLevel = 8}, .stage = 0, .mode = 1},
+        ReportCase{.name = "GearedFallsLater",
+                   .hero = {.atkLevel = 1,
+                            .hpLevel = 3,
+                            .weaponKey = 22,
+                            .weaponGrade = 2,
+                            .armorKey = 28,
+                            .armorGrade = 1},
+                   .stage = 2,
+                   .mode = 1},
+        ReportCase{.name = "HardWithGear",
+                   .hero = {.atkLevel = 8, .hpLevel = 30, .weaponKey = 24, .weaponGrade = 3, .armorKey = 30},
+                   .stage = 3,
+                   .mode = 3}),
+    [](const ::testing::TestParamInfo<ReportCase>& param) { return std::string(param.param.name); });
 
 TEST_F(BattleTest, FullClearSendsTenAndADefeatOnFloorOneSendsZero) {
     Build({.atkLevel = 60, .hpLevel = 200});
@@ -176,9 +190,10 @@ TEST_F(BattleTest, AtMostOneBonusItemPerRunAndOnePayOut) {
     bonus->itemBtn->Press();
     ASSERT_EQ(Events("setbonusitem").size(), 1u);
     EXPECT_EQ(Attribute(Events("setbonusitem")[0], "type"), 2);
-    backend->Answer(0, ScriptedBackend::Success(
-                           Web::JSONNode{{"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kDiamondItemKey},
-                                                                                       {"count", 77}}})}}));
+    backend->Answer(
+        0,
+        ScriptedBackend::Success(Web::JSONNode{
+            {"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kDiamondItemKey}, {"count", 77}}})}}));
     app.RunFrame();
     app.RunFrame();
     EXPECT_EQ(DataManager::Instance().USER.diamond.Value(), 77);
@@ -229,7 +244,15 @@ TEST_F(BattleTest, ResultShowsFailOrSuccessTheRewardsAndTheGoldOffer) {
     const bool won = field.hero->hp > 0;
     EXPECT_EQ(field.result->_mainText->GetText(), won ? "SUCCESS" : "FAIL");
     EXPECT_EQ(field.result->goldadsText->GetText(), "GetGold"); // no translation loaded: the key
-    ASSERT_EQ(field.result->Entries().size(), 1u);
+    // With the term's text, the amount for levels 3 and 5 is max(800, 200 x 5).
+    Utilize::Instance().SetTranslator([](std::string_view key) -> std::optional<std::string> {
+        if (key == "GetGold") return std::string("Get {0} gold");
+        return std::nullopt;
+    });
+    field.result->AfterShow();
+    Utilize::Instance().SetTranslator({});
+    EXPECT_EQ(field.result->goldadsText->GetText(), "Get 1000 gold");
+    ASSERT_EQ(field.result->RewardCount(), 1u);
     EXPECT_EQ(ResultUI::GoldAmount(3, 5), 1000);
     EXPECT_EQ(ResultUI::GoldAmount(2, 2), 800);
     EXPECT_EQ(ResultUI::GoldAmount(2'000'000, 0), 400'000'000);

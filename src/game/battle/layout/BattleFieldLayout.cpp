@@ -1,6 +1,8 @@
 #include "game/battle/layout/BattleFieldLayout.h"
 
 #include "engine/anim/CameraShake.h"
+#include "engine/anim/ParticleSystem.h"
+#include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -8,32 +10,39 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/RecyclingView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/ViewManager.h"
 #include "game/battle/BackgroundController.h"
+#include "game/battle/BattleAssets.h"
 #include "game/battle/BattleController.h"
+#include "game/battle/ClickParticle.h"
 #include "game/battle/DamageText.h"
 #include "game/battle/HeroAttachment.h"
 #include "game/battle/HitPointBar.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/InfinityStageResultUI.h"
+#include "game/battle/RestulItemPrefab.h"
 #include "game/battle/ResultUI.h"
+#include "game/battle/SkyRenderer.h"
 #include "game/battle/UnitController.h"
+#include "game/ui/InfiniteScrollView.h"
+#include "game/ui/layout/UISkin.h"
+#include "tables/TableManager.h"
 
 namespace Varnel {
 
 namespace {
 
+namespace Skin = UI::Skin;
+
 // Drawing order on the battle field.
+constexpr int kHallOrder = -40;
 constexpr int kSkyOrder = -20;
 constexpr int kPictureOrder = -10;
 constexpr int kUnitOrder = 0;
 constexpr int kBarOrder = 10;
-
-const Engine::Color kPanel{28, 22, 40, 240};
-const Engine::Color kButton{70, 110, 200, 255};
-const Engine::Color kGoldButton{214, 150, 40, 255};
 
 UnitController& BuildUnit(Engine::Node& field, const char* name, Engine::Vec2 home) {
     Engine::Node& node = field.CreateChild(name);
@@ -45,8 +54,8 @@ UnitController& BuildUnit(Engine::Node& field, const char* name, Engine::Vec2 ho
     return node.AddComponent<UnitController>();
 }
 
-Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, float size, Engine::Vec2 anchor,
-                      Engine::Vec2 box, Engine::Vec2 position) {
+Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, float size,
+                      Engine::Vec2 anchor, Engine::Vec2 box, Engine::Vec2 position) {
     Engine::Node& node = parent.CreateChild(name, Engine::ETransformKind::Rect);
     node.Place(anchor, box, position);
     auto& label = node.AddComponent<Engine::Text>(text, size);
@@ -55,76 +64,159 @@ Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, 
     return label;
 }
 
-Engine::Button& AddButton(Engine::Node& parent, const char* name, const char* caption, Engine::Color color,
-                          Engine::Vec2 anchor, Engine::Vec2 box, Engine::Vec2 position, Engine::Text** label = nullptr) {
-    Engine::Node& node = parent.CreateChild(name, Engine::ETransformKind::Rect);
-    node.Place(anchor, box, position);
-    node.AddComponent<Engine::ImageView>().SetColor(color);
-    auto& button = node.AddComponent<Engine::Button>();
-    Engine::Text& text = AddText(node, "Text", caption, 40.0f, Engine::Vec2{0.5f, 0.5f}, box, Engine::Vec2{});
-    if (label != nullptr) *label = &text;
-    return button;
+// The tower's own hall behind every fight: a night sky and a stone floor under the units' feet. A stage's
+// scenery covers it; the tower runs are fought in front of it.
+void BuildTowerHall(Engine::Node& root) {
+    Engine::Node& hall = root.CreateChild("TowerHall");
+    hall.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
+    auto& sky = hall.AddComponent<SkyRenderer>();
+    sky.SetSize(Engine::Vec2{16.0f, 14.0f});
+    sky.SetSortingOrder(kHallOrder);
+    sky.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x4A3C8C));
+    sky.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x141A33));
+    Engine::Node& floor = root.CreateChild("TowerFloor");
+    floor.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 4.0f});
+    auto& stone = floor.AddComponent<Engine::SpriteRenderer>();
+    stone.SetSize(Engine::Vec2{16.0f, 8.0f});
+    stone.SetSortingOrder(kHallOrder + 1);
+    stone.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x5A5078));
+    stone.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x1C1830));
+    Engine::Node& edge = root.CreateChild("TowerFloorEdge");
+    edge.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 0.03f});
+    auto& line = edge.AddComponent<Engine::SpriteRenderer>();
+    line.SetSize(Engine::Vec2{16.0f, 0.08f});
+    line.SetSortingOrder(kHallOrder + 2);
+    line.SetColor(Engine::Color::Rgb(0x8C7FB8));
 }
 
-// A popup: a dimmed backdrop whose tap closes it, and a panel in the middle.
-Engine::Node& BuildPopup(Engine::Node& canvas, const char* name, Engine::Vec2 panelSize) {
-    Engine::Node& root = canvas.CreateChild(name, Engine::ETransformKind::Rect);
-    root.Stretch();
-    auto& element = root.AddComponent<Engine::UIElement>(name, "SceneMain");
-    element.SetShowAnimation(Engine::EViewAnimation::Pop);
-    Engine::Node& backdrop = root.CreateChild("Background", Engine::ETransformKind::Rect);
-    backdrop.Stretch();
-    backdrop.AddComponent<Engine::ImageView>().SetColor(Engine::Color{0, 0, 0, 160});
-    Engine::Views().CloseOnBackgroundTap(backdrop);
-    Engine::Node& panel = root.CreateChild("Panel", Engine::ETransformKind::Rect);
-    panel.Place(Engine::Vec2{0.5f, 0.5f}, panelSize, Engine::Vec2{0.0f, 80.0f});
-    panel.AddComponent<Engine::ImageView>().SetColor(kPanel);
-    return root;
+// "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs.
+class FloorBadge : public Engine::Component {
+public:
+    Engine::Text* text = nullptr;
+    Engine::ComponentRef<BattleController> battle;
+    Engine::ComponentRef<InfinityController> infinity;
+
+protected:
+    void Update() override {
+        std::string shown;
+        if (const auto* stage = battle.Get(); stage != nullptr && stage->_coMain) {
+            shown = "Floor " + std::to_string(std::min(stage->floor, 10)) + " / " +
+                    std::to_string(stage->enemyunits.size());
+        } else if (const auto* tower = infinity.Get(); tower != nullptr && tower->IsInfinityBattle()) {
+            shown = "Floor " + std::to_string(tower->floor);
+        }
+        if (text != nullptr) text->SetText(shown);
+        if (auto* panel = GetNode().GetComponent<Engine::ImageView>()) panel->SetEnabled(!shown.empty());
+    }
+};
+
+// A hidden full-screen popup of "SceneMain" with a dimmed backdrop (its tap closes the popup) and a
+// card named "Panel" in the middle.
+Engine::Node& BuildPopup(Engine::Node& canvas, const char* name, Engine::Vec2 cardSize, Engine::Node*& card) {
+    Engine::Node& popup = Skin::Full(canvas, name);
+    popup.SetActive(false);
+    auto& element = popup.AddComponent<Engine::UIElement>(name, "SceneMain");
+    element.SetShowAnimation(Engine::EViewAnimation::Pop, 0.22f);
+    element.SetHideAnimation(Engine::EViewAnimation::Fade, 0.15f);
+    Skin::Backdrop(popup);
+    card = &Skin::Card(popup, cardSize, Engine::Vec2{0.0f, 40.0f});
+    return popup;
+}
+
+// A ribbon across the top of a card with the headline on it.
+Engine::Text& Headline(Engine::Node& card, const char* name, float size) {
+    Engine::Node& ribbon = Skin::Centered(card, "Ribbon", {0.5f, 1.0f}, {760.0f, 170.0f}, {0.0f, -20.0f});
+    Skin::Panel(ribbon, Skin::kDusk).SetRaycastTarget(false);
+    Engine::Node& text = Skin::Full(ribbon, name);
+    return Skin::Label(text, "", size, Skin::kGold);
 }
 
 } // namespace
 
 ResultUI& BattleFieldLayout::BuildResult(Engine::Node& canvas) {
-    Engine::Node& root = BuildPopup(canvas, "BattleResult", Engine::Vec2{900.0f, 1000.0f});
-    Engine::Node& panel = *root.Find("Panel");
+    Engine::Node* card = nullptr;
+    Engine::Node& root = BuildPopup(canvas, ResultUI::kElement, Engine::Vec2{920.0f, 1180.0f}, card);
     auto& screen = root.AddComponent<ResultUI>();
-    screen._mainText = &AddText(panel, "MainText", "", 110.0f, Engine::Vec2{0.5f, 1.0f}, Engine::Vec2{860.0f, 160.0f},
-                                Engine::Vec2{0.0f, -110.0f});
-    Engine::Node& list = panel.CreateChild("ScrollView", Engine::ETransformKind::Rect);
-    list.Place(Engine::Vec2{0.5f, 0.5f}, Engine::Vec2{820.0f, 230.0f}, Engine::Vec2{0.0f, 120.0f});
-    list.AddComponent<Engine::ImageView>().SetColor(Engine::Color{18, 14, 28, 255});
-    screen.scrollView = &list;
-    Engine::Node& offers = panel.CreateChild("loserBtns", Engine::ETransformKind::Rect);
-    offers.Place(Engine::Vec2{0.5f, 0.0f}, Engine::Vec2{860.0f, 420.0f}, Engine::Vec2{0.0f, 330.0f});
+    screen._mainText = &Headline(*card, "MainText", 110.0f);
+
+    Engine::Node& caption =
+        Skin::Centered(*card, "RewardsTitle", {0.5f, 1.0f}, {800.0f, 70.0f}, {0.0f, -245.0f});
+    Skin::TermLabel(caption, "UI_Result_Reward", 46.0f, Skin::kInk);
+    Engine::Node& list = Skin::Centered(*card, "ScrollView", {0.5f, 1.0f}, {820.0f, 260.0f}, {0.0f, -420.0f});
+    Skin::Panel(list, Engine::Color::Rgb(0xE6DCC6));
+    auto& recycling = list.AddComponent<Engine::RecyclingList>();
+    recycling.SetVertical(false);
+    recycling.SetSpacing(14.0f);
+    recycling.SetPadding(16.0f, 16.0f);
+    recycling.AddTemplate("", [](Engine::Node& item) { RestulItemPrefab::Build(item); });
+    screen.scrollView = &list.AddComponent<UI::ScrollView::InfiniteScrollView>();
+
+    Engine::Node& offers = Skin::Centered(*card, "loserBtns", {0.5f, 0.0f}, {840.0f, 300.0f}, {0.0f, 390.0f});
     screen.loserBtns = &offers;
-    screen.goldads = &AddButton(offers, "GoldAds", "", kGoldButton, Engine::Vec2{0.5f, 1.0f},
-                                Engine::Vec2{760.0f, 110.0f}, Engine::Vec2{0.0f, -70.0f}, &screen.goldadsText);
-    screen.atkads = &AddButton(offers, "AtkAds", "ATK x2", kButton, Engine::Vec2{0.5f, 1.0f},
-                               Engine::Vec2{360.0f, 110.0f}, Engine::Vec2{-200.0f, -200.0f});
-    screen.hpads = &AddButton(offers, "HpAds", "HP x2", kButton, Engine::Vec2{0.5f, 1.0f},
-                              Engine::Vec2{360.0f, 110.0f}, Engine::Vec2{200.0f, -200.0f});
-    screen.closeBtn = &AddButton(panel, "CloseBtn", "OK", Engine::Color{90, 170, 90, 255}, Engine::Vec2{0.5f, 0.0f},
-                                 Engine::Vec2{420.0f, 120.0f}, Engine::Vec2{0.0f, 100.0f});
-    auto* element = root.GetComponent<Engine::UIElement>();
-    element->Subscriptions().Add(element->OnAfterShow([&screen] { screen.AfterShow(); }));
+    Engine::Node& gold = Skin::Centered(offers, "GoldAds", {0.5f, 1.0f}, {800.0f, 120.0f}, {0.0f, -64.0f});
+    screen.goldads = &Skin::MakeButton(gold, "", Skin::kOrange, 46.0f);
+    screen.goldadsText = gold.Find("Text")->GetComponent<Engine::Text>();
+    Engine::Node& atk = Skin::Centered(offers, "AtkAds", {0.5f, 1.0f}, {390.0f, 110.0f}, {-205.0f, -214.0f});
+    screen.atkads = &Skin::MakeTermButton(atk, "UI_Buff_Atk", Skin::kBlue, 42.0f);
+    Engine::Node& hp = Skin::Centered(offers, "HpAds", {0.5f, 1.0f}, {390.0f, 110.0f}, {205.0f, -214.0f});
+    screen.hpads = &Skin::MakeTermButton(hp, "UI_Buff_Hp", Skin::kBlue, 42.0f);
+
+    Engine::Node& close = Skin::Centered(*card, "CloseBtn", {0.5f, 0.0f}, {440.0f, 130.0f}, {0.0f, 110.0f});
+    screen.closeBtn = &Skin::MakeTermButton(close, "Common_OK", Skin::kGreen, 52.0f);
     screen.Init();
-    element->Init();
     return screen;
 }
 
 InfinityStageResultUI& BattleFieldLayout::BuildInfinityResult(Engine::Node& canvas) {
-    Engine::Node& root = BuildPopup(canvas, "InfinityResult", Engine::Vec2{800.0f, 760.0f});
-    Engine::Node& panel = *root.Find("Panel");
+    Engine::Node* card = nullptr;
+    Engine::Node& root =
+        BuildPopup(canvas, InfinityStageResultUI::kElement, Engine::Vec2{820.0f, 860.0f}, card);
     auto& screen = root.AddComponent<InfinityStageResultUI>();
-    screen.mainText = &AddText(panel, "MainText", "", 120.0f, Engine::Vec2{0.5f, 0.5f}, Engine::Vec2{760.0f, 360.0f},
-                               Engine::Vec2{0.0f, 90.0f});
-    screen.closeBtn = &AddButton(panel, "CloseBtn", "OK", Engine::Color{90, 170, 90, 255}, Engine::Vec2{0.5f, 0.0f},
-                                 Engine::Vec2{420.0f, 120.0f}, Engine::Vec2{0.0f, 100.0f});
-    auto* element = root.GetComponent<Engine::UIElement>();
-    element->Subscriptions().Add(element->OnAfterShow([&screen] { screen.AfterShow(); }));
+    // The tower ticket that paid for the run, over the floor reached.
+    Engine::Node& tower = Skin::Centered(*card, "Tower", {0.5f, 1.0f}, {200.0f, 200.0f}, {0.0f, -130.0f});
+    Skin::Panel(tower, Skin::kDusk).SetRaycastTarget(false);
+    Engine::Node& ticket = Skin::Centered(tower, "Ticket", {0.5f, 0.5f}, {150.0f, 150.0f});
+    auto& ticketImage = ticket.AddComponent<Engine::ImageView>();
+    ticketImage.SetRaycastTarget(false);
+    ticketImage.SetPreserveAspect(true);
+    if (const auto* row = TableManager::Instance().ItemTable
+                              ? TableManager::Instance().ItemTable->Find(kTicketItemKey)
+                              : nullptr) {
+        if (auto sprite = BattleAssets::GetImage(**row)) ticketImage.SetSprite(*sprite);
+    }
+    Engine::Node& main = Skin::Centered(*card, "MainText", {0.5f, 1.0f}, {760.0f, 300.0f}, {0.0f, -380.0f});
+    screen.mainText = &Skin::Label(main, "", 110.0f, Skin::kDusk);
+    Engine::Node& rank = Skin::Centered(*card, "RankText", {0.5f, 1.0f}, {760.0f, 80.0f}, {0.0f, -570.0f});
+    screen.rankText = &Skin::Label(rank, "", 52.0f, Skin::kInk);
+    Engine::Node& close = Skin::Centered(*card, "CloseBtn", {0.5f, 0.0f}, {440.0f, 130.0f}, {0.0f, 100.0f});
+    screen.closeBtn = &Skin::MakeTermButton(close, "Common_OK", Skin::kGreen, 52.0f);
     screen.Init();
-    element->Init();
     return screen;
+}
+
+BattleField BattleFieldLayout::BuildMainScenePart(Engine::Scene& scene, const Options& options) {
+    // The tap burst lives across scenes: one is enough.
+    auto& app = scene.App();
+    if (app.FindComponentOfType<ClickParticle>(Engine::EFind::IncludeInactive) == nullptr) {
+        if (auto effect = BattleAssets::Effect("TouchBurst")) {
+            Engine::Node& touch = scene.CreateRoot("ClickParticle");
+            Engine::Node& burst = touch.CreateChild("TouchBurst");
+            auto& particles = burst.AddComponent<Engine::ParticleSystem>();
+            particles.SetEffect(effect, BattleAssets::EffectSprites(*effect));
+            particles.SetSortingOrder(100);
+            touch.AddComponent<ClickParticle>();
+        }
+    }
+    // The field is the main scene's backdrop: a picture the canvas puts behind its screens would cover
+    // it, since canvases draw after the world.
+    if (options.masterCanvas != nullptr) {
+        if (Engine::Node* backdrop = options.masterCanvas->Find("Backdrop")) backdrop->SetActive(false);
+    }
+    return Build(scene, options);
+}
+
+void BattleFieldLayout::BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero) {
+    if (auto* unit = player.GetComponent<UnitController>()) unit->unitData.SetValue(hero);
 }
 
 BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& options) {
@@ -135,24 +227,31 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
         field.camera = &cameraNode.AddComponent<Engine::Camera>();
         field.camera->SetOrthographicSize(kCameraHalfHeight);
         field.camera->SetBackgroundColor(Engine::Color{24, 20, 34, 255});
+        cameraNode.SetLocalPosition(Engine::Vec2{0.0f, kCameraY});
         cameraNode.AddComponent<Engine::CameraShake>();
     }
 
     Engine::Node& root = scene.CreateRoot("BattleField");
     field.root = &root;
+    BuildTowerHall(root);
     Engine::Node& background = root.CreateChild("Background");
     auto& picture = background.AddComponent<Engine::SpriteRenderer>();
     picture.SetSortingOrder(kPictureOrder);
     Engine::Node& sky = background.CreateChild("Sky");
     sky.SetLocalPosition(Engine::Vec2{0.0f, 8.0f});
-    auto& skyRenderer = sky.AddComponent<Engine::SpriteRenderer>();
+    auto& skyRenderer = sky.AddComponent<SkyRenderer>();
     skyRenderer.SetSize(Engine::Vec2{14.0f, 22.0f});
     skyRenderer.SetSortingOrder(kSkyOrder);
     skyRenderer.GetMaterial().SetColor("_ColorLow", BackgroundController::originalColor);
-    skyRenderer.GetMaterial().SetColor("_ColorHigh", Engine::Color{40, 44, 70, 255});
+    skyRenderer.GetMaterial().SetColor("_ColorHigh", Engine::Color{86, 140, 206, 255});
     field.background = &background.AddComponent<BackgroundController>();
     field.background->picture = &picture;
     field.background->backgroundMeshRenderer = &skyRenderer;
+    for (const char* name : {"LeftWing", "RightWing"}) {
+        auto& wing = background.CreateChild(name).AddComponent<Engine::SpriteRenderer>();
+        wing.SetSortingOrder(kPictureOrder);
+        (name[0] == 'L' ? field.background->leftWing : field.background->rightWing) = &wing;
+    }
 
     field.hero = &BuildUnit(root, "Hero", kHeroHome);
     field.hero->GetNode().SetTag("Player");
@@ -167,8 +266,8 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.masterCanvas = canvas;
     Engine::Node& hud = canvas->CreateChild("BattleHud", Engine::ETransformKind::Rect);
     hud.Stretch();
-    field.floorText = &AddText(hud, "FloorText", "", 72.0f, Engine::Vec2{0.5f, 1.0f}, Engine::Vec2{900.0f, 120.0f},
-                               Engine::Vec2{0.0f, -300.0f});
+    field.floorText = &AddText(hud, "FloorText", "", 96.0f, Engine::Vec2{0.5f, 1.0f},
+                               Engine::Vec2{1000.0f, 140.0f}, Engine::Vec2{0.0f, -215.0f});
     field.floorText->SetAlpha(0.0f);
     if (options.ownDamageText) {
         Engine::Node& numbers = hud.CreateChild("DamageText", Engine::ETransformKind::Rect);
@@ -190,6 +289,15 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.infinity->_enemyChar = field.enemy;
     field.infinity->floorText = field.floorText;
     field.infinity->resultUI = field.infinityResult;
+
+    // The floor under way stays on a plaque on the ground while the caption fades.
+    Engine::Node& badge = Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -1000.0f});
+    Skin::Panel(badge, Engine::Color::Rgb(0x141A33, 200)).SetRaycastTarget(false);
+    Engine::Node& badgeText = Skin::Full(badge, "Text");
+    auto& floorBadge = badge.AddComponent<FloorBadge>();
+    floorBadge.text = &Skin::Label(badgeText, "", 44.0f, Skin::kGold);
+    floorBadge.battle = field.battle;
+    floorBadge.infinity = field.infinity;
     return field;
 }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "engine/object/Node.h"
+#include "tables/ItemTable.h"
+
+#include <memory>
 
 namespace Engine {
 class Camera;
 class Scene;
 class Text;
-}
+} // namespace Engine
 
 namespace Varnel {
 
@@ -42,6 +45,9 @@ public:
     static constexpr Engine::Vec2 kHeroHome{-1.8f, 0.5f};
     static constexpr Engine::Vec2 kEnemyHome{1.8f, 0.5f};
     static constexpr float kCameraHalfHeight = 5.0f;
+    // The view's centre sits below the units, so they stand in the upper part of the portrait screen
+    // and the screens below have the ground to lie on.
+    static constexpr float kCameraY = -0.1f;
 
     struct Options {
         // Where the UI goes (the main scene's "MasterCanvas"); null makes a canvas of that name.
@@ -55,6 +61,13 @@ public:
 
     static BattleField Build(Engine::Scene& scene, const Options& options);
     static BattleField Build(Engine::Scene& scene) { return Build(scene, Options{}); }
+
+    // The battle's part of the main scene: the field and its camera as roots of `scene`, the caption,
+    // damage numbers and result screens under the scene's "MasterCanvas".
+    // `options.masterCanvas` is that canvas.
+    static BattleField BuildMainScenePart(Engine::Scene& scene, const Options& options);
+    // Dresses the hero unit on `player` (the node tagged "Player") with the owned hero's record.
+    static void BindPlayerUnit(Engine::Node& player, const std::shared_ptr<ItemTable::Data>& hero);
 
     // The result screens under `canvas`, initialised (they start hidden).
     static ResultUI& BuildResult(Engine::Node& canvas);
