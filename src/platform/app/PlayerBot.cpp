@@ -34,8 +34,8 @@ constexpr const char* kMain = "SceneMain";
 constexpr int kStagesPerMode = 5;
 constexpr int kStageCount = 15;
 constexpr int kInventoryCells = 20;
-// Cells kept free for a draw's item and a clear's rewards.
-constexpr int kKeepFree = 3;
+// Cells kept free for a draw's item and a clear's rewards (a stage starts only below 19 items).
+constexpr int kKeepFree = 4;
 // Game seconds a screen gets to answer an action before the bot calls it stuck.
 constexpr double kAnswerSeconds = 8.0;
 // A battle's floors are short; a whole stage or tower run is bounded well below this.
@@ -241,6 +241,7 @@ bool PlayerBot::OpenTab(std::string_view tab) {
         Problem(fmt::format("the {} tab did not open", tab));
         return false;
     }
+    Wait(0.5); // the panel fades in; a person reads it once it stands
     return true;
 }
 
@@ -460,6 +461,7 @@ void PlayerBot::Prepare() {
         if (Sees({"ItemInfo"})) CloseTopPopup();
         slots = ReadInventory();
     }
+    _inventoryCount = static_cast<int>(slots.size());
 }
 
 void PlayerBot::Upgrade() {
@@ -496,7 +498,8 @@ void PlayerBot::Draw() {
     ReadCounters();
     const auto diamonds = _report.last.diamonds;
     if (!diamonds || *diamonds <= 0) return;
-    if (static_cast<int>(ReadInventory().size()) > kInventoryCells - kKeepFree) return;
+    // The bag is shut by now (the hero's card was needed): what it last showed, and one more per draw.
+    if (_inventoryCount + 1 > kInventoryCells - kKeepFree) return;
     if (!OpenTab("Shop")) return;
     const auto price = NumberOf({"Shop", "Gacha", "Cost"});
     if (!price || *diamonds < *price) return;
@@ -512,6 +515,7 @@ void PlayerBot::Draw() {
         Problem(fmt::format("a draw for {} diamonds left {} of {}", *price, _report.last.diamonds.value_or(-1),
                             *diamonds));
     ++_report.draws;
+    ++_inventoryCount;
 }
 
 bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> button,

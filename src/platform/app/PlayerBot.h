@@ -170,6 +170,8 @@ private:
     const Engine::Node* _lastBonus = nullptr;
     std::int64_t _adDay = -1;
     int _adsToday = 0;
+    // Pieces the bag showed when last open.
+    int _inventoryCount = 0;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };
