@@ -104,10 +104,20 @@ int main(int argc, char** argv) {
 
         for (const Size size : parsed) {
             const auto [median, p99] = FrameTimes(app, platform, size, frames);
+            fmt::print("main screen under the tutorial {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width,
+                       size.height, median, p99);
+        }
+        // A new player's first battle is the tutorial's; the main screen and the battle measured come after.
+        if (!bot.FollowTutorial()) {
+            std::cerr << "bench_client: the tutorial could not be played\n";
+            return 1;
+        }
+        app.RunFrames(120);
+        for (const Size size : parsed) {
+            const auto [median, p99] = FrameTimes(app, platform, size, frames);
             fmt::print("main screen {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height, median, p99);
         }
-        // A new player's first battle is the tutorial's; the one measured is the next.
-        if (!bot.FollowTutorial() || !bot.BeginStage(0)) {
+        if (!bot.BeginStage(0)) {
             std::cerr << "bench_client: the first stage did not start\n";
             status = 1;
         } else {
