@@ -92,6 +92,23 @@ std::optional<std::string> PlayerBot::Locate(std::initializer_list<std::string_v
     return found;
 }
 
+std::optional<std::string> PlayerBot::MainPart(std::string_view group, std::string_view name) const {
+    // Only the group's own children: panels hold nodes of the same names ("Item" cells in the shop).
+    std::optional<std::string> found;
+    _app.Scenes().WalkAll(Engine::EFind::ActiveOnly, [&](const Engine::Node& node) {
+        if (node.Name() != name || node.Parent() == nullptr || node.Parent()->Name() != group) return true;
+        bool inMain = false;
+        for (const Engine::Node* up = node.Parent(); up != nullptr && !inMain; up = up->Parent())
+            inMain = up->Name() == "Main";
+        if (!inMain) return true;
+        std::string path = node.Path();
+        if (!_driver->IsVisible(path)) return true;
+        found = std::move(path);
+        return false;
+    });
+    return found;
+}
+
 bool PlayerBot::BuffRuns(std::string_view badge) const {
     // The main screen's own badge, beside the counters (the tower menu has buttons of the same name).
     bool shown = false;
@@ -230,14 +247,14 @@ bool PlayerBot::WaitFor(const std::function<bool()>& done, double seconds) {
 }
 
 bool PlayerBot::OpenTab(std::string_view tab) {
-    if (Sees({"Main", "Panels", tab})) return true;
-    const auto path = Locate({"Main", "Tabs", tab});
+    if (MainPart("Panels", tab).has_value()) return true;
+    const auto path = MainPart("Tabs", tab);
     if (!path) {
         Problem(fmt::format("the {} tab cannot be seen", tab));
         return false;
     }
     if (!TapPath(*path)) return false;
-    if (!WaitFor([&] { return Sees({"Main", "Panels", tab}); }, kAnswerSeconds)) {
+    if (!WaitFor([&] { return MainPart("Panels", tab).has_value(); }, kAnswerSeconds)) {
         Problem(fmt::format("the {} tab did not open", tab));
         return false;
     }
@@ -247,10 +264,11 @@ bool PlayerBot::OpenTab(std::string_view tab) {
 
 bool PlayerBot::CloseTabs() {
     for (const char* tab : {"Stage", "InfinityStage", "Item", "Shop", "Setting"}) {
-        if (!Sees({"Main", "Panels", tab})) continue;
+        if (!MainPart("Panels", tab).has_value()) continue;
         // A tab that is on switches off when tapped again, uncovering the hero.
-        if (!Tap({"Main", "Tabs", tab})) return false;
-        if (!WaitFor([&] { return !Sees({"Main", "Panels", tab}); }, kAnswerSeconds)) {
+        const auto toggle = MainPart("Tabs", tab);
+        if (!toggle || !TapPath(*toggle)) return false;
+        if (!WaitFor([&] { return !MainPart("Panels", tab).has_value(); }, kAnswerSeconds)) {
             Problem(fmt::format("the {} tab did not close", tab));
             return false;
         }

@@ -109,6 +109,8 @@ private:
     // outside in, not necessarily adjacent); its full path, or nullopt.
     std::optional<std::string> Locate(std::initializer_list<std::string_view> names) const;
     bool Sees(std::initializer_list<std::string_view> names) const { return Locate(names).has_value(); }
+    // The main screen's tab ("Tabs") or panel ("Panels") of that name, when the player can see it.
+    std::optional<std::string> MainPart(std::string_view group, std::string_view name) const;
     // Whether the main screen shows the countdown badge of a running buff ("AtkBuff", "HpBuff").
     bool BuffRuns(std::string_view badge) const;
     std::optional<std::string> TextOf(std::initializer_list<std::string_view> names) const;
