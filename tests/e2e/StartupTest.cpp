@@ -94,7 +94,6 @@ TEST(Startup, FirstStartGuestThenSecondStartWithoutTheMenu) {
         GameRun run(DefaultOptions(data.Path()));
         ASSERT_TRUE(run.started) << run.error;
         bool menuShown = false;
-        SceneSwitch seen;
         ASSERT_TRUE(run.Until([&] {
             menuShown = menuShown || run.driver.IsVisible(kLoginMenu);
             return run.OnlyScene("SceneMain");

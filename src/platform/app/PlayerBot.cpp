@@ -420,9 +420,11 @@ void PlayerBot::EquipBest() {
         auto& current = best[stat->first];
         if (stat->second > current.first) current = {stat->second, slot.picture + "+" + std::to_string(slot.level)};
     }
-    for (const auto& [kind, choice] : best) {
+    for (const auto& entry : best) {
+        // The piece's look, "picture+level"; a plain name, since lambdas below take it.
+        const std::string& look = entry.second.second;
         for (const Slot& slot : ReadInventory()) {
-            if (slot.worn || slot.picture + "+" + std::to_string(slot.level) != choice.second) continue;
+            if (slot.worn || slot.picture + "+" + std::to_string(slot.level) != look) continue;
             if (!TapPath(slot.path)) return;
             if (!WaitFor([&] { return Sees({"ItemInfo", "Equip"}); }, kAnswerSeconds)) {
                 Problem("the item detail offers no equip button");
@@ -434,12 +436,12 @@ void PlayerBot::EquipBest() {
             const bool wornNow = WaitFor(
                 [&] {
                     for (const Slot& s : ReadInventory())
-                        if (s.worn && s.picture + "+" + std::to_string(s.level) == choice.second) return true;
+                        if (s.worn && s.picture + "+" + std::to_string(s.level) == look) return true;
                     return false;
                 },
                 kAnswerSeconds);
             if (!wornNow) {
-                Problem("equipping " + choice.second + " did not show it worn");
+                Problem("equipping " + look + " did not show it worn");
                 return;
             }
             ++_report.equips;
