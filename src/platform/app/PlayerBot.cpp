@@ -237,10 +237,14 @@ void PlayerBot::Wait(double seconds) {
         _driver->RunFrames(1);
 }
 
-bool PlayerBot::WaitFor(const std::function<bool()>& done, double seconds) {
+bool PlayerBot::WaitFor(const std::function<bool()>& done, double seconds, double leastWallSeconds) {
+    // Answers from the backend come in wall time, however fast the virtual clock runs: a wait that
+    // expects one also lasts a little wall time before it gives up.
     const double until = _app.Time() + seconds;
+    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
     while (!done()) {
-        if (_app.Time() >= until || _app.QuitRequested()) return false;
+        if (_app.QuitRequested()) return false;
+        if (_app.Time() >= until && std::chrono::steady_clock::now() >= wallUntil) return false;
         _driver->RunFrames(1);
     }
     return true;
@@ -431,7 +435,7 @@ void PlayerBot::EquipBest() {
                 return;
             }
             Tap({"ItemInfo", "Equip"});
-            WaitFor([&] { return !Sees({"ItemInfo"}); }, kAnswerSeconds);
+            WaitFor([&] { return !Sees({"ItemInfo"}); }, kAnswerSeconds, 0.0);
             if (Sees({"ItemInfo"})) CloseTopPopup();
             const bool wornNow = WaitFor(
                 [&] {
@@ -472,7 +476,7 @@ void PlayerBot::Prepare() {
             return;
         }
         Tap({"ItemInfo", "Sell"});
-        if (WaitFor([&] { return Sees({"MessageBox_YESNO", "YES"}); }, 2.0)) Tap({"MessageBox_YESNO", "YES"});
+        if (WaitFor([&] { return Sees({"MessageBox_YESNO", "YES"}); }, 2.0, 0.0)) Tap({"MessageBox_YESNO", "YES"});
         const std::size_t before = slots.size();
         if (!WaitFor([&] { return ReadInventory().size() < before; }, kAnswerSeconds)) {
             Problem("selling a piece did not take it out of the inventory");

@@ -126,8 +126,9 @@ private:
     bool TapPath(const std::string& path);
     bool DragPath(const std::string& from, const std::string& to);
     void Wait(double seconds);
-    // Runs frames until `done` holds or `seconds` of game time pass; false on the time-out.
-    bool WaitFor(const std::function<bool()>& done, double seconds);
+    // Runs frames until `done` holds or `seconds` of game time, and at least `leastWallSeconds` of wall
+    // time, have passed; false on the time-out.
+    bool WaitFor(const std::function<bool()>& done, double seconds, double leastWallSeconds = 3.0);
     bool OpenTab(std::string_view tab);
     void CloseTopPopup();
     // Switches off the open tab, so the hero's card shows.
