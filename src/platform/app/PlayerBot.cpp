@@ -755,6 +755,7 @@ void PlayerBot::Progress(bool last) {
     _report.gameSeconds = _app.Time();
     if (!_options.out) return;
     if (!last && (_options.progressEvery <= 0 || _report.actions - _lastProgressAt < _options.progressEvery)) return;
+    if (last && _report.actions == _lastProgressAt && _lastProgressAt > 0) return; // just printed
     _lastProgressAt = _report.actions;
     const ScreenState& s = _report.last;
     const auto seconds = static_cast<long long>(_app.Time());
