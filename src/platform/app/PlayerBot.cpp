@@ -609,7 +609,7 @@ void PlayerBot::FightStage() {
     int chosen = _report.last.openStage;
     // A frontier that just failed is retried only once the hero has grown; meanwhile the stage before it.
     const int strength = _report.last.atkLevel + _report.last.hpLevel;
-    if (chosen == _failedStage && _failures > 0 && strength <= _strengthAtFailure && chosen > 0 &&
+    if (chosen == _failedStage && strength <= _strengthAtFailure && chosen > 0 &&
         (_random = _random * 1664525u + 1013904223u) % 3 != 0)
         chosen -= 1;
     if (!SelectMode(chosen / kStagesPerMode)) return;
@@ -639,7 +639,6 @@ void PlayerBot::FightStage() {
     const bool lost = TextOf({"BattleResult", "MainText"}).value_or("") != "SUCCESS";
     if (lost) {
         if (chosen == _report.last.openStage) {
-            _failures = _failedStage == chosen ? _failures + 1 : 1;
             _failedStage = chosen;
             _strengthAtFailure = strength;
         }
@@ -652,11 +651,9 @@ void PlayerBot::FightStage() {
         });
     } else {
         ++_report.stageClears;
-        _failures = 0;
+        _failedStage = -1;
     }
-    Tap({"BattleResult", "CloseBtn"});
-    WaitFor([&] { return !Sees({"BattleResult"}); }, kAnswerSeconds);
-    ReadCounters();
+    CloseResult("BattleResult");
     if (goldBefore && _report.last.gold && *_report.last.gold < *goldBefore)
         Problem(fmt::format("a battle took gold away ({} to {})", *goldBefore, *_report.last.gold));
 }
@@ -700,6 +697,12 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
     return true;
 }
 
+void PlayerBot::CloseResult(std::string_view element) {
+    Tap({element, "CloseBtn"});
+    WaitFor([&] { return !Sees({element}); }, kAnswerSeconds);
+    ReadCounters();
+}
+
 void PlayerBot::ClimbTower() {
     ReadCounters();
     // Another run only when the hero has grown since the last one.
@@ -724,9 +727,7 @@ void PlayerBot::ClimbTower() {
     _towerStrengthAtLastRun = strength;
     ++_report.towerRuns;
     if (!FollowBattle("InfinityResult")) return;
-    Tap({"InfinityResult", "CloseBtn"});
-    WaitFor([&] { return !Sees({"InfinityResult"}); }, kAnswerSeconds);
-    ReadCounters();
+    CloseResult("InfinityResult");
     if (_report.last.tickets != *tickets - 1)
         Problem(fmt::format("a tower run left {} tickets of {}", _report.last.tickets.value_or(-1), *tickets));
     if (OpenTab("InfinityStage")) {
@@ -792,11 +793,6 @@ bool PlayerBot::BeginStage(int stageNumber) {
     return WaitFor([&] { return !Sees({"StageInfo"}); }, kAnswerSeconds);
 }
 
-bool PlayerBot::WaitForResult(double seconds) {
-    return WaitFor([&] { return Sees({"BattleResult", "CloseBtn"}) || Sees({"InfinityResult", "CloseBtn"}); },
-                   seconds);
-}
-
 bool PlayerBot::FollowTutorial() {
     if (!Sees({"Tutorial"})) return true;
     if (!OpenTab("Item")) return false;
@@ -812,10 +808,8 @@ bool PlayerBot::FollowTutorial() {
     ++_report.battles;
     if (!FollowBattle("BattleResult")) return false;
     if (TextOf({"BattleResult", "MainText"}).value_or("") == "SUCCESS") ++_report.stageClears;
-    Tap({"BattleResult", "CloseBtn"});
-    WaitFor([&] { return !Sees({"BattleResult"}); }, kAnswerSeconds);
+    CloseResult("BattleResult");
     if (Sees({"Tutorial"})) Problem("the tutorial is still shown after the first battle");
-    ReadCounters();
     return _report.Ok();
 }
 

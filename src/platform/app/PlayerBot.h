@@ -95,8 +95,6 @@ public:
     // (nothing when no tutorial is shown); false when a problem was found.
     bool FollowTutorial();
     bool BeginStage(int stageNumber);
-    // Runs frames until the current battle's result shows; false after `seconds` of game time.
-    bool WaitForResult(double seconds);
 
     // The stage number across modes as the bot prints it: "Easy 3", "Hard 5".
     static std::string StageName(int stageNumber);
@@ -150,6 +148,8 @@ private:
     void ClimbTower();
     // Watches a running battle until its result screen shows, tapping the bonus items that drift by.
     bool FollowBattle(std::string_view resultElement);
+    // Closes a result screen and reads the counters it leaves.
+    void CloseResult(std::string_view element);
     void ReadStageMenu();
     // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen.
     bool SelectMode(int mode);
@@ -164,9 +164,8 @@ private:
     std::unique_ptr<Engine::TestDriver> _driver;
     BotReport _report;
     std::uint32_t _random;
-    // The frontier stage that the last try could not clear, and how many tries it has failed.
+    // The frontier stage that the last try could not clear (-1: none).
     int _failedStage = -1;
-    int _failures = 0;
     int _towerStrengthAtLastRun = -1;
     int _strengthAtFailure = -1;
     int _lastProgressAt = 0;
