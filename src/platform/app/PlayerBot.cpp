@@ -780,7 +780,9 @@ bool PlayerBot::SelectMode(int mode) {
     if (!toggle) return false;
     const Engine::Node* node = _driver->Find(*toggle);
     const auto* t = node ? node->GetComponent<Engine::Toggle>() : nullptr;
-    return !t || t->IsOn() || TapPath(*toggle);
+    if (!t || t->IsOn()) return true;
+    // A mode not reached yet does not answer the tap: its toggle stays off.
+    return TapPath(*toggle) && t->IsOn();
 }
 
 bool PlayerBot::BeginStage(int stageNumber) {

@@ -151,7 +151,8 @@ private:
     // Closes a result screen and reads the counters it leaves.
     void CloseResult(std::string_view element);
     void ReadStageMenu();
-    // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen.
+    // The stage menu's mode (0 Easy .. 2 Hard) switched on; false when its toggle cannot be seen or
+    // does not switch on (a mode not reached yet).
     bool SelectMode(int mode);
 
     void Problem(std::string what);
