@@ -78,7 +78,8 @@ StageView& BuildStagePanel(Engine::Node& panel) {
         TextBox(node, "Number", 0, 30, 320, 130, std::to_string(i + 1), 96, kLight);
         TermBox(node, "Caption", 10, 170, 300, 90, "UI_Stage", 38, kLight);
         Engine::Node& lock = Full(node, "Lock");
-        Panel(lock, Engine::Color{10, 12, 24, 235}).SetRaycastTarget(false);
+        // Opaque: the button's own caption must not show through beneath the lock's text.
+        Panel(lock, Engine::Color{10, 12, 24, 255}).SetRaycastTarget(false);
         auto& padlock = Picture(lock, "Icon", 110, 40, 100, 100);
         padlock.SetSprite(UiImages::UiAtlasSprite("icon_lock"));
         padlock.SetRaycastTarget(false);
