@@ -90,14 +90,18 @@ struct SqliteStore::Connection {
     SQLite::Database db;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
 
-    Connection(const SqliteOptions& options)
+    // The writer keeps a larger page cache: it alone walks every table's indexes on each write.
+    Connection(const SqliteOptions& options, bool writer = false)
         : db(options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = " + options.synchronous);
         db.exec("PRAGMA foreign_keys = ON");
-        db.exec("PRAGMA cache_size = -4000");
-        // The checkpointer keeps the log short; this only bounds it if that thread falls behind.
-        db.exec("PRAGMA wal_autocheckpoint = 20000");
+        db.exec(writer ? "PRAGMA cache_size = -32000" : "PRAGMA cache_size = -4000");
+        // A savepoint's undo records stay in memory instead of spilling into a temporary file.
+        db.exec("PRAGMA temp_store = MEMORY");
+        // Checkpoints are the checkpointer thread's; the writer turns SQLite's own back on only while
+        // that thread is not running.
+        db.exec("PRAGMA wal_autocheckpoint = 0");
     }
 
 #if defined(FB_STORE_FAULTS)
@@ -355,20 +359,76 @@ SqliteStore::~SqliteStore() {
     if (_checkpointer.joinable()) _checkpointer.join();
 }
 
+// Copies the log back into the database file while writes go on (PASSIVE never waits for the writer or
+// readers). A log that keeps growing is only ever copied up to what was written meanwhile, so once it is
+// long the writer is held between two batches for a last, short round that empties it (RESTART); the
+// writer then starts the log afresh at its beginning. The rounds before that shrink what is left for
+// the held one, which is all that requests wait for.
 void SqliteStore::CheckpointLoop() {
-    constexpr auto kEvery = std::chrono::milliseconds(100);
+    constexpr auto kEvery = std::chrono::milliseconds(50);
+    constexpr int kShrinkingRounds = 4;
+    constexpr auto kShortRound = std::chrono::milliseconds(3);
+    struct Running {
+        std::atomic<bool>& flag;
+        ~Running() { flag = false; }
+    } running{_checkpointerRunning};
     try {
-        SQLite::Database db(_options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 5000);
+        SQLite::Database db(_options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 100);
+        // The checkpoint's syncs follow this connection's setting, so it must be the store's.
+        db.exec("PRAGMA synchronous = " + _options.synchronous);
+        sqlite3* handle = db.getHandle();
+        _checkpointerRunning = true;
+        // Pages a partial checkpoint copied are synced only when a checkpoint completes; syncing them
+        // beforehand leaves the held round only its own.
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK) file = nullptr;
+        auto syncDatabase = [&] {
+            if (file && file->pMethods && _options.synchronous != "OFF") file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+        };
+        auto passive = [&] {
+            int logFrames = 0, copied = 0;
+            if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK)
+                return 0;
+            return logFrames;
+        };
         std::unique_lock lock(_checkpointMutex);
         while (!_checkpointWake.wait_for(lock, kEvery, [&] { return _stopping; })) {
             lock.unlock();
-            // PASSIVE never blocks readers or the writer; it copies what it can.
-            db.tryExec("PRAGMA wal_checkpoint(PASSIVE)");
+            if (passive() >= _options.checkpointRestartFrames) {
+                for (int round = 0; round < kShrinkingRounds; ++round) {
+                    const auto start = std::chrono::steady_clock::now();
+                    passive();
+                    syncDatabase();
+                    if (std::chrono::steady_clock::now() - start < kShortRound) break;
+                }
+                HoldWriter();
+                struct Release {
+                    SqliteStore& store;
+                    ~Release() { store.ReleaseWriter(); }
+                } release{*this};
+                // Readers still on the log are waited for only briefly (the busy time-out above); if one
+                // stays, the log is emptied next time.
+                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            }
             lock.lock();
         }
     } catch (const SQLite::Exception&) {
-        // Without this thread SQLite's own automatic checkpoints still run.
+        // The writer turns SQLite's own automatic checkpoints back on.
     }
+}
+
+void SqliteStore::HoldWriter() {
+    std::unique_lock lock(_queueMutex);
+    _holdWrites = true;
+    _writerIdle.wait(lock, [this] { return !_writerBusy; });
+}
+
+void SqliteStore::ReleaseWriter() {
+    {
+        std::lock_guard lock(_queueMutex);
+        _holdWrites = false;
+    }
+    _writerWake.notify_one();
 }
 
 template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
@@ -430,14 +490,17 @@ void SqliteStore::WriteLoop() {
     constexpr std::size_t kMaxBatch = 256;
     std::unique_lock lock(_queueMutex);
     for (;;) {
-        _writerWake.wait(lock, [this] { return _writerStopping || !_queue.empty(); });
+        _writerWake.wait(lock, [this] { return !_holdWrites && (_writerStopping || !_queue.empty()); });
         if (_queue.empty()) return; // stopping, and nothing is left to write
         const std::size_t take = std::min(_queue.size(), kMaxBatch);
         std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
+        _writerBusy = true;
         lock.unlock();
         RunBatch(batch);
         lock.lock();
+        _writerBusy = false;
+        if (_holdWrites) _writerIdle.notify_all();
         for (WriteJob* done : batch) {
             done->done = true;
             done->wake.notify_one();
@@ -458,8 +521,14 @@ void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
         }
     };
     try {
-        if (!_writer) _writer = std::make_unique<Connection>(_options);
+        if (!_writer) _writer = std::make_unique<Connection>(_options, true);
         Connection& c = *_writer;
+        // SQLite's own checkpoints, which run in the committing call, only while the checkpointer is not
+        // running (before the first migration, or if its connection failed).
+        if (const bool wanted = !_checkpointerRunning; wanted != _writerCheckpoints) {
+            c.db.exec(wanted ? "PRAGMA wal_autocheckpoint = 1000" : "PRAGMA wal_autocheckpoint = 0");
+            _writerCheckpoints = wanted;
+        }
 #if defined(FB_STORE_FAULTS)
         StoreFaultHook hook;
         {

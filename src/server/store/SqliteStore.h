@@ -2,13 +2,15 @@
 // statements. Readers run side by side. SQLite has one writer at a time, so writes are group-committed:
 // a writer thread takes every write waiting, runs each in a savepoint of one transaction (a failing one
 // is rolled back alone) and commits them together; nobody's call returns before that commit.
-// Checkpoints run in a thread of their own.
+// Checkpoints run in a thread of their own, which holds the writer between batches only for the short
+// moment it takes to empty a long log.
 #pragma once
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/IStore.h"
 #include "server/store/StoreFaults.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -25,6 +27,8 @@ struct SqliteOptions {
     std::string path; // a file, or ":memory:"-like names are refused: WAL needs a file
     std::size_t poolSize = 8;
     std::string synchronous = "NORMAL"; // OFF, NORMAL or FULL
+    // A log this long (in pages) is emptied with the writer held for a moment, so it starts afresh.
+    int checkpointRestartFrames = 16384; // 64 MB of 4 KB pages
 };
 
 class SqliteStore final : public IStore {
@@ -94,6 +98,9 @@ private:
     void WriteLoop();
     void RunBatch(const std::vector<WriteJob*>& batch);
     void CheckpointLoop();
+    // Waits until the writer is between batches and keeps it there until ReleaseWriter.
+    void HoldWriter();
+    void ReleaseWriter();
 
     SqliteOptions _options;
     std::unique_ptr<ConnectionPool<Connection>> _pool;
@@ -102,13 +109,18 @@ private:
     std::deque<WriteJob*> _queue;
     std::condition_variable _writerWake;
     bool _writerStopping = false;
+    bool _holdWrites = false; // the checkpointer empties the log meanwhile
+    bool _writerBusy = false; // a batch is being written
+    std::condition_variable _writerIdle; // !_writerBusy, for a hold
     // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;
+    bool _writerCheckpoints = false; // the writer's wal_autocheckpoint is on; the writer's alone
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
     std::mutex _checkpointMutex;
     std::condition_variable _checkpointWake;
     bool _stopping = false;
+    std::atomic<bool> _checkpointerRunning{false};
     std::thread _checkpointer;
 
 #if defined(FB_STORE_FAULTS)
