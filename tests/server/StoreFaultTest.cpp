@@ -290,7 +290,7 @@ TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
     std::thread killer;
     std::atomic<bool> cut{false};
     SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
-        if (s.account != a.id || s.job != "testgrant" || s.sql != "write_player" || cut.exchange(true))
+        if (s.account != a.id || s.job != "testgrant" || !s.sql.starts_with("write_player") || cut.exchange(true))
             return EStoreFault::None;
         auto locker = std::make_shared<pqxx::connection>(_database->Address());
         auto hold = std::make_shared<pqxx::work>(*locker);

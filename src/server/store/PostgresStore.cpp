@@ -38,37 +38,72 @@ SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.
   FROM players p LEFT JOIN scores s ON s.account_id = p.account_id
  WHERE p.account_id = $1)sql";
 
-// Writes a whole transaction's changes, only if the row still has the version that was read.
-constexpr const char* kWritePlayer = R"sql(
+// What a player write touches besides the player's row; each combination is its own prepared statement,
+// so a write runs (and locks, and plans) only the tables it changes.
+enum EWritePart : unsigned {
+    kWriteItems = 1,    // items upserted
+    kWriteRemovals = 2, // items deleted
+    kWriteLedger = 4,   // currency changes
+    kWriteBest = 8,     // the best floor (and so the profile the leaderboard shows)
+};
+constexpr unsigned kWriteVariants = 16;
+
+// Writes a transaction's changes, only if the row still has the version that was read. Parameters: $1
+// account, $2 version, $3..$22 the record, then each part's own in the order below. The first column
+// answers how many rows were written (0: changed meanwhile, or no such player).
+std::string WritePlayerSql(unsigned parts) {
+    std::string sql = R"sql(
 WITH up AS (
     UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
            hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
-           bonusdiamond = $16, next_invenid = $17, last_battle_end = $33, run_bonus_paid = $34, ad_day = $35,
-           ad_count = $36, recent_replies = $37, version = version + 1
+           bonusdiamond = $16, next_invenid = $17, last_battle_end = $18, run_bonus_paid = $19, ad_day = $20,
+           ad_count = $21, recent_replies = $22, version = version + 1
      WHERE account_id = $1 AND version = $2
- RETURNING account_id),
-del AS (
-    DELETE FROM items WHERE account_id IN (SELECT account_id FROM up) AND invenid = ANY($24::bigint[])),
-ins AS (
-    INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched)
-    SELECT up.account_id, t.invenid, t.itemkey, t.level, t.grade, t.count, t.batched
-      FROM up, unnest($18::bigint[], $19::int[], $20::int[], $21::int[], $22::int[], $23::int[])
-               AS t(invenid, itemkey, level, grade, count, batched)
-    ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = excluded.level,
-           grade = excluded.grade, count = excluded.count, batched = excluded.batched),
-led AS (
-    INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at)
-    SELECT up.account_id, $25::text, t.itemkey, t.delta, t.balance, $29::bigint
-      FROM up, unnest($26::int[], $27::bigint[], $28::bigint[]) AS t(itemkey, delta, balance)),
-sc AS (
-    INSERT INTO scores (account_id, floor, reached_at, change_seq)
-    SELECT up.account_id, $31::int, $32::bigint, nextval('score_change_seq') FROM up WHERE $30::boolean AND $31::int > 0
-    ON CONFLICT (account_id) DO UPDATE SET floor = excluded.floor, reached_at = excluded.reached_at,
-           change_seq = excluded.change_seq),
-scd AS (
-    DELETE FROM scores WHERE account_id IN (SELECT account_id FROM up) AND $30::boolean AND $31::int <= 0)
-SELECT (SELECT count(*) FROM up), COALESCE(a.display_name, 'Player' || a.id), a.country
-  FROM accounts a WHERE a.id = $1)sql";
+ RETURNING account_id))sql";
+    int next = 23;
+    auto param = [&] {
+        std::string name(1, '$');
+        name += std::to_string(next++);
+        return name;
+    };
+    if (parts & kWriteRemovals) {
+        sql += ",\ndel AS (DELETE FROM items WHERE account_id IN (SELECT account_id FROM up) AND invenid = ANY(" +
+               param() + "::bigint[]))";
+    }
+    if (parts & kWriteItems) {
+        const std::string ids = param(), keys = param(), levels = param(), grades = param(), counts = param(),
+                          batched = param();
+        sql += ",\nins AS (INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) "
+               "SELECT up.account_id, t.invenid, t.itemkey, t.level, t.grade, t.count, t.batched FROM up, unnest(" +
+               ids + "::bigint[], " + keys + "::int[], " + levels + "::int[], " + grades + "::int[], " + counts +
+               "::int[], " + batched +
+               "::int[]) AS t(invenid, itemkey, level, grade, count, batched) "
+               "ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = excluded.level, "
+               "grade = excluded.grade, count = excluded.count, batched = excluded.batched)";
+    }
+    if (parts & kWriteLedger) {
+        const std::string event = param(), keys = param(), deltas = param(), balances = param(), at = param();
+        sql += ",\nled AS (INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at) "
+               "SELECT up.account_id, " + event + "::text, t.itemkey, t.delta, t.balance, " + at +
+               "::bigint FROM up, unnest(" + keys + "::int[], " + deltas + "::bigint[], " + balances +
+               "::bigint[]) AS t(itemkey, delta, balance))";
+    }
+    if (parts & kWriteBest) {
+        const std::string floor = param(), reached = param();
+        sql += ",\nsc AS (INSERT INTO scores (account_id, floor, reached_at, change_seq) SELECT up.account_id, " +
+               floor + "::int, " + reached + "::bigint, nextval('score_change_seq') FROM up WHERE " + floor +
+               "::int > 0 ON CONFLICT (account_id) DO UPDATE SET floor = excluded.floor, "
+               "reached_at = excluded.reached_at, change_seq = excluded.change_seq),\n"
+               "scd AS (DELETE FROM scores WHERE account_id IN (SELECT account_id FROM up) AND " + floor + "::int <= 0)";
+        sql += "\nSELECT (SELECT count(*) FROM up), COALESCE(a.display_name, 'Player' || a.id), a.country "
+               "FROM accounts a WHERE a.id = $1";
+    } else {
+        sql += "\nSELECT count(*) FROM up";
+    }
+    return sql;
+}
+
+std::string WritePlayerName(unsigned parts) { return "write_player_" + std::to_string(parts); }
 
 // The new account's CTE body after the id and its owner row ("owner" yields account_id). The rules'
 // bookkeeping columns start at their defaults, as every new account's do.
@@ -128,7 +163,6 @@ struct Prepared {
 const std::vector<Prepared>& Statements() {
     static const std::vector<Prepared> statements{
         {"load_player", kLoadPlayer},
-        {"write_player", kWritePlayer},
         {"new_device_account", kNewDeviceAccount},
         {"new_identity_account", kNewIdentityAccount},
         {"known_device", kKnownDevice},
@@ -380,6 +414,8 @@ struct PostgresStore::Connection {
         if (prepared) return;
         for (const Prepared& p : Statements())
             db.prepare(p.name, p.sql);
+        for (unsigned parts = 0; parts < kWriteVariants; ++parts)
+            db.prepare(WritePlayerName(parts), WritePlayerSql(parts));
         prepared = true;
     }
 };
@@ -752,22 +788,51 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
                     continue;
                 }
 
-                ItemArrays upserts;
-                for (const OwnedItem& item : diff.upserts)
-                    upserts.Add(item);
-                LedgerArrays ledger(diff.ledger);
                 const PlayerRecord& r = after.record;
+                std::vector<std::string> params{std::to_string(accountId), std::to_string(cached->version),
+                                                std::to_string(r.gold), std::to_string(r.diamond),
+                                                std::to_string(r.infinityticket), std::to_string(r.stage),
+                                                std::to_string(r.mode), std::to_string(r.infinitystage),
+                                                std::to_string(r.hp), std::to_string(r.atk),
+                                                std::to_string(r.weapon), std::to_string(r.armor),
+                                                std::to_string(r.atktime), std::to_string(r.hptime),
+                                                std::to_string(r.initpayment), std::to_string(r.bonusdiamond),
+                                                std::to_string(r.nextInvenId), std::to_string(r.lastBattleEndMs),
+                                                std::to_string(r.runBonusPaid), std::to_string(r.adDay),
+                                                std::to_string(r.adCount), r.recentReplies};
+                unsigned parts = 0;
+                if (!diff.removals.empty()) {
+                    parts |= kWriteRemovals;
+                    params.push_back(ArrayLiteral(diff.removals));
+                }
+                if (!diff.upserts.empty()) {
+                    parts |= kWriteItems;
+                    ItemArrays upserts;
+                    for (const OwnedItem& item : diff.upserts)
+                        upserts.Add(item);
+                    for (const std::string& array :
+                         {ArrayLiteral(upserts.invenIds), ArrayLiteral(upserts.itemKeys), ArrayLiteral(upserts.levels),
+                          ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts), ArrayLiteral(upserts.batched)})
+                        params.push_back(array);
+                }
+                if (!diff.ledger.empty()) {
+                    parts |= kWriteLedger;
+                    LedgerArrays ledger(diff.ledger);
+                    params.emplace_back(eventKey);
+                    params.push_back(ArrayLiteral(ledger.itemKeys));
+                    params.push_back(ArrayLiteral(ledger.deltas));
+                    params.push_back(ArrayLiteral(ledger.balances));
+                    params.push_back(std::to_string(nowMs));
+                }
+                if (diff.bestChanged) {
+                    parts |= kWriteBest;
+                    params.push_back(std::to_string(after.best.floor));
+                    params.push_back(std::to_string(after.best.reachedAtMs));
+                }
                 pqxx::nontransaction tx(db);
-                auto result = ExecPrepared(
-                    tx, "write_player", accountId, cached->version, r.gold, r.diamond, r.infinityticket,
-                    r.stage, r.mode, r.infinitystage, r.hp, r.atk, r.weapon, r.armor, r.atktime, r.hptime,
-                    r.initpayment, r.bonusdiamond, r.nextInvenId, ArrayLiteral(upserts.invenIds),
-                    ArrayLiteral(upserts.itemKeys), ArrayLiteral(upserts.levels),
-                    ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts), ArrayLiteral(upserts.batched),
-                    ArrayLiteral(diff.removals), std::string(eventKey), ArrayLiteral(ledger.itemKeys),
-                    ArrayLiteral(ledger.deltas), ArrayLiteral(ledger.balances), nowMs, diff.bestChanged,
-                    after.best.floor, after.best.reachedAtMs, r.lastBattleEndMs, r.runBonusPaid, r.adDay,
-                    r.adCount, r.recentReplies);
+                const std::string statement = WritePlayerName(parts);
+                BeforeStatement(statement.c_str());
+                auto result = tx.exec_prepared(statement, pqxx::prepare::make_dynamic_params(params));
                 if (result.empty()) {
                     Forget(accountId);
                     throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
@@ -780,7 +845,7 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
                 PlayerTransactionResult outcome;
                 outcome.bestChanged = diff.bestChanged;
                 outcome.best = after.best;
-                outcome.profile = {result[0][1].as<std::string>(), result[0][2].as<std::string>()};
+                if (diff.bestChanged) outcome.profile = {result[0][1].as<std::string>(), result[0][2].as<std::string>()};
                 return outcome;
             }
             throw ServiceError(EServiceError::Unavailable, "store_busy", "player state kept changing");
