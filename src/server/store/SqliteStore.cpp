@@ -341,6 +341,7 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
             throw StoreFault(e);
         }
     });
+    _answerer = std::thread([this] { AnswerLoop(); });
     _writerThread = std::thread([this] { WriteLoop(); });
 }
 
@@ -351,6 +352,12 @@ SqliteStore::~SqliteStore() {
     }
     _writerWake.notify_all();
     if (_writerThread.joinable()) _writerThread.join();
+    {
+        std::lock_guard lock(_answerMutex);
+        _answererStopping = true;
+    }
+    _answerWake.notify_all();
+    if (_answerer.joinable()) _answerer.join();
     {
         std::lock_guard lock(_checkpointMutex);
         _stopping = true;
@@ -478,10 +485,20 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, 
 }
 
 void SqliteStore::Submit(WriteJob& job) {
-    std::unique_lock lock(_queueMutex);
-    _queue.push_back(&job);
-    if (_queue.size() == 1) _writerWake.notify_one();
-    job.wake.wait(lock, [&] { return job.done; });
+    {
+        std::lock_guard lock(_queueMutex);
+        _queue.push_back(&job);
+        if (_queue.size() == 1) _writerWake.notify_one();
+    }
+    // The writer touches the job until it marks it released, so the job lives until then.
+    for (int state = job.state.load(std::memory_order_acquire); state != WriteJob::kReleased;
+         state = job.state.load(std::memory_order_acquire)) {
+        if (state == WriteJob::kQueued) {
+            job.state.wait(WriteJob::kQueued, std::memory_order_acquire);
+        } else {
+            std::this_thread::yield(); // answered: released in a moment
+        }
+    }
 }
 
 // The one thread that writes: while writes keep coming it goes from batch to batch without sleeping, so
@@ -498,13 +515,34 @@ void SqliteStore::WriteLoop() {
         _writerBusy = true;
         lock.unlock();
         RunBatch(batch);
+        {
+            std::lock_guard answers(_answerMutex);
+            _answers.insert(_answers.end(), batch.begin(), batch.end());
+        }
+        _answerWake.notify_one();
         lock.lock();
         _writerBusy = false;
         if (_holdWrites) _writerIdle.notify_all();
-        for (WriteJob* done : batch) {
-            done->done = true;
-            done->wake.notify_one();
+    }
+}
+
+// Waking each caller is a system call; a thread of its own makes them while the writer goes on with the
+// next batch.
+void SqliteStore::AnswerLoop() {
+    std::vector<WriteJob*> answering;
+    std::unique_lock lock(_answerMutex);
+    for (;;) {
+        _answerWake.wait(lock, [this] { return _answererStopping || !_answers.empty(); });
+        if (_answers.empty()) return; // stopping, and everyone was answered
+        answering.swap(_answers);
+        lock.unlock();
+        for (WriteJob* done : answering) {
+            done->state.store(WriteJob::kAnswered, std::memory_order_release);
+            done->state.notify_one();
+            done->state.store(WriteJob::kReleased, std::memory_order_release);
         }
+        answering.clear();
+        lock.lock();
     }
 }
 

@@ -91,11 +91,13 @@ private:
         std::string_view label; // the event key and player of a player transaction
         AccountId account = 0;
         std::exception_ptr error;
-        bool done = false;
-        std::condition_variable wake; // done
+        // Queued, then answered (the writer is waking the caller), then released (the writer is done with it).
+        static constexpr int kQueued = 0, kAnswered = 1, kReleased = 2;
+        std::atomic<int> state{kQueued};
     };
     void Submit(WriteJob& job);
     void WriteLoop();
+    void AnswerLoop();
     void RunBatch(const std::vector<WriteJob*>& batch);
     void CheckpointLoop();
     // Waits until the writer is between batches and keeps it there until ReleaseWriter.
@@ -114,6 +116,13 @@ private:
     std::condition_variable _writerIdle; // !_writerBusy, for a hold
     // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;
+
+    // Jobs committed (or failed) whose callers are still to be woken.
+    std::mutex _answerMutex;
+    std::condition_variable _answerWake;
+    std::vector<WriteJob*> _answers;
+    bool _answererStopping = false;
+    std::thread _answerer;
     bool _writerCheckpoints = false; // the writer's wal_autocheckpoint is on; the writer's alone
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
