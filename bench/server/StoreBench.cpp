@@ -11,6 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,6 +44,23 @@ std::string RandomHex(std::mt19937_64& random) {
     for (char& c : text)
         c = kDigits[random() & 15];
     return text;
+}
+
+// CPU seconds of the busiest thread of this process (the SQLite writer, when it is the limit).
+double BusiestThreadSeconds() {
+    double busiest = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::stod(field); // utime, stime
+        }
+        busiest = std::max(busiest, ticks / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    }
+    return busiest;
 }
 
 double CpuSeconds() {
@@ -71,7 +93,7 @@ int main(int argc, char** argv) {
     constexpr int kPlayersPerThread = 4;
     std::vector<std::vector<AccountId>> players(threads);
     if (op == "write") {
-        std::mt19937_64 random(1);
+        std::mt19937_64 random(std::random_device{}());
         for (auto& own : players) {
             for (int i = 0; i < kPlayersPerThread; ++i)
                 own.push_back(store->SignInDevice(RandomHex(random), Seed(), {RandomHex(random), 1'800'000'000'000}).accountId);
@@ -83,7 +105,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            std::mt19937_64 random(100 + t);
+            std::mt19937_64 random(std::random_device{}() + t);
             std::vector<double>& mine = latencies[t];
             mine.reserve(1 << 20);
             while (!go)
@@ -102,7 +124,7 @@ int main(int argc, char** argv) {
             }
         });
     }
-    const double cpuStart = CpuSeconds();
+    const double cpuStart = CpuSeconds(), busiestStart = BusiestThreadSeconds();
     const auto start = Clock::now();
     go = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -111,14 +133,15 @@ int main(int argc, char** argv) {
         w.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuStart;
+    const double busiest = BusiestThreadSeconds() - busiestStart; // the same thread, as a rule
 
     std::vector<double> all;
     for (const auto& mine : latencies)
         all.insert(all.end(), mine.begin(), mine.end());
     std::sort(all.begin(), all.end());
     auto at = [&](double q) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))]; };
-    std::printf("%s %s threads=%d ops=%zu rate=%.0f/s p50=%.2fms p99=%.2fms max=%.2fms cpu/op=%.1fus\n",
+    std::printf("%s %s threads=%d ops=%zu rate=%.0f/s p50=%.2fms p99=%.2fms max=%.2fms cpu/op=%.1fus busiest-thread/op=%.1fus\n",
                 store->Kind().c_str(), op.c_str(), threads, all.size(), all.size() / elapsed, at(0.5), at(0.99),
-                all.empty() ? 0.0 : all.back(), all.empty() ? 0.0 : cpu * 1e6 / all.size());
+                all.empty() ? 0.0 : all.back(), all.empty() ? 0.0 : cpu * 1e6 / all.size(), all.empty() ? 0.0 : busiest * 1e6 / all.size());
     return 0;
 }

@@ -156,50 +156,66 @@ protected:
 };
 
 TEST_P(StoreFaultTest, AJobFailingAfterItsFirstWriteLeavesNoneOfItsRows) {
-    const Player a = NewPlayer("a"), b = NewPlayer("b"), c = NewPlayer("c");
-    const Stored aBefore = Load(_service->Store(), a), bBefore = Load(_service->Store(), b),
-                 cBefore = Load(_service->Store(), c);
-    // SQLite writes a job statement by statement: fail the one after its first write. PostgreSQL writes
-    // a player in one statement: fail that one.
+    // SQLite writes a job statement by statement: fail the one after its first write, or its very first
+    // (a read, before it changed anything). PostgreSQL writes a player in one statement: fail that one.
     const bool oneStatement = GetParam() == EStoreKind::Postgres;
-    std::atomic<bool> failed{false};
-    std::atomic<bool> bWrote{false};
-    std::mutex batchesMutex;
-    std::map<AccountId, std::int64_t> batchOf;
-    SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
-        if (HoldGate(s)) return EStoreFault::None;
-        {
-            std::lock_guard lock(batchesMutex);
-            batchOf[s.account] = s.batch;
-        }
-        if (s.account != b.id || s.job != "testgrant") return EStoreFault::None;
-        if (bWrote || (oneStatement && IsWrite(s.sql))) {
-            failed = true;
-            return EStoreFault::Fail;
-        }
-        if (IsWrite(s.sql)) bWrote = true;
-        return EStoreFault::None;
-    });
-    const auto outcomes = GrantTogether({{a, 2}, {b, 2}, {c, 2}});
-    SetFaultHook(_service->Store(), {});
+    struct Case {
+        const char* name;
+        bool beforeWriting;
+    };
+    for (const Case& test : {Case{.name = "late", .beforeWriting = false}, Case{.name = "early", .beforeWriting = true}}) {
+        SCOPED_TRACE(test.name);
+        const std::string prefix = test.name;
+        const Player a = NewPlayer(prefix + "a"), b = NewPlayer(prefix + "b"), c = NewPlayer(prefix + "c");
+        const Stored aBefore = Load(_service->Store(), a), bBefore = Load(_service->Store(), b),
+                     cBefore = Load(_service->Store(), c);
+        std::atomic<bool> failed{false};
+        std::atomic<bool> bWrote{false};
+        std::mutex batchesMutex;
+        std::map<AccountId, std::int64_t> batchOf;
+        SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
+            if (HoldGate(s)) return EStoreFault::None;
+            {
+                std::lock_guard lock(batchesMutex);
+                batchOf.emplace(s.account, s.batch); // the first: a job failing late has the others run again
+            }
+            if (s.account != b.id || s.job != "testgrant") return EStoreFault::None;
+            if ((test.beforeWriting && s.number == 1) || bWrote || (oneStatement && IsWrite(s.sql))) {
+                failed = true;
+                return EStoreFault::Fail;
+            }
+            if (IsWrite(s.sql)) bWrote = true;
+            return EStoreFault::None;
+        });
+        const auto outcomes = GrantTogether({{a, 2}, {b, 2}, {c, 2}});
+        SetFaultHook(_service->Store(), {});
 
-    ASSERT_TRUE(failed);
-    ASSERT_TRUE(outcomes[1].error) << "a failed write must be answered with an error";
-    EXPECT_EQ(Load(_service->Store(), b), bBefore) << "the failed job's rows stayed";
-    for (const auto& [player, before, outcome] :
-         {std::tuple{a, aBefore, outcomes[0]}, std::tuple{c, cBefore, outcomes[2]}}) {
-        ASSERT_TRUE(outcome.reply) << "a job beside the failed one was refused";
-        const Stored after = Load(_service->Store(), player);
-        EXPECT_EQ(after.state["gold"], before.state["gold"].get<std::int64_t>() + 100);
-        EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + 2);
-        EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1);
+        ASSERT_TRUE(failed);
+        ASSERT_TRUE(outcomes[1].error) << "a failed write must be answered with an error";
+        EXPECT_EQ(Load(_service->Store(), b), bBefore) << "the failed job's rows stayed";
+        for (const auto& [player, before, outcome] :
+             {std::tuple{a, aBefore, outcomes[0]}, std::tuple{c, cBefore, outcomes[2]}}) {
+            ASSERT_TRUE(outcome.reply) << "a job beside the failed one was refused";
+            const Stored after = Load(_service->Store(), player);
+            EXPECT_EQ(after.state["gold"], before.state["gold"].get<std::int64_t>() + 100);
+            EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + 2);
+            EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1);
+        }
+        if (!oneStatement) {
+            // Taken as one batch. A job failing before it wrote is only left out; one failing later has
+            // the batch run again without it, where a job queued behind it first runs.
+            for (const Player& other : {a, c}) {
+                if (test.beforeWriting) {
+                    EXPECT_EQ(batchOf[other.id], batchOf[b.id]) << "the jobs did not commit in one batch";
+                } else {
+                    EXPECT_TRUE(batchOf[other.id] == batchOf[b.id] || batchOf[other.id] == batchOf[b.id] + 1)
+                        << "the jobs did not share a batch";
+                }
+            }
+        }
+        // The failed player's next event goes through.
+        EXPECT_TRUE(Grant(b, 1).reply);
     }
-    if (!oneStatement) {
-        EXPECT_EQ(batchOf[a.id], batchOf[b.id]) << "the jobs did not share a batch";
-        EXPECT_EQ(batchOf[c.id], batchOf[b.id]) << "the jobs did not share a batch";
-    }
-    // The failed player's next event goes through.
-    EXPECT_TRUE(Grant(b, 1).reply);
 }
 
 TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {

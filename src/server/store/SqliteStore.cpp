@@ -463,12 +463,13 @@ template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
     }
 }
 
-template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, AccountId account) {
+template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, AccountId account, bool savepoint) {
     using Result = decltype(fn(std::declval<Connection&>()));
     if constexpr (std::is_void_v<Result>) {
         WriteJob job;
         job.label = label;
         job.account = account;
+        job.savepoint = savepoint;
         job.run = [&](Connection& c) { fn(c); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
@@ -477,6 +478,7 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, 
         WriteJob job;
         job.label = label;
         job.account = account;
+        job.savepoint = savepoint;
         job.run = [&](Connection& c) { result.emplace(fn(c)); };
         Submit(job);
         if (job.error) std::rethrow_exception(job.error);
@@ -548,10 +550,10 @@ void SqliteStore::AnswerLoop() {
 
 void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
     auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
-    // The jobs still to be committed. A job that fails is rolled back to its savepoint and the others go
-    // on; when SQLite loses the whole transaction instead (a full disk may do that), the failed job
-    // keeps its error and the rest run again in a new transaction, so none is answered as done unless
-    // its rows were committed. Each round drops at least one job, so this ends.
+    // The jobs still to be committed. A job that fails before changing anything is left out and the
+    // others go on; when its changes must be undone, or SQLite loses the whole transaction (a full disk
+    // may do that), the failed job keeps its error and the rest run again in a new transaction, so none
+    // is answered as done unless its rows were committed. Each round drops at least one job, so this ends.
     std::vector<WriteJob*> pending = batch;
     auto failAll = [&](const std::exception_ptr& error) {
         for (WriteJob* job : pending) {
@@ -586,9 +588,15 @@ void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
             ++_batches;
 #endif
             bool transactionLost = false;
+            sqlite3* handle = c.db.getHandle();
             for (WriteJob* job : pending) {
+                // A job that fails before it changed a row is simply left out. One that fails later is
+                // undone: within its savepoint when it has one (schema changes, which no row count shows),
+                // else by running the batch again without it, which is rare enough to cost less than a
+                // savepoint around every job.
+                const sqlite3_int64 changesBefore = sqlite3_total_changes64(handle);
                 try {
-                    c.Use("SAVEPOINT job").exec();
+                    if (job->savepoint) c.Use("SAVEPOINT job").exec();
 #if defined(FB_STORE_FAULTS)
                     {
                         // Only the job's own statements are counted, not the savepoint around them.
@@ -606,7 +614,7 @@ void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
                     job->run(c);
 #endif
                     c.ResetAll();
-                    c.Use("RELEASE job").exec();
+                    if (job->savepoint) c.Use("RELEASE job").exec();
                 } catch (...) {
                     try {
                         throw;
@@ -616,8 +624,11 @@ void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
                         job->error = std::current_exception();
                     }
                     c.ResetAll();
-                    if (sqlite3_get_autocommit(c.db.getHandle()) != 0 ||
-                        c.db.tryExec("ROLLBACK TO job") != SQLITE_OK || c.db.tryExec("RELEASE job") != SQLITE_OK) {
+                    const bool undone =
+                        sqlite3_get_autocommit(handle) == 0 &&
+                        (job->savepoint ? c.db.tryExec("ROLLBACK TO job") == SQLITE_OK && c.db.tryExec("RELEASE job") == SQLITE_OK
+                                        : sqlite3_total_changes64(handle) == changesBefore);
+                    if (!undone) {
                         transactionLost = true;
                         break;
                     }
@@ -659,7 +670,7 @@ void SqliteStore::Migrate() {
             mark.bind(2, m.description);
             mark.exec();
         }
-    });
+    }, {}, 0, true);
     if (!_checkpointer.joinable()) _checkpointer = std::thread([this] { CheckpointLoop(); });
 }
 

@@ -1,7 +1,7 @@
 // The SQLite store: one database file in WAL mode, a small pool of connections with their prepared
 // statements. Readers run side by side. SQLite has one writer at a time, so writes are group-committed:
-// a writer thread takes every write waiting, runs each in a savepoint of one transaction (a failing one
-// is rolled back alone) and commits them together; nobody's call returns before that commit.
+// a writer thread takes every write waiting, runs them in one transaction (a failing one is undone
+// alone) and commits them together; nobody's call returns before that commit.
 // Checkpoints run in a thread of their own, which holds the writer between batches only for the short
 // moment it takes to empty a long log.
 #pragma once
@@ -84,12 +84,15 @@ public:
 
 private:
     template <typename Fn> auto Read(Fn&& fn);
-    template <typename Fn> auto Write(Fn&& fn, std::string_view label = {}, AccountId account = 0);
+    // `savepoint`: the job changes the schema, so a failure is undone within a savepoint of its own.
+    template <typename Fn>
+    auto Write(Fn&& fn, std::string_view label = {}, AccountId account = 0, bool savepoint = false);
 
     struct WriteJob {
         std::function<void(Connection&)> run;
         std::string_view label; // the event key and player of a player transaction
         AccountId account = 0;
+        bool savepoint = false;
         std::exception_ptr error;
         // Queued, then answered (the writer is waking the caller), then released (the writer is done with it).
         static constexpr int kQueued = 0, kAnswered = 1, kReleased = 2;
