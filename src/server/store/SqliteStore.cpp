@@ -375,6 +375,7 @@ void SqliteStore::CheckpointLoop() {
     constexpr auto kEvery = std::chrono::milliseconds(50);
     constexpr int kShrinkingRounds = 4;
     constexpr auto kShortRound = std::chrono::milliseconds(3);
+    constexpr int kPatientLog = 4;
     struct Running {
         std::atomic<bool>& flag;
         ~Running() { flag = false; }
@@ -401,21 +402,26 @@ void SqliteStore::CheckpointLoop() {
         std::unique_lock lock(_checkpointMutex);
         while (!_checkpointWake.wait_for(lock, kEvery, [&] { return _stopping; })) {
             lock.unlock();
-            if (passive() >= _options.checkpointRestartFrames) {
-                for (int round = 0; round < kShrinkingRounds; ++round) {
+            if (const int logFrames = passive(); logFrames >= _options.checkpointRestartFrames) {
+                bool shortRound = false;
+                for (int round = 0; round < kShrinkingRounds && !shortRound; ++round) {
                     const auto start = std::chrono::steady_clock::now();
                     passive();
                     syncDatabase();
-                    if (std::chrono::steady_clock::now() - start < kShortRound) break;
+                    shortRound = std::chrono::steady_clock::now() - start < kShortRound;
                 }
-                HoldWriter();
-                struct Release {
-                    SqliteStore& store;
-                    ~Release() { store.ReleaseWriter(); }
-                } release{*this};
-                // Readers still on the log are waited for only briefly (the busy time-out above); if one
-                // stays, the log is emptied next time.
-                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                // While the disk cannot keep up, the rounds stay long and so would the hold: the log may
+                // then grow to a few times its length, waiting for a quieter moment.
+                if (shortRound || logFrames >= kPatientLog * _options.checkpointRestartFrames) {
+                    HoldWriter();
+                    struct Release {
+                        SqliteStore& store;
+                        ~Release() { store.ReleaseWriter(); }
+                    } release{*this};
+                    // Readers still on the log are waited for only briefly (the busy time-out above); if
+                    // one stays, the log is emptied next time.
+                    sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                }
             }
             lock.lock();
         }
