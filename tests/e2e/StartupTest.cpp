@@ -12,7 +12,7 @@
 #include "game/app/DeploymentSettings.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 

@@ -18,8 +18,8 @@
 #include "game/app/MainSceneParts.h"
 #include "game/app/SceneController.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/net/EmbeddedBackend.h"
-#include "game/net/HttpBackend.h"
+#include "game/backends/EmbeddedBackend.h"
+#include "game/backends/HttpBackend.h"
 #include "game/state/GameDocument.h"
 #include "game/util/Utilize.h"
 

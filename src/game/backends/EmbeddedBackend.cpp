@@ -1,7 +1,7 @@
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
 
 #include "core/Log.h"
-#include "game/net/BackendReplies.h"
+#include "game/backends/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
 #include "server/Service.h"
 #include "server/ServiceError.h"
