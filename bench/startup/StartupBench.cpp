@@ -1,6 +1,8 @@
 // Launch to the main scene on the wall clock, as a returning guest starts the game: the game's setup,
 // the embedded backend coming up, the start flags, the guest sign-in, the user data, the start scene's
-// 0.5 s and the loading scene's 1 s bar. Frames are paced at 60 a second, as on a phone.
+// 0.5 s and the loading scene's 1 s bar. Frames are paced at 60 a second, as on a phone. In-process on
+// the headless platform (BM_LaunchToMainScene), and as the client executable on SDL's dummy video
+// (BM_ProcessLaunchToMainScene), which adds the process start, SDL, the font and real drawing.
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/PlayerPrefs.h"
@@ -19,8 +21,14 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -164,8 +172,83 @@ void BM_LaunchToMainScene(benchmark::State& state) {
     std::filesystem::remove_all(data);
 }
 
+// The client executable as a player starts it, from the exec to its main scene: the process start, SDL
+// (dummy video, software drawing), the font, the game's set-up and the start sequence, with the window's
+// frame limiter pacing it. The seconds, or a negative number when it failed.
+double ProcessLaunch(const std::filesystem::path& data, std::uint64_t& frames) {
+    int out[2];
+    if (::pipe(out) != 0) return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            env.emplace_back(*e);
+    }
+    env.emplace_back("SDL_VIDEODRIVER=dummy");
+    env.emplace_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string exe = FB_CLIENT_EXE;
+    std::string dataArg = data.string();
+    std::vector<std::string> args = {exe, "--data-dir", dataArg, "--until-scene", "SceneMain"};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    // "floorbreaker: SceneMain at <ns> ns on the monotonic clock, frame <n>"
+    long long at = 0;
+    unsigned long long frame = 0;
+    const auto found = printed.find("SceneMain at ");
+    if (found == std::string::npos ||
+        std::sscanf(printed.c_str() + found, "SceneMain at %lld ns on the monotonic clock, frame %llu", &at,
+                    &frame) != 2)
+        return -1.0;
+    frames = frame;
+    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    return static_cast<double>(at - startNs) / 1e9;
+}
+
+void BM_ProcessLaunchToMainScene(benchmark::State& state) {
+    const auto data = SignedInGuest();
+    double worst = 0.0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const double seconds = ProcessLaunch(data, frames);
+        if (seconds < 0.0) {
+            state.SkipWithError("the client did not reach its main scene");
+            break;
+        }
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_s"] = worst;
+    state.counters["frames"] = static_cast<double>(frames);
+    std::filesystem::remove_all(data);
+}
+
 } // namespace
 
+BENCHMARK(BM_ProcessLaunchToMainScene)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchToMainScene)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
