@@ -1,7 +1,6 @@
 #include "game/app/GameApp.h"
 
 #include "core/SingletonMono.h"
-#include "engine/assets/AssetPack.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
