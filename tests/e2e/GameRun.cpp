@@ -37,9 +37,9 @@ GameOptions DefaultOptions(const std::filesystem::path& dataDirectory) {
     return options;
 }
 
-GameRun::GameRun(GameOptions options, std::string systemLanguage)
+GameRun::GameRun(GameOptions options, std::string systemLanguage, const Core::IClock* clock)
     : platform(Engine::HeadlessOptions{std::move(systemLanguage), options.dataDirectory, true}),
-      app(&platform, Engine::ApplicationOptions{true, 60}),
+      app(&platform, Engine::ApplicationOptions{clock == nullptr, 60, clock}),
       game(std::make_unique<GameApp>(app, &platform.Audio(), std::move(options))), driver(app, platform) {
     started = game->Start(error);
 }

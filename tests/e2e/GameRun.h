@@ -32,7 +32,8 @@ GameOptions DefaultOptions(const std::filesystem::path& dataDirectory);
 
 class GameRun {
 public:
-    explicit GameRun(GameOptions options, std::string systemLanguage = "en-US");
+    // On the virtual clock unless `clock` is given (it must outlive the run).
+    explicit GameRun(GameOptions options, std::string systemLanguage = "en-US", const Core::IClock* clock = nullptr);
     ~GameRun();
 
     // Runs frames until `condition` holds, at most `maxFrames`. Backends answer from their own threads,

@@ -5,7 +5,7 @@
 
 #include "game/ads/RewardAds.h"
 #include "game/app/LoginManager.h"
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
 #include "game/ui/MessageBox.h"
 #include "game/util/Utilize.h"
 

@@ -2,6 +2,7 @@
 // sign-in, the loading scene's bar, the store prompt, a failed sign-in, and a real server over HTTP.
 #include "GameRun.h"
 
+#include "core/Clock.h"
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/AudioManager.h"
@@ -12,7 +13,8 @@
 #include "game/app/DeploymentSettings.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
+#include "game/net/ScriptedBackend.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 
@@ -331,6 +333,76 @@ TEST(Startup, WithoutTheBackendTheStartSceneWaitsOnItsLoadingImage) {
     ASSERT_NE(StartDriver(run), nullptr);
     EXPECT_FALSE(StartDriver(run)->IsCompleted());
     EXPECT_EQ(backend->requests, 0);
+}
+
+// What the backend holds for a returning player: the hero and the three currencies, nothing equipped.
+Web::JSONNode ReturningPlayer() {
+    auto item = [](int key, std::int64_t invenkey) {
+        return Web::JSONNode{{"itemkey", key}, {"invenkey", invenkey}, {"batched", 0},
+                             {"level", 1},     {"count", 1},           {"grade", 1}};
+    };
+    auto goods = [](int key, std::int64_t count) { return Web::JSONNode{{"itemkey", key}, {"count", count}}; };
+    return Web::JSONNode{
+        {"item", {item(11, 1), goods(26, 100), goods(27, 10), goods(33, 5)}},
+        {"hp", 1},
+        {"atk", 1},
+        {"mode", 1},
+        {"stage", 0},
+        {"infinitystage", 0},
+        {"weapon", 0},
+        {"armor", 0},
+        {"atktime", 0},
+        {"hptime", 0},
+        {"initpayment", 0},
+        {"bonusdiamond", 0},
+        {"rank", Web::JSONNode{{"data", Web::JSONNode::array({Web::JSONNode{{"rank", 0}}})}}},
+    };
+}
+
+// A returning guest, frame by frame, on a backend that answers at once: the start scene builds and signs
+// in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60.
+// The same on a wall-like clock whose frames come a hair early (a display at 60.004 Hz), where waits that
+// must have passed to the microsecond would end a frame late.
+TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
+    struct Case {
+        const char* clock;
+        double frameSeconds; // 0: the virtual clock
+    };
+    for (const Case c : {Case{.clock = "virtual", .frameSeconds = 0.0},
+                         Case{.clock = "a hair fast", .frameSeconds = 1.0 / 60.0 - 1e-6}}) {
+        SCOPED_TRACE(c.clock);
+        TempDir data;
+        {
+            Engine::PlayerPrefs prefs(data.Path() / "prefs.json");
+            prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
+        }
+        GameOptions options = DefaultOptions(data.Path());
+        options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+            auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
+            backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
+            backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
+            backend->SetAvailability(true);
+            return backend;
+        };
+        Core::ManualClock clock;
+        GameRun run(std::move(options), "en-US", c.frameSeconds > 0.0 ? &clock : nullptr);
+        ASSERT_TRUE(run.started) << run.error;
+        int signedIn = -1;
+        int loading = -1;
+        int main = -1;
+        for (int frame = 1; frame <= 200 && main < 0; ++frame) {
+            clock.Set(frame * c.frameSeconds);
+            run.app.RunFrame();
+            if (signedIn < 0 && LoginManager::Instance().IsCompleteLogin.Value()) signedIn = frame;
+            if (loading < 0 && run.SceneLoaded("SceneLoading")) loading = frame;
+            if (run.OnlyScene("SceneMain")) main = frame;
+        }
+        EXPECT_EQ(signedIn, 2);
+        // Data in on frame 3, then 30 frames of waiting; the loading scene was built meanwhile.
+        EXPECT_EQ(loading, 34);
+        // The bar's 60 frames, then the switch.
+        EXPECT_EQ(main, 95);
+    }
 }
 
 TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {

@@ -4,6 +4,15 @@
 
 #include <fstream>
 #include <set>
+#include <span>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define FB_PACK_MMAP 1
+#endif
 
 namespace Engine {
 
@@ -31,7 +40,46 @@ bool IsKnownAssetType(std::uint8_t value) {
     return value >= 1 && value <= 7;
 }
 
+namespace {
+
+#ifdef FB_PACK_MMAP
+// The whole file mapped read-only, or null when it cannot be (then the pack is read into memory). A
+// mapping costs nothing up front: a 40 MB pack of backgrounds opens at once, and its pages are read when
+// a background is first drawn. The pack writer replaces files by renaming, so a mapped file never
+// shrinks under a running game.
+std::shared_ptr<const void> MapFile(const std::filesystem::path& file, std::size_t& size) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    void* address = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        size = static_cast<std::size_t>(info.st_size);
+        address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (address == MAP_FAILED) return nullptr;
+    return std::shared_ptr<const void>(
+        address, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
+}
+#endif
+
+} // namespace
+
 std::unique_ptr<AssetPack> AssetPack::Open(const std::filesystem::path& file, std::string& error) {
+#ifdef FB_PACK_MMAP
+    std::size_t mappedSize = 0;
+    if (auto mapping = MapFile(file, mappedSize)) {
+        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(mapping.get()),
+                                                  mappedSize);
+        auto pack = Parse(bytes, file.stem().string(), error);
+        if (!pack) {
+            error = file.string() + ": " + error;
+            return nullptr;
+        }
+        pack->_mapping = std::move(mapping);
+        return pack;
+    }
+#endif
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot open the asset pack";
@@ -53,6 +101,16 @@ std::unique_ptr<AssetPack> AssetPack::Open(const std::filesystem::path& file, st
 
 std::unique_ptr<AssetPack> AssetPack::FromBytes(std::vector<std::uint8_t> bytes, std::string name,
                                                 std::string& error) {
+    auto pack = Parse(bytes, std::move(name), error);
+    if (!pack) return nullptr;
+    // Moving a vector keeps its buffer, so the span Parse kept stays valid.
+    pack->_bytes = std::move(bytes);
+    pack->_data = pack->_bytes;
+    return pack;
+}
+
+std::unique_ptr<AssetPack> AssetPack::Parse(std::span<const std::uint8_t> bytes, std::string name,
+                                            std::string& error) {
     using namespace PackFormat;
     if (bytes.size() < kHeaderSize) {
         error = bytes.size() >= 4 && std::equal(kMagic, kMagic + 4, bytes.begin())
@@ -64,7 +122,7 @@ std::unique_ptr<AssetPack> AssetPack::FromBytes(std::vector<std::uint8_t> bytes,
         error = "not an asset pack (wrong magic)";
         return nullptr;
     }
-    Bytes::Reader header(std::span<const std::uint8_t>(bytes).subspan(4));
+    Bytes::Reader header(bytes.subspan(4));
     const std::uint32_t version = header.U32();
     const std::uint32_t count = header.U32();
     const std::uint32_t indexSize = header.U32();
@@ -88,7 +146,7 @@ std::unique_ptr<AssetPack> AssetPack::FromBytes(std::vector<std::uint8_t> bytes,
 
     auto pack = std::unique_ptr<AssetPack>(new AssetPack());
     pack->_name = std::move(name);
-    Bytes::Reader index(std::span<const std::uint8_t>(bytes).subspan(kHeaderSize, indexSize));
+    Bytes::Reader index(bytes.subspan(kHeaderSize, indexSize));
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t type = index.U8();
         index.U8();
@@ -124,7 +182,7 @@ std::unique_ptr<AssetPack> AssetPack::FromBytes(std::vector<std::uint8_t> bytes,
         pack->_index.emplace(key, pack->_entries.size());
         pack->_entries.push_back({static_cast<EAssetType>(type), std::move(entryName), offset, size});
     }
-    pack->_bytes = std::move(bytes);
+    pack->_data = bytes;
     error.clear();
     return pack;
 }
@@ -142,8 +200,7 @@ const AssetEntry* AssetPack::FindFor(std::initializer_list<EAssetType> types, st
 }
 
 std::span<const std::uint8_t> AssetPack::Bytes(const AssetEntry& entry) const {
-    return std::span<const std::uint8_t>(_bytes).subspan(static_cast<std::size_t>(entry.offset),
-                                                         static_cast<std::size_t>(entry.size));
+    return _data.subspan(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(entry.size));
 }
 
 std::string AssetPack::Missing(std::string_view kind, std::string_view name) const {

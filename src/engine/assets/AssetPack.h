@@ -55,8 +55,9 @@ struct AssetEntry {
 
 class AssetPack {
 public:
-    // Reads and checks a whole pack file. Null with `error` set when the file is missing, truncated,
-    // not a pack, of another version, or has an index that does not fit the file.
+    // Maps a pack file read-only and checks its index; the assets' bytes are read from the file only
+    // when first used. Null with `error` set when the file is missing, truncated, not a pack, of another
+    // version, or has an index that does not fit the file.
     static std::unique_ptr<AssetPack> Open(const std::filesystem::path& file, std::string& error);
     static std::unique_ptr<AssetPack> FromBytes(std::vector<std::uint8_t> bytes, std::string name,
                                                 std::string& error);
@@ -83,6 +84,10 @@ public:
 private:
     AssetPack() = default;
 
+    // Checks the header and the index of `bytes`; the pack keeps the span, its caller the memory.
+    static std::unique_ptr<AssetPack> Parse(std::span<const std::uint8_t> bytes, std::string name,
+                                            std::string& error);
+
     const AssetEntry* FindFor(std::initializer_list<EAssetType> types, std::string_view name) const;
     std::string Missing(std::string_view kind, std::string_view name) const;
     template <typename T, typename Decode>
@@ -90,6 +95,9 @@ private:
                         Decode decode) const;
 
     std::string _name;
+    // The pack's bytes: a read-only mapping of the file, or bytes the pack owns.
+    std::span<const std::uint8_t> _data;
+    std::shared_ptr<const void> _mapping;
     std::vector<std::uint8_t> _bytes;
     std::vector<AssetEntry> _entries;
     std::map<std::pair<std::uint8_t, std::string>, std::size_t> _index;

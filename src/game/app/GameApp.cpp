@@ -1,7 +1,6 @@
 #include "game/app/GameApp.h"
 
 #include "core/SingletonMono.h"
-#include "engine/assets/AssetPack.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
@@ -12,18 +11,22 @@
 #include "engine/ui/Text.h"
 #include "game/ads/HouseAdService.h"
 #include "game/app/AnalyticsFile.h"
+#include "game/app/ApplicationCore.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameShellImpl.h"
 #include "game/app/LoginManager.h"
 #include "game/app/MainSceneParts.h"
 #include "game/app/SceneController.h"
+#include "game/app/SceneStart.h"
+#include "game/app/SoundPackLoad.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/net/EmbeddedBackend.h"
-#include "game/net/HttpBackend.h"
+#include "game/backends/EmbeddedBackend.h"
+#include "game/backends/HttpBackend.h"
 #include "game/state/GameDocument.h"
 #include "game/util/Utilize.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -114,6 +117,9 @@ std::vector<std::string> GameApp::SceneNames() {
 }
 
 bool GameApp::Start(std::string& error, const std::string& scene) {
+    // The asset packs are read from here on, while the rest is set up and the backend comes up.
+    _packReads = std::make_unique<PackReads>();
+    if (scene == "SceneStart") _packReads->Start(_options.packDirectory);
     if (_options.dataDirectory.empty()) {
         Engine::IPlatform* platform = _app.Platform();
         if (platform == nullptr) {
@@ -128,6 +134,8 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
         error = "cannot create the data directory " + _options.dataDirectory.string() + ": " + ec.message();
         return false;
     }
+    // The backend first: the embedded one starts its service on its own thread meanwhile.
+    if (!CreateBackend(error)) return false;
 
     // Deployment settings.
     std::filesystem::path settingsFile = _options.settingsFile;
@@ -153,24 +161,21 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     });
     if (_audioDevice != nullptr) {
         _audio = std::make_unique<Engine::AudioManager>(*_audioDevice);
-        if (auto sounds = Engine::AssetPack::Open(_options.packDirectory / "sound.pack", warning)) {
-            warning.clear();
-            _audio->AddSounds(*sounds, warning);
-            if (!warning.empty()) _warnings.push_back(warning);
-        } else {
+        // Decoded meanwhile; the main scene's music waits for it at the latest.
+        _sounds = std::make_shared<SoundPackLoad>(*_audio, _warnings);
+        warning.clear();
+        if (!_sounds->Begin(_options.packDirectory / "sound.pack", _app.Dispatcher(), warning))
             _warnings.push_back(warning);
-        }
         _audio->MakeCurrent();
     }
     _analytics = std::make_shared<AnalyticsFile>(_options.dataDirectory / "analytics.jsonl");
     Utilize::Instance().SetAnalyticsSink(_analytics);
 
-    _services = std::make_unique<GameServices>(GameServices{*_prefs, *_localization, _audio.get(), _app.Platform(),
-                                                            _settings, _options.packDirectory,
-                                                            _options.dataDirectory});
+    _services = std::make_unique<GameServices>(
+        GameServices{*_prefs, *_localization, _audio.get(), _app.Platform(), _settings,
+                     _options.packDirectory, _options.dataDirectory, _packReads.get(), _sounds.get()});
     GameServices::SetCurrent(_services.get());
 
-    if (!CreateBackend(error)) return false;
     GameShell::Set(std::make_shared<GameShellImpl>());
     CreateSignIn();
     LoginManager::Instance().SetRedirectUri(_settings.redirectUri);
@@ -190,6 +195,12 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
         return false;
     }
     _app.Scenes().LoadSceneAsync(scene);
+    // Built now rather than at the end of the first frame, so the first frame already shows it.
+    _app.Scenes().BuildPending();
+    // The embedded service comes up in a few milliseconds on its thread. Waiting for it here, never
+    // longer than a frame, lets the start scene build in its first frame rather than one frame later.
+    if (auto* embedded = dynamic_cast<Web::EmbeddedBackend*>(_backend.get()))
+        embedded->WaitForStart(std::chrono::milliseconds(1000 / ApplicationCore::kFrameRate));
     return true;
 }
 

@@ -30,6 +30,8 @@ namespace Web {
 class IBackend;
 }
 class AnalyticsFile;
+class PackReads;
+class SoundPackLoad;
 struct GameServices;
 
 struct GameOptions {
@@ -89,9 +91,12 @@ private:
     std::unique_ptr<Engine::PlayerPrefs> _prefs;
     std::unique_ptr<Engine::Localization> _localization;
     std::unique_ptr<Engine::AudioManager> _audio;
+    // After the audio manager and the warnings, which it uses.
+    std::shared_ptr<SoundPackLoad> _sounds;
     std::unique_ptr<GameServices> _services;
     std::shared_ptr<AnalyticsFile> _analytics;
     std::shared_ptr<Web::IBackend> _backend;
+    std::unique_ptr<PackReads> _packReads;
     Core::SubscriptionBag _subscriptions;
 };
 

@@ -16,6 +16,9 @@ class PlayerPrefs;
 
 namespace Varnel {
 
+class PackReads;
+class SoundPackLoad;
+
 struct GameServices {
     Engine::PlayerPrefs& prefs;
     Engine::Localization& texts;
@@ -27,6 +30,10 @@ struct GameServices {
     // The folder of the built .pack files (the application package's assets).
     std::filesystem::path packDirectory;
     std::filesystem::path dataDirectory;
+    // The pack reads started at launch, for the start scene to take; null: none were started.
+    PackReads* packReads = nullptr;
+    // The sound pack's decode; null without sound.
+    SoundPackLoad* sounds = nullptr;
 
     // The services of the running game; null when none runs.
     static GameServices* Current() { return CurrentSlot(); }

@@ -8,6 +8,10 @@ namespace Varnel {
 class SceneBase : public Engine::Component {
 public:
     static constexpr const char* kSoundPref = "soundplay";
+    // On the wall clock a frame lands some microseconds before or after its due time. The scene waits
+    // count a frame this close to their end as the end, so a wait due on a frame ends on that frame
+    // instead of at random one frame later (a whole frame, a sixtieth of a second).
+    static constexpr double kFrameClockSlack = 0.001;
 
 protected:
     // Every driver runs this first in its own Start.

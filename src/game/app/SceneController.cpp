@@ -26,9 +26,21 @@ void SceneController::SceneLoad(std::string previousScene, std::string currentSc
     StartRoutine(LoadSceneLoading());
 }
 
+void SceneController::PrepareSceneLoading() {
+    if (_prepared) return;
+    _prepared = Engine::Application::Current().Scenes().LoadSceneAsync(kLoadingScene,
+                                                                       Engine::ELoadSceneMode::Additive);
+    _prepared->SetAllowSceneActivation(false);
+}
+
 Core::Routine SceneController::LoadSceneLoading() {
-    auto load = Engine::Application::Current().Scenes().LoadSceneAsync(kLoadingScene, Engine::ELoadSceneMode::Additive);
-    load->SetAllowSceneActivation(false);
+    std::shared_ptr<Engine::AsyncOperation> load = std::move(_prepared);
+    _prepared.reset();
+    if (!load) {
+        load = Engine::Application::Current().Scenes().LoadSceneAsync(kLoadingScene,
+                                                                      Engine::ELoadSceneMode::Additive);
+        load->SetAllowSceneActivation(false);
+    }
     while (load->Progress() < kHeldProgress && !load->IsDone())
         co_await Core::NextFrame();
     // Garbage collection has no counterpart here; activation shows the loading scene over this one.

@@ -7,7 +7,12 @@
 #include "engine/object/Component.h"
 #include "engine/object/SingletonMonoHost.h"
 
+#include <memory>
 #include <string>
+
+namespace Engine {
+class AsyncOperation;
+}
 
 namespace Varnel::Util::SceneController {
 
@@ -17,9 +22,16 @@ public:
 
     void SceneLoad(std::string previousScene, std::string currentScene);
     Core::Routine LoadSceneLoading();
+    // Builds the loading scene ahead of a SceneLoad that is sure to come (the start scene's wait before
+    // its switch), held back until then; the next LoadSceneLoading takes it, so the switch shows it a
+    // frame sooner.
+    void PrepareSceneLoading();
 
 protected:
     void Awake() override;
+
+private:
+    std::shared_ptr<Engine::AsyncOperation> _prepared;
 };
 
 } // namespace Varnel::Util::SceneController

@@ -22,17 +22,18 @@ void SceneLoading::Start() {
 Core::Routine SceneLoading::LoadScene(std::string sceneName) {
     auto load = Engine::Application::Current().Scenes().LoadSceneAsync(sceneName, Engine::ELoadSceneMode::Single);
     load->SetAllowSceneActivation(false);
-    const double started = Engine::Time::Now();
+    const double full = Engine::Time::Now() + kBarSeconds - kFrameClockSlack;
+    Engine::TweenId bar{};
     if (_progress != nullptr) {
         _progress->SetValue(0.0f);
-        Tweens().SliderValue(*_progress, 1.0f, kBarSeconds);
+        bar = Tweens().SliderValue(*_progress, 1.0f, kBarSeconds);
     }
     while (!load->IsDone()) {
-        // "Full" is at least 1, so a bar whose last step lands a hair short can never hold the switch.
-        // Routines run before tweens: once the second is up, the tween fills the bar later this very
-        // frame, and the frame is drawn with it full before the switch.
-        const bool barFull = _progress == nullptr || _progress->NormalizedValue() >= 1.0f ||
-                             Engine::Time::Now() - started >= kBarSeconds - 1e-6;
+        // Routines run before tweens: once the second is up, the bar is set full now (the tween would
+        // fill it later this frame, or a frame later on a wall-clock frame a hair early), so this frame
+        // is drawn with it full before the switch. "Full" is at least 1.
+        if (_progress != nullptr && Engine::Time::Now() >= full) Tweens().Kill(bar, /*complete=*/true);
+        const bool barFull = _progress == nullptr || _progress->NormalizedValue() >= 1.0f;
         if (load->Progress() >= kHeldProgress && barFull) load->SetAllowSceneActivation(true);
         co_await Core::NextFrame();
     }

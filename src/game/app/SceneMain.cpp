@@ -5,6 +5,8 @@
 #include "engine/services/AudioManager.h"
 #include "engine/ui/ViewManager.h"
 #include "game/ads/RewardAds.h"
+#include "game/app/GameServices.h"
+#include "game/app/SoundPackLoad.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/ui/TutorialUI.h"
@@ -28,7 +30,13 @@ void SceneMain::Start() {
         for (UIBase* screen : canvas->GetComponentsInChildren<UIBase>(Engine::EFind::IncludeInactive))
             screen->Init();
     }
-    if (auto* audio = Engine::AudioManager::Current()) audio->Play("NormalBack", 1.0f);
+    if (auto* audio = Engine::AudioManager::Current()) {
+        // Long since decoded in a normal start; a start this fast waits for it here.
+        if (GameServices* services = GameServices::Current();
+            services != nullptr && services->sounds != nullptr)
+            services->sounds->Finish();
+        audio->Play("NormalBack", 1.0f);
+    }
     if (GameDocument::Instance().IsTutorial)
         Engine::Views().Show(TutorialUI::kElement, TutorialUI::kCategory, /*addToNavigationHistory=*/false,
                              /*instant=*/false);

@@ -36,6 +36,23 @@ void InitScreensUnder(const char* canvasName) {
 
 } // namespace
 
+void PackReads::Start(const std::filesystem::path& packDirectory) {
+    for (const char* pack : SceneStart::kPackPaths) {
+        const auto file = Engine::PackFileForUrl(pack, packDirectory);
+        if (!file.empty()) _requests.push_back(Engine::AssetPackRequest::Start(file));
+    }
+}
+
+std::unique_ptr<Engine::AssetPackRequest> PackReads::Take(const std::filesystem::path& file) {
+    for (auto& request : _requests) {
+        if (request && request->File() == file) return std::move(request);
+    }
+    return nullptr;
+}
+
+PackReads::PackReads() = default;
+PackReads::~PackReads() = default;
+
 std::string LanguageForCode(int code) {
     switch (code) {
     case 10:
@@ -87,20 +104,23 @@ Core::Routine SceneStart::CoBuildScene() {
     co_await Core::Run(CoSetLanguage());
 }
 
+// The three build steps go on without a frame between them: the driver is the scene's last object, so
+// every screen has started before its Init, and neither the packs (read since launch) nor the language
+// need a frame of their own. Each step that waits for something still waits for it.
 Core::Routine SceneStart::InitUI() {
-    co_await Core::NextFrame();
     InitScreensUnder(kMasterCanvas);
     UpdateCompleted(ESceneStart::InitUI);
+    co_return;
 }
 
 Core::Routine SceneStart::AssetBundleLoad() {
-    co_await Core::NextFrame();
     const std::string url = "jar:file://" + packDirectory.string() + "!/assets";
     _filePath.clear();
-    for (const char* pack : {"/unit", "/items", "/particle", "/background"})
+    for (const char* pack : kPackPaths)
         _filePath.emplace_back(pack);
     // Not awaited: the language step runs while the packs load.
     StartRoutine(DownAssetBundle(url, [this] { UpdateCompleted(ESceneStart::AssetBundle); }));
+    co_return;
 }
 
 Core::Routine SceneStart::DownAssetBundle(std::string url, std::function<void()> complete) {
@@ -111,7 +131,9 @@ Core::Routine SceneStart::DownAssetBundle(std::string url, std::function<void()>
         i = store.Count();
         if (i >= _filePath.size()) co_return;
         const auto file = Engine::PackFileForUrl(fmt::format("{0}{1}", url, _filePath[i]), packDirectory);
-        auto request = Engine::AssetPackRequest::Start(file);
+        std::unique_ptr<Engine::AssetPackRequest> request =
+            packReads != nullptr ? packReads->Take(file) : nullptr;
+        if (!request) request = Engine::AssetPackRequest::Start(file);
         while (!request->IsDone())
             co_await Core::NextFrame();
         auto pack = request->TakePack();
@@ -127,7 +149,6 @@ Core::Routine SceneStart::DownAssetBundle(std::string url, std::function<void()>
 }
 
 Core::Routine SceneStart::CoSetLanguage() {
-    co_await Core::NextFrame();
     auto* localization = Engine::Localization::Current();
     auto* prefs = Engine::PlayerPrefs::Current();
     if (localization != nullptr) {
@@ -141,6 +162,7 @@ Core::Routine SceneStart::CoSetLanguage() {
         }
     }
     UpdateCompleted(ESceneStart::Language);
+    co_return;
 }
 
 void SceneStart::UpdateCompleted(ESceneStart eCompleted) {
@@ -173,7 +195,12 @@ void SceneStart::GetUserInfo() {
 }
 
 Core::Routine SceneStart::CoChangeScene() {
-    co_await Core::Seconds(kChangeSceneDelay);
+    // The loading scene is built during the wait rather than after it.
+    if (auto* controller = Util::SceneController::SceneController::Instatnce())
+        controller->PrepareSceneLoading();
+    const double due = Engine::Time::Now() + kChangeSceneDelay - kFrameClockSlack;
+    auto waited = [due] { return Engine::Time::Now() >= due; };
+    co_await Core::Until(waited);
     auto& scenes = Engine::Application::Current().Scenes();
     const std::string active = scenes.ActiveScene() != nullptr ? scenes.ActiveScene()->Name() : std::string();
     if (auto* controller = Util::SceneController::SceneController::Instatnce())

@@ -8,12 +8,36 @@
 #include "game/app/SceneBase.h"
 #include "game/state/ELoginType.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace Engine {
+class AssetPackRequest;
+}
+
 namespace Varnel {
+
+// Reads of the asset packs started at launch, before the start scene exists, so the files are read
+// while the game sets up; the start scene's pack step takes each one when it asks for that file.
+class PackReads {
+public:
+    PackReads();
+    ~PackReads();
+    PackReads(const PackReads&) = delete;
+    PackReads& operator=(const PackReads&) = delete;
+
+    // Starts one read per pack path (SceneStart::kPackPaths) in `packDirectory`.
+    void Start(const std::filesystem::path& packDirectory);
+    // The read started for `file`, handed over once; null when none was started for it.
+    std::unique_ptr<Engine::AssetPackRequest> Take(const std::filesystem::path& file);
+
+private:
+    std::vector<std::unique_ptr<Engine::AssetPackRequest>> _requests;
+};
 
 class SceneStart : public SceneBase {
 public:
@@ -22,6 +46,8 @@ public:
     static constexpr const char* kSceneName = "SceneStart";
     static constexpr const char* kMainScene = "SceneMain";
     static constexpr double kChangeSceneDelay = 0.5;
+    // The asset packs in load order; a pack's position is its EAssetBundle number.
+    static constexpr std::array<const char*, 4> kPackPaths = {"/unit", "/items", "/particle", "/background"};
 
     int _eCompleted = static_cast<int>(ESceneStart::None);
     std::vector<std::string> _filePath;
@@ -41,6 +67,8 @@ public:
     bool IsCompleted() const { return _eCompleted == static_cast<int>(ESceneStart::All); }
     // Where the asset packs are read from: the application package's assets folder.
     std::filesystem::path packDirectory;
+    // Reads started at launch; null: each pack is read when the pack step asks for it.
+    PackReads* packReads = nullptr;
 
 protected:
     void Start() override;

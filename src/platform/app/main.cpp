@@ -1,7 +1,8 @@
 // floorbreaker: the game client. It starts the game on the embedded backend (a SQLite save in the data
 // directory) or, with --server, against a running floorbreaker-server. --headless runs it without a
 // window on the virtual clock (tests, bots); --screenshot PATH writes a PNG of the scene once it has
-// settled (or at --screenshot-at seconds) and exits, drawn by the software renderer.
+// settled (or at --screenshot-at seconds) and exits, drawn by the software renderer; --until-scene NAME
+// exits once that scene stands alone and prints when (the start-up benchmark times launches with it).
 #include "AppScenes.h"
 #include "platform/app/PlayerBot.h"
 #include "core/DataDir.h"
@@ -15,6 +16,7 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -61,6 +63,25 @@ int RunAndCapture(Engine::Application& app, const Capture& capture,
     return 0;
 }
 
+// Runs frames until `scene` is the only scene loaded (at most `maxFrames`), then prints the moment on the
+// monotonic clock, so a caller that noted when it started the process knows how long the launch took.
+int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFrames) {
+    const bool reached = app.RunUntil(
+        [&] {
+            const auto loaded = app.Scenes().LoadedScenes();
+            return loaded.size() == 1 && loaded.front()->Name() == scene;
+        },
+        maxFrames);
+    if (!reached) {
+        std::cerr << "floorbreaker: " << scene << " did not come\n";
+        return 1;
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::cout << "floorbreaker: " << scene << " at " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+              << " ns on the monotonic clock, frame " << app.FrameCount() << "\n";
+    return 0;
+}
+
 // Lets the bot play and prints what it did; 1 when it found a problem.
 int RunBot(Bot::PlayerBot&& player) {
     const Bot::BotReport report = player.Play();
@@ -103,6 +124,9 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", scene, "open the scene of this name")->capture_default_str();
     cli.add_flag("--headless", headless, "run without a window, on the virtual clock");
     cli.add_option("--frames", frames, "stop after this many frames (0: run until quit)")->check(CLI::NonNegativeNumber);
+    std::string untilScene;
+    cli.add_option("--until-scene", untilScene,
+                   "stop once this scene stands alone and print when, on the monotonic clock (launch timing)");
     cli.add_option("--language", language, "the system language to report, e.g. ko-KR");
     cli.add_option("--screenshot", capture.path, "write a PNG of the settled scene to this file, then exit");
     cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
@@ -136,6 +160,10 @@ int main(int argc, char** argv) {
         std::cerr << "\n";
         return 2;
     }
+    if (!untilScene.empty() && std::find(names.begin(), names.end(), untilScene) == names.end()) {
+        std::cerr << "floorbreaker: no scene named \"" << untilScene << "\" to wait for\n";
+        return 2;
+    }
     const bool capturing = !capture.path.empty();
     capture.width = options.width;
     capture.height = options.height;
@@ -161,6 +189,7 @@ int main(int argc, char** argv) {
             });
         }
         if (bot) return RunBot(Bot::PlayerBot(app, platform, botOptions));
+        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;
@@ -217,6 +246,7 @@ int main(int argc, char** argv) {
         return RunBot(Bot::PlayerBot(app, std::move(driver), botOptions));
     }
     if (!capturing) {
+        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;

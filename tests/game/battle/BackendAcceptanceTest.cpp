@@ -3,11 +3,11 @@
 // accepted by its re-simulation (the reply's completion opens the result screen only then).
 #include "BattleFixture.h"
 #include "engine/ui/Text.h"
+#include "game/backends/EmbeddedBackend.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/UnitController.h"
-#include "game/net/EmbeddedBackend.h"
 #include "game/net/EquipItem.h"
 #include "game/net/RewardTicket.h"
 #include "game/net/SetBuff.h"

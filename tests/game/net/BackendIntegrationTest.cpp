@@ -2,15 +2,15 @@
 // port of its own) and the embedded service. Signs in, loads the user data, sends every event once, and
 // checks that what the replies left matches what a fresh load reports.
 #include "NetTestFixture.h"
+#include "game/backends/EmbeddedBackend.h"
+#include "game/backends/HttpBackend.h"
 #include "game/net/BuyItem.h"
 #include "game/net/ClearInfinityStage.h"
 #include "game/net/ClearStage.h"
-#include "game/net/EmbeddedBackend.h"
 #include "game/net/EquipItem.h"
 #include "game/net/GachaItem.h"
 #include "game/net/GetGoldFromDiamond.h"
 #include "game/net/GetLeaderBoard.h"
-#include "game/net/HttpBackend.h"
 #include "game/net/ItemCombine.h"
 #include "game/net/RewardGold.h"
 #include "game/net/RewardTicket.h"

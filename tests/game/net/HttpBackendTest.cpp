@@ -2,7 +2,7 @@
 // is lost is sent again with the same request id and credited once; tries are bounded; a server that
 // turns a request away is asked again; https:// checks the server's certificate and name.
 #include "NetTestFixture.h"
-#include "game/net/HttpBackend.h"
+#include "game/backends/HttpBackend.h"
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"

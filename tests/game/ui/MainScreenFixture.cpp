@@ -6,7 +6,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/ViewManager.h"
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
 #include "game/net/NetworkBase.h"
 #include "game/state/AssetBundleDocument.h"
 #include "game/state/DataManager.h"

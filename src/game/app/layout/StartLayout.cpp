@@ -97,13 +97,14 @@ Engine::UIElement& BuildGoMarket(Node& canvas) {
 } // namespace
 
 void BuildSceneStart(Engine::Scene& scene, GameServices& services) {
+    scene.CreateRoot("ApplicationCore").AddComponent<ApplicationCore>();
+    Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
+    canvas.AddComponent<Engine::Canvas>();
+    // The driver comes last, so every object of the scene has started before its start step runs.
     Node& driverNode = scene.CreateRoot("SceneStart");
     auto& driver = driverNode.AddComponent<SceneStart>();
     driver.packDirectory = services.packDirectory;
-    scene.CreateRoot("ApplicationCore").AddComponent<ApplicationCore>();
-
-    Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
-    canvas.AddComponent<Engine::Canvas>();
+    driver.packReads = services.packReads;
     auto& background = BuildBackground(canvas, driver);
     background.loginMenu = &BuildLoginMenu(canvas);
     background.goMarket = &BuildGoMarket(canvas);

@@ -1,4 +1,4 @@
-#include "game/net/BackendWorker.h"
+#include "game/backends/BackendWorker.h"
 
 #include <utility>
 

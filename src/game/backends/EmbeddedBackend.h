@@ -3,13 +3,16 @@
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
-#include "game/net/BackendWorker.h"
+#include "game/backends/BackendWorker.h"
 #include "game/net/IBackend.h"
 #include "server/Config.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace GameServer {
@@ -48,6 +51,9 @@ public:
     void LogEvent(LogEventRequest request, LogEventCallback callback) override;
     void LeaderboardData(LeaderboardDataRequest request, LeaderboardDataCallback callback) override;
     void DevelopmentCode(std::string email, std::function<void(const DevelopmentCodeResponse&)> callback);
+    // Waits at most `longest` for the service to have started (or failed to); true when it has. Its
+    // availability still reaches the listeners through the dispatcher.
+    bool WaitForStart(std::chrono::milliseconds longest);
 
 private:
     void Start();
@@ -62,6 +68,9 @@ private:
     std::string _startError;
     std::string _deviceId;
     std::string _token;
+    std::mutex _startMutex;
+    std::condition_variable _startWake;
+    bool _startDone = false;
     // Last: joined first, before anything its jobs use goes away.
     BackendWorker _worker;
 };

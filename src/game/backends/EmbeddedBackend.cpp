@@ -1,7 +1,7 @@
-#include "game/net/EmbeddedBackend.h"
+#include "game/backends/EmbeddedBackend.h"
 
 #include "core/Log.h"
-#include "game/net/BackendReplies.h"
+#include "game/backends/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
 #include "server/Service.h"
 #include "server/ServiceError.h"
@@ -48,7 +48,22 @@ EmbeddedBackend::EmbeddedBackend(Core::MainThreadDispatcher& dispatcher, Options
 
 EmbeddedBackend::~EmbeddedBackend() = default;
 
+bool EmbeddedBackend::WaitForStart(std::chrono::milliseconds longest) {
+    std::unique_lock lock(_startMutex);
+    return _startWake.wait_for(lock, longest, [this] { return _startDone; });
+}
+
 void EmbeddedBackend::Start() {
+    struct Done {
+        EmbeddedBackend& backend;
+        ~Done() {
+            {
+                std::lock_guard lock(backend._startMutex);
+                backend._startDone = true;
+            }
+            backend._startWake.notify_all();
+        }
+    } done{*this};
     try {
         const auto directory =
             _options.dataDirectory.empty() ? ClientIdentity::UserDataDirectory() : _options.dataDirectory;

@@ -1,6 +1,6 @@
-#include "game/net/HttpBackend.h"
+#include "game/backends/HttpBackend.h"
 
-#include "game/net/BackendReplies.h"
+#include "game/backends/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
 
 #include <algorithm>

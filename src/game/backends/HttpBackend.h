@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
-#include "game/net/BackendWorker.h"
+#include "game/backends/BackendWorker.h"
 #include "game/net/IBackend.h"
 
 #include <chrono>
