@@ -7,6 +7,8 @@
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
 #include "game/battle/HeroAttachment.h"
+#include "game/battle/PictureRenderer.h"
+#include "game/battle/SkyRenderer.h"
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
@@ -19,6 +21,8 @@ TEST_F(BattleTest, TheSkyFadesToTheStageTintAndHidingSnapsItBack) {
     Build({});
     BackgroundController& background = *field.background;
     EXPECT_FALSE(background.GetNode().ActiveSelf()); // hidden until a stage starts
+    Engine::Node& hall = *field.root->Find("TowerHall");
+    EXPECT_TRUE(hall.ActiveSelf());
 
     // Stage 0's tint is the neutral one: the sky never changes colour.
     background.SetBackground(0);
@@ -31,6 +35,7 @@ TEST_F(BattleTest, TheSkyFadesToTheStageTintAndHidingSnapsItBack) {
     background.SetBackground(7);
     EXPECT_EQ(background.LookOf(7).picture, "stage5");
     EXPECT_TRUE(background.GetNode().ActiveSelf());
+    EXPECT_FALSE(hall.ActiveSelf()); // the scenery covers the tower's hall
     EXPECT_EQ(background.GetNode().WorldPosition().y, -6.0f);
     app.RunFrames(150);
     const Engine::Color halfway = background.SkyColor();
@@ -49,8 +54,96 @@ TEST_F(BattleTest, TheSkyFadesToTheStageTintAndHidingSnapsItBack) {
     background.Hide();
     EXPECT_EQ(background.SkyColor(), BackgroundController::originalColor);
     EXPECT_FALSE(background.GetNode().ActiveSelf());
+    EXPECT_TRUE(hall.ActiveSelf());
     app.RunFrames(60);
     EXPECT_EQ(background.SkyColor(), BackgroundController::originalColor);
+}
+
+// A 3-pixel-wide picture whose rows have these alphas (one pixel of a row may differ: `odd`).
+std::shared_ptr<Engine::Image> Picture(const std::vector<std::uint8_t>& rows, std::uint8_t odd) {
+    std::vector<std::uint8_t> pixels;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const std::uint8_t a = x == 1 && y == 2 ? odd : rows[y];
+            pixels.insert(pixels.end(), {90, 160, 70, a});
+        }
+    }
+    return std::make_shared<Engine::Image>(3, static_cast<int>(rows.size()), std::move(pixels));
+}
+
+TEST_F(BattleTest, TheStagePictureDrawsItsSkylineBlendedItsGroundSolidAndNothingClear) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> rows;
+        std::uint8_t odd; // row 2's middle pixel
+        int clearRows;
+        int opaqueFrom;
+        std::vector<std::pair<float, float>> drawnRows; // source rows of each quad drawn
+    };
+    const std::vector<Case> cases = {
+        {.name = "sky, skyline, ground", .rows = {0, 0, 0, 128, 255, 255}, .odd = 0, .clearRows = 3,
+         .opaqueFrom = 4, .drawnRows = {{3, 1}, {4, 2}}},
+        {.name = "one speck in a clear row", .rows = {0, 0, 0, 255, 255, 255}, .odd = 1, .clearRows = 2,
+         .opaqueFrom = 3, .drawnRows = {{2, 1}, {3, 3}}},
+        {.name = "one see-through pixel in the ground", .rows = {0, 255, 255, 255}, .odd = 254,
+         .clearRows = 1, .opaqueFrom = 3, .drawnRows = {{1, 2}, {3, 1}}},
+        {.name = "all clear", .rows = {0, 0, 0}, .odd = 0, .clearRows = 3, .opaqueFrom = 3, .drawnRows = {}},
+        {.name = "all solid", .rows = {255, 255, 255}, .odd = 255, .clearRows = 0, .opaqueFrom = 0,
+         .drawnRows = {{0, 3}}},
+    };
+    Build({});
+    auto& picture = field.root->CreateChild("Picture").AddComponent<PictureRenderer>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Picture(c.rows, c.odd);
+        const auto bands = PictureRenderer::BandsOf(*image, Engine::Rect{0, 0, 3, static_cast<float>(c.rows.size())});
+        EXPECT_EQ(bands.clearRows, c.clearRows);
+        EXPECT_EQ(bands.opaqueFrom, c.opaqueFrom);
+
+        Engine::Sprite sprite;
+        sprite.image = image;
+        sprite.pixelsPerUnit = 1.0f;
+        picture.SetSprite(sprite);
+        // One unit is 100 device pixels, y down, the picture in the middle of the screen.
+        Engine::DrawList list;
+        picture.Draw(Engine::DrawContext{list, Engine::Affine{100, 0, 0, -100, 540, 960}});
+        ASSERT_EQ(list.Size(), c.drawnRows.size());
+        float bottom = -1.0f;
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const auto& quad = std::get<Engine::DrawQuad>(list.Commands()[i]);
+            EXPECT_EQ(quad.source.y, c.drawnRows[i].first);
+            EXPECT_EQ(quad.source.height, c.drawnRows[i].second);
+            // The bands meet without a gap, each 100 pixels a row.
+            if (bottom >= 0.0f) {
+                EXPECT_FLOAT_EQ(quad.corners[0].y, bottom);
+            }
+            EXPECT_FLOAT_EQ(quad.corners[3].y - quad.corners[0].y, 100.0f * c.drawnRows[i].second);
+            bottom = quad.corners[3].y;
+        }
+        // Off the screen nothing is drawn.
+        Engine::DrawList aside;
+        picture.Draw(Engine::DrawContext{aside, Engine::Affine{100, 0, 0, -100, -1000, 960}});
+        EXPECT_EQ(aside.Size(), 0u);
+    }
+}
+
+TEST_F(BattleTest, TheSkyDrawsNoBandOffTheScreenOrUnderTheGround) {
+    Build({});
+    auto& sky = field.root->CreateChild("TestSky").AddComponent<SkyRenderer>();
+    sky.SetSize(Engine::Vec2{10.0f, 48.0f}); // a band a unit high
+    auto drawn = [&](float ty) {
+        Engine::DrawList list;
+        sky.Draw(Engine::DrawContext{list, Engine::Affine{100, 0, 0, -100, 540, ty}});
+        return list.Size();
+    };
+    // 100 pixels a band: the 1920-pixel screen shows local y -9.6 .. 9.6, the 20 bands from -10 to 10.
+    EXPECT_EQ(drawn(960.0f), 20u);
+    EXPECT_EQ(drawn(-10000.0f), 0u);
+    // Ground up to -4 hides the bands wholly below it; the band from -5 reaches over it and stays.
+    sky.SetCovered(-24.0f, -4.0f);
+    EXPECT_EQ(drawn(960.0f), 15u);
+    sky.ClearCovered();
+    EXPECT_EQ(drawn(960.0f), 20u);
 }
 
 class HeroWeapon : public BattleTest {

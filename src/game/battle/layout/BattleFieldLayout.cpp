@@ -23,6 +23,7 @@
 #include "game/battle/HitPointBar.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/InfinityStageResultUI.h"
+#include "game/battle/PictureRenderer.h"
 #include "game/battle/RestulItemPrefab.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/SkyRenderer.h"
@@ -66,27 +67,29 @@ Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, 
 
 // The tower's own hall behind every fight: a night sky and a stone floor under the units' feet. A stage's
 // scenery covers it; the tower runs are fought in front of it.
-void BuildTowerHall(Engine::Node& root) {
+Engine::Node& BuildTowerHall(Engine::Node& root) {
     Engine::Node& hall = root.CreateChild("TowerHall");
-    hall.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
-    auto& sky = hall.AddComponent<SkyRenderer>();
+    Engine::Node& skyNode = hall.CreateChild("Sky");
+    skyNode.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
+    auto& sky = skyNode.AddComponent<SkyRenderer>();
     sky.SetSize(Engine::Vec2{16.0f, 14.0f});
     sky.SetSortingOrder(kHallOrder);
     sky.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x4A3C8C));
     sky.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x141A33));
-    Engine::Node& floor = root.CreateChild("TowerFloor");
+    Engine::Node& floor = hall.CreateChild("Floor");
     floor.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 4.0f});
     auto& stone = floor.AddComponent<Engine::SpriteRenderer>();
     stone.SetSize(Engine::Vec2{16.0f, 8.0f});
     stone.SetSortingOrder(kHallOrder + 1);
     stone.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x5A5078));
     stone.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x1C1830));
-    Engine::Node& edge = root.CreateChild("TowerFloorEdge");
+    Engine::Node& edge = hall.CreateChild("FloorEdge");
     edge.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 0.03f});
     auto& line = edge.AddComponent<Engine::SpriteRenderer>();
     line.SetSize(Engine::Vec2{16.0f, 0.08f});
     line.SetSortingOrder(kHallOrder + 2);
     line.SetColor(Engine::Color::Rgb(0x8C7FB8));
+    return hall;
 }
 
 // "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs.
@@ -233,9 +236,9 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
 
     Engine::Node& root = scene.CreateRoot("BattleField");
     field.root = &root;
-    BuildTowerHall(root);
+    Engine::Node& hall = BuildTowerHall(root);
     Engine::Node& background = root.CreateChild("Background");
-    auto& picture = background.AddComponent<Engine::SpriteRenderer>();
+    auto& picture = background.AddComponent<PictureRenderer>();
     picture.SetSortingOrder(kPictureOrder);
     Engine::Node& sky = background.CreateChild("Sky");
     sky.SetLocalPosition(Engine::Vec2{0.0f, 8.0f});
@@ -247,8 +250,9 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.background = &background.AddComponent<BackgroundController>();
     field.background->picture = &picture;
     field.background->backgroundMeshRenderer = &skyRenderer;
+    field.background->coveredWhileShown = &hall;
     for (const char* name : {"LeftWing", "RightWing"}) {
-        auto& wing = background.CreateChild(name).AddComponent<Engine::SpriteRenderer>();
+        auto& wing = background.CreateChild(name).AddComponent<PictureRenderer>();
         wing.SetSortingOrder(kPictureOrder);
         (name[0] == 'L' ? field.background->leftWing : field.background->rightWing) = &wing;
     }
