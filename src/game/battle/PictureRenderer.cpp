@@ -78,8 +78,8 @@ void PictureRenderer::Draw(const Engine::DrawContext& context) {
 
     // Only a plain picture is cut into bands; a tinted or shaded one is drawn whole.
     const Engine::Material& material = GetMaterial();
-    if (GetColor() != Engine::Color::White() || material.GetColor("_Color") || material.GetColor("_ColorLow") ||
-        material.GetColor("_ColorHigh")) {
+    if (GetColor() != Engine::Color::White() || material.GetColor("_Color") ||
+        material.GetColor("_ColorLow") || material.GetColor("_ColorHigh")) {
         SpriteRenderer::Draw(context);
         return;
     }

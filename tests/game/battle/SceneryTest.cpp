@@ -1,6 +1,7 @@
 // The battle's scenery on the virtual clock: the stage picture and the sky's tint, and the hero's weapon
 // following the one worn (with the shipped unit pack, so the skeleton has its weapon slot).
 #include "BattleFixture.h"
+#include "engine/anim/ParticleSystem.h"
 #include "engine/assets/AssetPack.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -81,14 +82,30 @@ TEST_F(BattleTest, TheStagePictureDrawsItsSkylineBlendedItsGroundSolidAndNothing
         std::vector<std::pair<float, float>> drawnRows; // source rows of each quad drawn
     };
     const std::vector<Case> cases = {
-        {.name = "sky, skyline, ground", .rows = {0, 0, 0, 128, 255, 255}, .odd = 0, .clearRows = 3,
-         .opaqueFrom = 4, .drawnRows = {{3, 1}, {4, 2}}},
-        {.name = "one speck in a clear row", .rows = {0, 0, 0, 255, 255, 255}, .odd = 1, .clearRows = 2,
-         .opaqueFrom = 3, .drawnRows = {{2, 1}, {3, 3}}},
-        {.name = "one see-through pixel in the ground", .rows = {0, 255, 255, 255}, .odd = 254,
-         .clearRows = 1, .opaqueFrom = 3, .drawnRows = {{1, 2}, {3, 1}}},
+        {.name = "sky, skyline, ground",
+         .rows = {0, 0, 0, 128, 255, 255},
+         .odd = 0,
+         .clearRows = 3,
+         .opaqueFrom = 4,
+         .drawnRows = {{3, 1}, {4, 2}}},
+        {.name = "one speck in a clear row",
+         .rows = {0, 0, 0, 255, 255, 255},
+         .odd = 1,
+         .clearRows = 2,
+         .opaqueFrom = 3,
+         .drawnRows = {{2, 1}, {3, 3}}},
+        {.name = "one see-through pixel in the ground",
+         .rows = {0, 255, 255, 255},
+         .odd = 254,
+         .clearRows = 1,
+         .opaqueFrom = 3,
+         .drawnRows = {{1, 2}, {3, 1}}},
         {.name = "all clear", .rows = {0, 0, 0}, .odd = 0, .clearRows = 3, .opaqueFrom = 3, .drawnRows = {}},
-        {.name = "all solid", .rows = {255, 255, 255}, .odd = 255, .clearRows = 0, .opaqueFrom = 0,
+        {.name = "all solid",
+         .rows = {255, 255, 255},
+         .odd = 255,
+         .clearRows = 0,
+         .opaqueFrom = 0,
          .drawnRows = {{0, 3}}},
     };
     Build({});
@@ -96,7 +113,8 @@ TEST_F(BattleTest, TheStagePictureDrawsItsSkylineBlendedItsGroundSolidAndNothing
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto image = Picture(c.rows, c.odd);
-        const auto bands = PictureRenderer::BandsOf(*image, Engine::Rect{0, 0, 3, static_cast<float>(c.rows.size())});
+        const auto bands =
+            PictureRenderer::BandsOf(*image, Engine::Rect{0, 0, 3, static_cast<float>(c.rows.size())});
         EXPECT_EQ(bands.clearRows, c.clearRows);
         EXPECT_EQ(bands.opaqueFrom, c.opaqueFrom);
 
@@ -205,6 +223,130 @@ TEST_F(HeroWeapon, FollowsTheWornKindAndKeepsTheLastWhenNoneIsWorn) {
     EXPECT_EQ(WeaponRegion(), "sword_b");
     attachment->Apply(static_cast<int>(attachment->attachments.size()));
     EXPECT_EQ(WeaponRegion(), "sword_b");
+}
+
+} // namespace
+} // namespace Varnel::Testing
+
+namespace Varnel::Testing {
+namespace {
+
+// The boss entrance's smoke, as the effect pack has it in spirit: puffs growing from 0.6 to 1.6 units
+// while they fade out.
+std::shared_ptr<Engine::EffectDefinition> Smoke(Engine::EBlend blend, Engine::Color endColor) {
+    auto effect = std::make_shared<Engine::EffectDefinition>();
+    effect->duration = 1.0f;
+    Engine::EmitterDefinition smoke;
+    smoke.burst = 30;
+    smoke.lifetime = {0.7f, 1.1f};
+    smoke.speed = {0.4f, 1.3f};
+    smoke.startSize = {0.6f, 1.0f};
+    smoke.endSize = {1.6f, 1.6f};
+    smoke.startColor = Engine::Color{58, 20, 80, 224};
+    smoke.endColor = endColor;
+    smoke.blend = blend;
+    effect->emitters.push_back(smoke);
+    return effect;
+}
+
+Engine::Sprite Puff() {
+    Engine::Sprite sprite;
+    sprite.image = Engine::Image::Filled(8, 8, Engine::Color{255, 255, 255, 200}, "smoke");
+    return sprite;
+}
+
+TEST(BattleParticles, GrowingParticlesAreDrawnOnALadderOfSizesEachFromItsOwnCopy) {
+    Engine::ParticleSystem smoke;
+    smoke.SetEffect(Smoke(Engine::EBlend::Alpha, Engine::Color{16, 0, 24, 0}), {Puff()});
+    smoke.Play();
+    // 96 device pixels a unit, as on a 960-pixel-high screen, the effect in the middle.
+    const Engine::Affine toDevice{96, 0, 0, -96, 540, 960};
+    std::map<const Engine::Image*, float> sizeOf;
+    std::size_t drawn = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+        smoke.Simulate(1.0f / 60.0f);
+        Engine::DrawList list;
+        smoke.Draw(Engine::DrawContext{list, toDevice});
+        for (const auto& command : list.Commands()) {
+            const auto& quad = std::get<Engine::DrawQuad>(command);
+            ASSERT_TRUE(quad.image);
+            EXPECT_EQ(quad.image->Width(), 8); // the sprite's own pixels
+            const float size = quad.corners[1].x - quad.corners[0].x;
+            auto [it, added] = sizeOf.emplace(quad.image.get(), size);
+            EXPECT_NEAR(it->second, size, 1e-3f) << "a copy is always drawn at its one size";
+            ++drawn;
+        }
+    }
+    ASSERT_GT(drawn, 1000u);
+    // 58 to 154 pixels in steps of 5 %: some twenty sizes, not one per particle and frame.
+    EXPECT_GE(sizeOf.size(), 15u);
+    EXPECT_LE(sizeOf.size(), 25u);
+    for (const auto& [image, size] : sizeOf) {
+        EXPECT_GE(size, 0.6f * 96.0f / Engine::ParticleSystem::kSizeStep);
+        EXPECT_LE(size, 1.6f * 96.0f * Engine::ParticleSystem::kSizeStep);
+    }
+}
+
+TEST(BattleParticles, NothingIsDrawnOffTheScreenOrTooFaintToShow) {
+    struct Case {
+        const char* name;
+        Engine::EBlend blend;
+        Engine::Color color; // all life long
+        float groupAlpha;    // of the canvas groups above
+        Engine::Affine toDevice;
+        bool drawn;
+    };
+    const Engine::Affine middle{96, 0, 0, -96, 540, 960};
+    const std::vector<Case> cases = {
+        {.name = "seen",
+         .blend = Engine::EBlend::Alpha,
+         .color = {58, 20, 80, 2},
+         .groupAlpha = 1.0f,
+         .toDevice = middle,
+         .drawn = true},
+        {.name = "clear",
+         .blend = Engine::EBlend::Alpha,
+         .color = {58, 20, 80, 0},
+         .groupAlpha = 1.0f,
+         .toDevice = middle,
+         .drawn = false},
+        {.name = "under a faded group",
+         .blend = Engine::EBlend::Alpha,
+         .color = {58, 20, 80, 200},
+         .groupAlpha = 0.002f,
+         .toDevice = middle,
+         .drawn = false},
+        {.name = "light added",
+         .blend = Engine::EBlend::Additive,
+         .color = {255, 32, 0, 64},
+         .groupAlpha = 1.0f,
+         .toDevice = middle,
+         .drawn = true},
+        {.name = "black added",
+         .blend = Engine::EBlend::Additive,
+         .color = {0, 0, 0, 255},
+         .groupAlpha = 1.0f,
+         .toDevice = middle,
+         .drawn = false},
+        {.name = "off the screen",
+         .blend = Engine::EBlend::Alpha,
+         .color = {58, 20, 80, 224},
+         .groupAlpha = 1.0f,
+         .toDevice = {96, 0, 0, -96, -2000, 960},
+         .drawn = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto effect = Smoke(c.blend, c.color);
+        effect->emitters[0].startColor = c.color;
+        Engine::ParticleSystem smoke;
+        smoke.SetEffect(effect, {Puff()});
+        smoke.Play();
+        smoke.Simulate(0.3f);
+        Engine::DrawList list;
+        smoke.Draw(Engine::DrawContext{list, c.toDevice, c.groupAlpha});
+        EXPECT_EQ(list.Size(), c.drawn ? smoke.ParticleCount() : 0u);
+    }
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 #include "game/ui/layout/UISkin.h"
 #include "tables/TableManager.h"
 
+#include <limits>
+
 namespace Varnel {
 
 namespace {
@@ -101,16 +103,34 @@ public:
 
 protected:
     void Update() override {
-        std::string shown;
+        // The caption is made again only when the floor changes, not every frame.
+        int shownFloor = 0;
+        int shownCount = -1; // -1: the tower's caption, which has no count
         if (const auto* stage = battle.Get(); stage != nullptr && stage->_coMain) {
-            shown = "Floor " + std::to_string(std::min(stage->floor, 10)) + " / " +
-                    std::to_string(stage->enemyunits.size());
+            shownFloor = std::min(stage->floor, 10);
+            shownCount = static_cast<int>(stage->enemyunits.size());
         } else if (const auto* tower = infinity.Get(); tower != nullptr && tower->IsInfinityBattle()) {
-            shown = "Floor " + std::to_string(tower->floor);
+            shownFloor = tower->floor;
+        } else {
+            shownFloor = std::numeric_limits<int>::min(); // nothing under way
+        }
+        if (_hasShown && shownFloor == _floor && shownCount == _count) return;
+        _hasShown = true;
+        _floor = shownFloor;
+        _count = shownCount;
+        std::string shown;
+        if (shownFloor != std::numeric_limits<int>::min()) {
+            shown = "Floor " + std::to_string(shownFloor);
+            if (shownCount >= 0) shown += " / " + std::to_string(shownCount);
         }
         if (text != nullptr) text->SetText(shown);
         if (auto* panel = GetNode().GetComponent<Engine::ImageView>()) panel->SetEnabled(!shown.empty());
     }
+
+private:
+    bool _hasShown = false;
+    int _floor = 0;
+    int _count = 0;
 };
 
 // A hidden full-screen popup of "SceneMain" with a dimmed backdrop (its tap closes the popup) and a
