@@ -164,20 +164,8 @@ TEST_F(BattleTest, TheSkyDrawsNoBandOffTheScreenOrUnderTheGround) {
     EXPECT_EQ(drawn(960.0f), 20u);
 }
 
-class HeroWeapon : public BattleTest {
+class HeroWeapon : public PackedBattleTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        for (const char* name : {"unit", "items", "particle", "background"}) {
-            auto pack = Engine::AssetPack::Open(
-                std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
-            ASSERT_TRUE(pack) << error;
-            packs.Add(std::move(pack));
-        }
-        BattleAssets::SetPacks(&packs);
-    }
-    void TearDown() override { BattleAssets::SetPacks(nullptr); }
-
     // The region the hero's weapon slot shows, empty for none.
     std::string WeaponRegion() const {
         Engine::Skeleton* skeleton = field.hero->Skeleton()->GetSkeleton();
@@ -191,8 +179,6 @@ protected:
         item->invenID = id;
         GameDocument::Instance().UserItems.Add(id, item);
     }
-
-    Engine::AssetPackStore packs;
 };
 
 TEST_F(HeroWeapon, FollowsTheWornKindAndKeepsTheLastWhenNoneIsWorn) {

@@ -17,6 +17,7 @@
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
 #include "game/battle/BattleController.h"
+#include "game/battle/BonusItem.h"
 #include "game/battle/ClickParticle.h"
 #include "game/battle/DamageText.h"
 #include "game/battle/HeroAttachment.h"
@@ -94,15 +95,20 @@ Engine::Node& BuildTowerHall(Engine::Node& root) {
     return hall;
 }
 
-// "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs.
+// "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs, on a plaque on the
+// ground below the units' feet, wherever the screen's shape puts the ground.
 class FloorBadge : public Engine::Component {
 public:
     Engine::Text* text = nullptr;
     Engine::ComponentRef<BattleController> battle;
     Engine::ComponentRef<InfinityController> infinity;
 
+    static constexpr float kBelowGround = 0.95f; // world units from the ground line to the plaque's centre
+
 protected:
     void Update() override {
+        GetNode().SetWorldPosition(BonusItem::BattleToCanvas(
+            GetNode(), Engine::Vec2{0.0f, BackgroundController::kGroundY - kBelowGround}));
         // The caption is made again only when the floor changes, not every frame.
         int shownFloor = 0;
         int shownCount = -1; // -1: the tower's caption, which has no count
