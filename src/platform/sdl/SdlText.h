@@ -3,11 +3,13 @@
 // lines a phone draws; drawing then scales the glyphs to the output.
 //
 // Glyph textures are made in the text's colour and faded at draw time by alpha modulation, so a fading
-// text reuses its textures instead of making new ones every frame.
+// text reuses its textures instead of making new ones every frame. In software they are premultiplied
+// pixels that the rasterizer blits.
 #pragma once
 
 #include "engine/render/DrawList.h"
 #include "engine/render/IRenderer.h"
+#include "platform/sdl/Rasterizer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,8 +33,9 @@ int FontFaceFor(ETextLanguage language);
 
 class SdlText {
 public:
-    // `renderer` may be null: the text then only measures (the headless platform).
-    SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile);
+    // `renderer` may be null: the text then only measures (the headless platform). With `software`, glyphs
+    // are kept as pixels for a Rasterizer instead of as the renderer's textures.
+    SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile, bool software = false);
     ~SdlText();
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
@@ -44,8 +47,9 @@ public:
     // In reference pixels, as IRenderer::MeasureText.
     TextMetrics Measure(std::string_view text, const TextStyle& style, Vec2 box);
     // Draws `command` (reference pixels) at `scale` output pixels per reference pixel plus `offset`,
-    // clipped to its box and to `outerClip` (output pixels), if any.
-    void Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip);
+    // clipped to its box and to `outerClip` (output pixels), if any; into `raster` in software.
+    void Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip,
+              Rasterizer* raster = nullptr);
 
     // Drops textures and layouts unused for a while; called once a frame.
     void EndFrame();
@@ -70,6 +74,7 @@ private:
     };
     struct Glyphs {
         SDL_Texture* texture = nullptr;
+        PixelImage pixels;
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
@@ -87,6 +92,7 @@ private:
     static int Width(TTF_Font* font, std::string_view text);
 
     SDL_Renderer* _renderer;
+    bool _software = false;
     std::filesystem::path _fontFile;
     std::filesystem::path _boldFile;
     bool _ready = false;
@@ -100,6 +106,7 @@ private:
     struct SizeSeen {
         float size = 0.0f;
         std::uint64_t frame = 0;
+        float anchor = 0.0f; // while it changes size: the size its glyphs are made at and scaled from
     };
     std::map<std::tuple<int, bool, std::string>, SizeSeen> _sizesSeen;
     std::map<LayoutKey, Layout> _layouts;
