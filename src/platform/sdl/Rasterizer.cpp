@@ -3,6 +3,7 @@
 #include "platform/sdl/Rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +44,67 @@ inline std::uint32_t Add(std::uint32_t dst, std::uint32_t src) {
     g = (g | (carry - (carry >> 8))) & 0xFF00u;
     return 0xFF000000u | rb | g;
 }
+
+// Four texels weighted by wx (left to right) and wy (top to bottom), 0..256 each: all four channels in
+// 16-bit lanes of one 64-bit word, so each texel costs one multiply.
+inline std::uint64_t Spread(std::uint32_t p) {
+    return (p & kRedBlue) | (static_cast<std::uint64_t>(p & ~kRedBlue) << 24);
+}
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                              std::uint32_t wx, std::uint32_t wy) {
+    const std::uint32_t w11 = (wx * wy) >> 8;
+    const std::uint32_t w10 = wx - w11;
+    const std::uint32_t w01 = wy - w11;
+    const std::uint32_t w00 = 256u - wx - wy + w11;
+    const std::uint64_t sum = Spread(t00) * w00 + Spread(t10) * w10 + Spread(t01) * w01 + Spread(t11) * w11;
+    const std::uint64_t lanes = (sum >> 8) & 0x00FF00FF00FF00FFull;
+    return static_cast<std::uint32_t>((lanes & kRedBlue) | ((lanes >> 24) & ~kRedBlue));
+}
+
+#if (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12))
+// Four pixels at a time in 16-byte vectors (SSE2 on x86, NEON on ARM), bytes widened to 16-bit lanes.
+#define FB_PIXEL_VECTORS 1
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "pixel bytes are read as B, G, R, A");
+
+inline U8x16 Load4(const std::uint32_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+inline void Store4(std::uint32_t* p, U8x16 v) {
+    std::memcpy(p, &v, 16);
+}
+inline U16x8 Low(U8x16 v) {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), U16x8);
+}
+inline U16x8 High(U8x16 v) {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), U16x8);
+}
+inline U8x16 Narrow(U16x8 low, U16x8 high) {
+    const U8x8 a = __builtin_convertvector(low, U8x8);
+    const U8x8 b = __builtin_convertvector(high, U8x8);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// Every lane times k / 256.
+inline U8x16 Scale4(U8x16 v, std::uint16_t k) {
+    return Narrow((Low(v) * k) >> 8, (High(v) * k) >> 8);
+}
+inline U8x16 Over4(U8x16 dst, U8x16 src) {
+    const U16x8 s = Low(src), t = High(src);
+    const U16x8 keepLow = 256 - __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    const U16x8 keepHigh = 256 - __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
+    return src + Narrow((Low(dst) * keepLow) >> 8, (High(dst) * keepHigh) >> 8);
+}
+inline U8x16 Add4(U8x16 dst, U8x16 src) {
+    U8x16 sum = dst + src;
+    sum |= reinterpret_cast<U8x16>(sum < dst); // saturate
+    const U8x16 opaque = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    return sum | opaque;
+}
+#endif
 
 // 0..255 to a factor 0..256 (255 becomes exactly 1).
 inline std::uint32_t Factor(std::uint32_t v) {
@@ -87,40 +149,55 @@ inline std::uint32_t Premultiplied(const Modulation& m) {
 // compiler can vectorise them.
 void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Modulation& m, EBlend blend,
                   bool opaqueSource) {
+    int i = 0;
+    const bool identity = m.Identity();
+    const bool alphaOnly = m.AlphaOnly();
+    const auto k = static_cast<std::uint16_t>(m.alphaFactor);
     if (blend == EBlend::Additive) {
-        if (m.Identity()) {
-            for (int i = 0; i < n; ++i)
-                dst[i] = Add(dst[i], src[i]);
-        } else if (m.AlphaOnly()) {
-            for (int i = 0; i < n; ++i)
-                dst[i] = Add(dst[i], ScaleAll(src[i], m.alphaFactor));
-        } else {
-            for (int i = 0; i < n; ++i)
-                dst[i] = Add(dst[i], Modulate(src[i], m));
+#ifdef FB_PIXEL_VECTORS
+        if (identity || alphaOnly) {
+            for (; i + 4 <= n; i += 4) {
+                const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
+                Store4(dst + i, Add4(Load4(dst + i), s));
+            }
         }
+#endif
+        for (; i < n; ++i)
+            dst[i] = Add(dst[i], identity    ? src[i]
+                                 : alphaOnly ? ScaleAll(src[i], m.alphaFactor)
+                                             : Modulate(src[i], m));
         return;
     }
-    if (m.Identity()) {
-        if (opaqueSource) {
-            std::memcpy(dst, src, static_cast<std::size_t>(n) * 4u);
-            return;
-        }
-        for (int i = 0; i < n; ++i)
-            dst[i] = Over(dst[i], src[i]);
-    } else if (m.AlphaOnly()) {
-        if (opaqueSource) {
-            // One alpha for the whole row: a cross-fade of two pictures.
-            const std::uint32_t keep = 256u - ((255u * m.alphaFactor) >> 8);
-            for (int i = 0; i < n; ++i)
-                dst[i] = ScaleAll(src[i], m.alphaFactor) + ScaleAll(dst[i], keep);
-            return;
-        }
-        for (int i = 0; i < n; ++i)
-            dst[i] = Over(dst[i], ScaleAll(src[i], m.alphaFactor));
-    } else {
-        for (int i = 0; i < n; ++i)
-            dst[i] = Over(dst[i], Modulate(src[i], m));
+    if (identity && opaqueSource) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4u);
+        return;
     }
+    if (alphaOnly && opaqueSource) {
+        // One alpha for the whole row: a cross-fade of two pictures.
+        const std::uint32_t keep = 256u - ((255u * m.alphaFactor) >> 8);
+#ifdef FB_PIXEL_VECTORS
+        const auto kd = static_cast<std::uint16_t>(keep);
+        for (; i + 4 <= n; i += 4) {
+            const U8x16 s = Load4(src + i), d = Load4(dst + i);
+            Store4(dst + i, Narrow((Low(s) * k + Low(d) * kd) >> 8, (High(s) * k + High(d) * kd) >> 8));
+        }
+#endif
+        for (; i < n; ++i)
+            dst[i] = ScaleAll(src[i], m.alphaFactor) + ScaleAll(dst[i], keep);
+        return;
+    }
+#ifdef FB_PIXEL_VECTORS
+    if (identity || alphaOnly) {
+        for (; i + 4 <= n; i += 4) {
+            const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
+            Store4(dst + i, Over4(Load4(dst + i), s));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = Over(dst[i], identity    ? src[i]
+                              : alphaOnly ? ScaleAll(src[i], m.alphaFactor)
+                                          : Modulate(src[i], m));
 }
 
 // Corner colours interpolated over a quad's parameters s (left to right) and t (top to bottom).
@@ -204,9 +281,8 @@ void SampleRow(const PixelImage& image, const Taps& xs, int rowA, int rowB, std:
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t top = Lerp(a[xs.first[i]], a[xs.second[i]], xs.weight[i]);
-        const std::uint32_t bottom = Lerp(b[xs.first[i]], b[xs.second[i]], xs.weight[i]);
-        out[i] = Lerp(top, bottom, wy);
+        const int x0 = xs.first[i], x1 = xs.second[i];
+        out[i] = Bilinear(a[x0], a[x1], b[x0], b[x1], xs.weight[i], wy);
     }
 }
 
@@ -263,13 +339,27 @@ void Rasterizer::Fill(const PixelRect& rect, Color color, EBlend blend) {
         return;
     }
     const std::uint32_t keep = 256u - (src >> 24);
+#ifdef FB_PIXEL_VECTORS
+    U8x16 src4;
+    const std::uint32_t four[4] = {src, src, src, src};
+    std::memcpy(&src4, four, 16);
+#endif
     for (int y = r.y0; y < r.y1; ++y) {
         std::uint32_t* dst = Row(y) + r.x0;
+        int i = 0;
         if (blend == EBlend::Additive) {
-            for (int i = 0; i < n; ++i)
+#ifdef FB_PIXEL_VECTORS
+            for (; i + 4 <= n; i += 4)
+                Store4(dst + i, Add4(Load4(dst + i), src4));
+#endif
+            for (; i < n; ++i)
                 dst[i] = Add(dst[i], src);
         } else {
-            for (int i = 0; i < n; ++i)
+#ifdef FB_PIXEL_VECTORS
+            for (; i + 4 <= n; i += 4)
+                Store4(dst + i, src4 + Scale4(Load4(dst + i), static_cast<std::uint16_t>(keep)));
+#endif
+            for (; i < n; ++i)
                 dst[i] = src + ScaleAll(dst[i], keep);
         }
     }
@@ -468,8 +558,7 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
                           yb = std::clamp(iv + 1, shape.by0, shape.by1);
                 const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
                 const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
-                _row[static_cast<std::size_t>(i)] =
-                    Lerp(Lerp(ra[xa], ra[xb], wu), Lerp(rb[xa], rb[xb], wu), wv);
+                _row[static_cast<std::size_t>(i)] = Bilinear(ra[xa], ra[xb], rb[xa], rb[xb], wu, wv);
             }
         } else {
             std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);

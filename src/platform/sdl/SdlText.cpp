@@ -238,10 +238,19 @@ SdlText::~SdlText() {
 }
 
 TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
-    const FontKey key{face, bold, pixelSize, outline};
+    // One open font per face and weight, set to the size and outline asked for: a CJK face holds
+    // megabytes, and a font per size made every new size (a popup's title, a damage number) cost that.
+    const FontKey key{face, bold};
     if (auto found = _fonts.find(key); found != _fonts.end()) {
-        found->second.lastUsed = _frame;
-        return found->second.font;
+        OpenFont& open = found->second;
+        open.lastUsed = _frame;
+        if (!open.font) return nullptr;
+        if (open.size != pixelSize && TTF_SetFontSize(open.font, pixelSize) == 0) open.size = pixelSize;
+        if (open.outline != outline) {
+            TTF_SetFontOutline(open.font, outline);
+            open.outline = outline;
+        }
+        return open.size == pixelSize ? open.font : nullptr;
     }
     const bool boldFile = bold && !_boldFile.empty();
     const std::filesystem::path& file = boldFile ? _boldFile : _fontFile;
@@ -252,8 +261,20 @@ TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
         if (bold && !boldFile) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         if (outline > 0) TTF_SetFontOutline(font, outline);
     }
-    _fonts[key] = {font, _frame};
+    _fonts[key] = {font, _frame, pixelSize, outline};
     return font;
+}
+
+int SdlText::RunWidth(int face, bool bold, int pixelSize, const std::string& text) {
+    // Kept, because measuring again means setting the shared font's size, which drops its glyphs.
+    WidthKey key{face, bold, pixelSize, text};
+    if (auto found = _widths.find(key); found != _widths.end()) {
+        found->second.lastUsed = _frame;
+        return found->second.width;
+    }
+    const int width = Width(Font(face, bold, pixelSize), text);
+    _widths.emplace(std::move(key), MeasuredWidth{width, _frame});
+    return width;
 }
 
 int SdlText::Width(TTF_Font* font, std::string_view text) {
@@ -457,7 +478,6 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
         Color color;
         float width = 0.0f;
     };
-    TTF_Font* font = Font(face, style.bold, pixelSize);
     const auto runsOf = [&](const Line& line) {
         std::vector<Run> runs;
         std::size_t at = line.begin;
@@ -481,12 +501,13 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
             std::size_t runEnd = line.end;
             last = colorAt(at, runEnd);
             Run run{rich.plain.substr(at, runEnd - at), last};
-            run.width = static_cast<float>(Width(font, run.text)) * unit;
+            run.width = static_cast<float>(RunWidth(face, style.bold, pixelSize, run.text)) * unit;
             runs.push_back(std::move(run));
             at = runEnd;
         }
         if (line.ellipsis)
-            runs.push_back({kEllipsis, last, static_cast<float>(Width(font, kEllipsis)) * unit});
+            runs.push_back({kEllipsis, last,
+                            static_cast<float>(RunWidth(face, style.bold, pixelSize, kEllipsis)) * unit});
         return runs;
     };
 
@@ -583,9 +604,11 @@ void SdlText::EndFrame() {
     }
     std::erase_if(_layouts,
                   [this](const auto& entry) { return _frame - entry.second.lastUsed > kKeepFrames; });
+    std::erase_if(_widths,
+                  [this](const auto& entry) { return _frame - entry.second.lastUsed > kKeepFrames; });
     std::erase_if(_sizesSeen,
                   [this](const auto& entry) { return _frame - entry.second.frame > kKeepFrames; });
-    // Fonts of sizes no longer drawn go too: a CJK face holds megabytes.
+    // Faces no longer drawn go too: a CJK face holds megabytes.
     for (auto it = _fonts.begin(); it != _fonts.end();) {
         if (_frame - it->second.lastUsed > kKeepFrames * 4) {
             if (it->second.font) TTF_CloseFont(it->second.font);

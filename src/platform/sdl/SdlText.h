@@ -55,7 +55,7 @@ public:
     void EndFrame();
     // Glyph textures alive now (for the benchmark and the memory check).
     std::size_t TextureCount() const { return _glyphs.size(); }
-    // Font sizes open now.
+    // Fonts open now (one per face and weight, whatever the sizes drawn).
     std::size_t FontCount() const { return _fonts.size(); }
 
 private:
@@ -79,8 +79,8 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
     };
-    // face, bold, pixel size, outline pixels
-    using FontKey = std::tuple<int, bool, int, int>;
+    // face, bold
+    using FontKey = std::tuple<int, bool>;
     // face, bold, pixel size, outline pixels, colour (0xRRGGBB; never the alpha), text
     using GlyphKey = std::tuple<int, bool, int, int, std::uint32_t, std::string>;
     // face, bold, size, wrap width (0 none), max lines (0 none), ellipsis, text
@@ -90,6 +90,7 @@ private:
     const Layout& LayOut(const std::string& plain, const TextStyle& style, Vec2 box);
     Glyphs* Render(int face, bool bold, int pixelSize, int outline, Color color, const std::string& text);
     static int Width(TTF_Font* font, std::string_view text);
+    int RunWidth(int face, bool bold, int pixelSize, const std::string& text);
 
     SDL_Renderer* _renderer;
     bool _software = false;
@@ -100,6 +101,8 @@ private:
     struct OpenFont {
         TTF_Font* font = nullptr;
         std::uint64_t lastUsed = 0;
+        int size = 0;    // pixel size it is set to now
+        int outline = 0; // outline pixels it is set to now
     };
     std::map<FontKey, OpenFont> _fonts;
     // The size each text was last drawn at, to tell a text changing size from one at rest.
@@ -110,6 +113,13 @@ private:
     };
     std::map<std::tuple<int, bool, std::string>, SizeSeen> _sizesSeen;
     std::map<LayoutKey, Layout> _layouts;
+    // face, bold, pixel size, text: its width in pixels
+    using WidthKey = std::tuple<int, bool, int, std::string>;
+    struct MeasuredWidth {
+        int width = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    std::map<WidthKey, MeasuredWidth> _widths;
     std::map<GlyphKey, Glyphs> _glyphs;
     std::uint64_t _frame = 0;
 };
