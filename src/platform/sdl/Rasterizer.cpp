@@ -1,0 +1,578 @@
+// Sections: packed-pixel arithmetic · compositing a row · fills and blits · upright quads (separable
+// bilinear) · any quad (affine spans).
+#include "platform/sdl/Rasterizer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace Engine {
+
+namespace {
+
+// ---- packed-pixel arithmetic ------------------------------------------------------------------------
+// Red and blue (or alpha and green) share one multiply: each sits in its own 16-bit lane.
+
+constexpr std::uint32_t kRedBlue = 0x00FF00FFu;
+
+// Every channel times `k` / 256, k in 0..256.
+inline std::uint32_t ScaleAll(std::uint32_t p, std::uint32_t k) {
+    return (((p & kRedBlue) * k >> 8) & kRedBlue) | ((((p >> 8) & kRedBlue) * k) & ~kRedBlue);
+}
+
+// From a to b by w / 256, w in 0..256.
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t v = 256u - w;
+    const std::uint32_t rb = (((a & kRedBlue) * v + (b & kRedBlue) * w) >> 8) & kRedBlue;
+    const std::uint32_t ag = (((a >> 8) & kRedBlue) * v + ((b >> 8) & kRedBlue) * w) & ~kRedBlue;
+    return rb | ag;
+}
+
+// Premultiplied source over the destination.
+inline std::uint32_t Over(std::uint32_t dst, std::uint32_t src) {
+    return src + ScaleAll(dst, 256u - (src >> 24));
+}
+
+// The source's colour added, each channel saturating; the destination stays opaque.
+inline std::uint32_t Add(std::uint32_t dst, std::uint32_t src) {
+    std::uint32_t rb = (dst & kRedBlue) + (src & kRedBlue);
+    std::uint32_t carry = rb & 0x01000100u;
+    rb = (rb | (carry - (carry >> 8))) & kRedBlue;
+    std::uint32_t g = (dst & 0xFF00u) + (src & 0xFF00u);
+    carry = g & 0x10000u;
+    g = (g | (carry - (carry >> 8))) & 0xFF00u;
+    return 0xFF000000u | rb | g;
+}
+
+// Four texels weighted by wx (left to right) and wy (top to bottom), 0..256 each: all four channels in
+// 16-bit lanes of one 64-bit word, so each texel costs one multiply.
+inline std::uint64_t Spread(std::uint32_t p) {
+    return (p & kRedBlue) | (static_cast<std::uint64_t>(p & ~kRedBlue) << 24);
+}
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                              std::uint32_t wx, std::uint32_t wy) {
+    const std::uint32_t w11 = (wx * wy) >> 8;
+    const std::uint32_t w10 = wx - w11;
+    const std::uint32_t w01 = wy - w11;
+    const std::uint32_t w00 = 256u - wx - wy + w11;
+    const std::uint64_t sum = Spread(t00) * w00 + Spread(t10) * w10 + Spread(t01) * w01 + Spread(t11) * w11;
+    const std::uint64_t lanes = (sum >> 8) & 0x00FF00FF00FF00FFull;
+    return static_cast<std::uint32_t>((lanes & kRedBlue) | ((lanes >> 24) & ~kRedBlue));
+}
+
+#if (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12))
+// Four pixels at a time in 16-byte vectors (SSE2 on x86, NEON on ARM), bytes widened to 16-bit lanes.
+#define FB_PIXEL_VECTORS 1
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "pixel bytes are read as B, G, R, A");
+
+inline U8x16 Load4(const std::uint32_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+inline void Store4(std::uint32_t* p, U8x16 v) {
+    std::memcpy(p, &v, 16);
+}
+inline U16x8 Low(U8x16 v) {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), U16x8);
+}
+inline U16x8 High(U8x16 v) {
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), U16x8);
+}
+inline U8x16 Narrow(U16x8 low, U16x8 high) {
+    const U8x8 a = __builtin_convertvector(low, U8x8);
+    const U8x8 b = __builtin_convertvector(high, U8x8);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// Every lane times k / 256.
+inline U8x16 Scale4(U8x16 v, std::uint16_t k) {
+    return Narrow((Low(v) * k) >> 8, (High(v) * k) >> 8);
+}
+inline U8x16 Over4(U8x16 dst, U8x16 src) {
+    const U16x8 s = Low(src), t = High(src);
+    const U16x8 keepLow = 256 - __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    const U16x8 keepHigh = 256 - __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
+    return src + Narrow((Low(dst) * keepLow) >> 8, (High(dst) * keepHigh) >> 8);
+}
+inline U8x16 Add4(U8x16 dst, U8x16 src) {
+    U8x16 sum = dst + src;
+    sum |= reinterpret_cast<U8x16>(sum < dst); // saturate
+    const U8x16 opaque = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    return sum | opaque;
+}
+#endif
+
+// 0..255 to a factor 0..256 (255 becomes exactly 1).
+inline std::uint32_t Factor(std::uint32_t v) {
+    return v + (v >> 7);
+}
+
+// a * b / 255, rounded, for a and b in 0..255.
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t x = a * b + 128u;
+    return (x + (x >> 8)) >> 8;
+}
+
+// A tint on premultiplied pixels: each colour channel times colour times alpha, alpha times alpha
+// (0..255 each), and the same as factors 0..256 for the packed paths.
+struct Modulation {
+    std::uint32_t r = 255, g = 255, b = 255, a = 255;
+    std::uint32_t alphaFactor = 256;
+    bool Identity() const { return r == 255 && g == 255 && b == 255 && a == 255; }
+    bool AlphaOnly() const { return r == a && g == a && b == a; }
+};
+
+Modulation ModulationOf(Color c) {
+    return {Mul255(c.r, c.a), Mul255(c.g, c.a), Mul255(c.b, c.a), c.a, Factor(c.a)};
+}
+
+inline std::uint32_t Modulate(std::uint32_t p, const Modulation& m) {
+    const std::uint32_t a = Mul255(p >> 24, m.a);
+    const std::uint32_t r = Mul255((p >> 16) & 0xFFu, m.r);
+    const std::uint32_t g = Mul255((p >> 8) & 0xFFu, m.g);
+    const std::uint32_t b = Mul255(p & 0xFFu, m.b);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// The tint's own premultiplied colour (what it gives on plain white).
+inline std::uint32_t Premultiplied(const Modulation& m) {
+    return (m.a << 24) | (m.r << 16) | (m.g << 8) | m.b;
+}
+
+// ---- compositing a row ------------------------------------------------------------------------------
+
+// n premultiplied pixels from `src` onto `dst` under one modulation. The loops are kept plain so the
+// compiler can vectorise them.
+void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Modulation& m, EBlend blend,
+                  bool opaqueSource) {
+    int i = 0;
+    const bool identity = m.Identity();
+    const bool alphaOnly = m.AlphaOnly();
+    const auto k = static_cast<std::uint16_t>(m.alphaFactor);
+    if (blend == EBlend::Additive) {
+#ifdef FB_PIXEL_VECTORS
+        if (identity || alphaOnly) {
+            for (; i + 4 <= n; i += 4) {
+                const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
+                Store4(dst + i, Add4(Load4(dst + i), s));
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            dst[i] = Add(dst[i], identity    ? src[i]
+                                 : alphaOnly ? ScaleAll(src[i], m.alphaFactor)
+                                             : Modulate(src[i], m));
+        return;
+    }
+    if (identity && opaqueSource) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4u);
+        return;
+    }
+    if (alphaOnly && opaqueSource) {
+        // One alpha for the whole row: a cross-fade of two pictures.
+        const std::uint32_t keep = 256u - ((255u * m.alphaFactor) >> 8);
+#ifdef FB_PIXEL_VECTORS
+        const auto kd = static_cast<std::uint16_t>(keep);
+        for (; i + 4 <= n; i += 4) {
+            const U8x16 s = Load4(src + i), d = Load4(dst + i);
+            Store4(dst + i, Narrow((Low(s) * k + Low(d) * kd) >> 8, (High(s) * k + High(d) * kd) >> 8));
+        }
+#endif
+        for (; i < n; ++i)
+            dst[i] = ScaleAll(src[i], m.alphaFactor) + ScaleAll(dst[i], keep);
+        return;
+    }
+#ifdef FB_PIXEL_VECTORS
+    if (identity || alphaOnly) {
+        for (; i + 4 <= n; i += 4) {
+            const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
+            Store4(dst + i, Over4(Load4(dst + i), s));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = Over(dst[i], identity    ? src[i]
+                              : alphaOnly ? ScaleAll(src[i], m.alphaFactor)
+                                          : Modulate(src[i], m));
+}
+
+// Corner colours interpolated over a quad's parameters s (left to right) and t (top to bottom).
+struct CornerColors {
+    float c[4][4]{}; // [corner][channel]: top-left, top-right, bottom-right, bottom-left
+
+    explicit CornerColors(const std::array<Color, 4>& colors) {
+        for (int k = 0; k < 4; ++k) {
+            const Color& col = colors[static_cast<std::size_t>(k)];
+            c[k][0] = col.r;
+            c[k][1] = col.g;
+            c[k][2] = col.b;
+            c[k][3] = col.a;
+        }
+    }
+    Modulation At(float s, float t) const {
+        s = std::clamp(s, 0.0f, 1.0f);
+        t = std::clamp(t, 0.0f, 1.0f);
+        std::uint8_t v[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            const float top = c[0][ch] + (c[1][ch] - c[0][ch]) * s;
+            const float bottom = c[3][ch] + (c[2][ch] - c[3][ch]) * s;
+            v[ch] = static_cast<std::uint8_t>(std::clamp(top + (bottom - top) * t + 0.5f, 0.0f, 255.0f));
+        }
+        return ModulationOf(Color{v[0], v[1], v[2], v[3]});
+    }
+};
+
+bool SameColors(const std::array<Color, 4>& c) {
+    return c[0] == c[1] && c[0] == c[2] && c[0] == c[3];
+}
+
+// One axis of an upright stretch: for each output pixel, the two source pixels and the weight between.
+struct Taps {
+    std::vector<int> first, second;
+    std::vector<std::uint32_t> weight;
+    std::vector<float> param; // 0..1 across the quad, for corner colours
+
+    // Output pixels [from, to) of a quad spanning [start, start + length) that shows source
+    // [srcStart, srcStart + srcLength), samples clamped to [lo, hi].
+    void Build(int from, int to, float start, float length, float srcStart, float srcLength, int lo, int hi,
+               bool flip) {
+        const auto n = static_cast<std::size_t>(std::max(0, to - from));
+        first.resize(n);
+        second.resize(n);
+        weight.resize(n);
+        param.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            float f = (static_cast<float>(from + static_cast<int>(i)) + 0.5f - start) / length;
+            if (flip) f = 1.0f - f;
+            param[i] = f; // colours follow the source's corners, mirrored with it
+            const float u = srcStart + f * srcLength - 0.5f;
+            const float base = std::floor(u);
+            const int iu = static_cast<int>(base);
+            first[i] = std::clamp(iu, lo, hi);
+            second[i] = std::clamp(iu + 1, lo, hi);
+            weight[i] = static_cast<std::uint32_t>(std::lround((u - base) * 256.0f));
+        }
+    }
+};
+
+// The whole pixels a source rectangle covers, inside the image.
+void SourceBounds(const PixelImage& image, const Rect& source, int& x0, int& y0, int& x1, int& y1) {
+    x0 = std::clamp(static_cast<int>(std::floor(source.x)), 0, image.width - 1);
+    y0 = std::clamp(static_cast<int>(std::floor(source.y)), 0, image.height - 1);
+    x1 = std::clamp(static_cast<int>(std::ceil(source.x + source.width)) - 1, x0, image.width - 1);
+    y1 = std::clamp(static_cast<int>(std::ceil(source.y + source.height)) - 1, y0, image.height - 1);
+}
+
+// One output row of an upright stretch.
+void SampleRow(const PixelImage& image, const Taps& xs, int rowA, int rowB, std::uint32_t wy,
+               std::uint32_t* out) {
+    const std::uint32_t* a =
+        image.pixels.data() + static_cast<std::size_t>(rowA) * static_cast<std::size_t>(image.width);
+    const std::uint32_t* b =
+        image.pixels.data() + static_cast<std::size_t>(rowB) * static_cast<std::size_t>(image.width);
+    const std::size_t n = xs.first.size();
+    if (wy == 0 || rowA == rowB) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = Lerp(a[xs.first[i]], a[xs.second[i]], xs.weight[i]);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x0 = xs.first[i], x1 = xs.second[i];
+        out[i] = Bilinear(a[x0], a[x1], b[x0], b[x1], xs.weight[i], wy);
+    }
+}
+
+} // namespace
+
+// ---- pixel images -----------------------------------------------------------------------------------
+
+PixelImage PixelImage::FromStraight(const std::uint8_t* bytes, int width, int height, int pitchBytes,
+                                    EOrder order) {
+    PixelImage image;
+    if (!bytes || width <= 0 || height <= 0) return image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    bool opaque = true;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * pitchBytes;
+        std::uint32_t* out =
+            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* px = row + x * 4;
+            std::uint32_t r, g, b, a;
+            if (order == EOrder::Rgba) {
+                r = px[0], g = px[1], b = px[2], a = px[3];
+            } else {
+                std::uint32_t word;
+                std::memcpy(&word, px, 4);
+                a = word >> 24, r = (word >> 16) & 0xFFu, g = (word >> 8) & 0xFFu, b = word & 0xFFu;
+            }
+            if (a != 255) opaque = false;
+            r = (r * a + 127u) / 255u;
+            g = (g * a + 127u) / 255u;
+            b = (b * a + 127u) / 255u;
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    image.opaque = opaque;
+    return image;
+}
+
+// ---- fills and blits --------------------------------------------------------------------------------
+
+Rasterizer::Rasterizer(std::uint32_t* pixels, int width, int height, int pitchPixels)
+    : _pixels(pixels), _width(width), _height(height), _pitch(pitchPixels), _clip(Bounds()) {}
+
+void Rasterizer::Fill(const PixelRect& rect, Color color, EBlend blend) {
+    const PixelRect r = rect.Intersect(_clip);
+    if (r.Empty() || (color.a == 0)) return;
+    const std::uint32_t src = Premultiplied(ModulationOf(color));
+    const int n = r.x1 - r.x0;
+    if (blend == EBlend::Alpha && color.a == 255) {
+        for (int y = r.y0; y < r.y1; ++y)
+            std::fill_n(Row(y) + r.x0, n, 0xFF000000u | src);
+        return;
+    }
+    const std::uint32_t keep = 256u - (src >> 24);
+#ifdef FB_PIXEL_VECTORS
+    U8x16 src4;
+    const std::uint32_t four[4] = {src, src, src, src};
+    std::memcpy(&src4, four, 16);
+#endif
+    for (int y = r.y0; y < r.y1; ++y) {
+        std::uint32_t* dst = Row(y) + r.x0;
+        int i = 0;
+        if (blend == EBlend::Additive) {
+#ifdef FB_PIXEL_VECTORS
+            for (; i + 4 <= n; i += 4)
+                Store4(dst + i, Add4(Load4(dst + i), src4));
+#endif
+            for (; i < n; ++i)
+                dst[i] = Add(dst[i], src);
+        } else {
+#ifdef FB_PIXEL_VECTORS
+            for (; i + 4 <= n; i += 4)
+                Store4(dst + i, src4 + Scale4(Load4(dst + i), static_cast<std::uint16_t>(keep)));
+#endif
+            for (; i < n; ++i)
+                dst[i] = src + ScaleAll(dst[i], keep);
+        }
+    }
+}
+
+void Rasterizer::Blit(const PixelImage& image, int x, int y, Color tint, EBlend blend) {
+    if (tint.a == 0 || image.width <= 0) return;
+    const PixelRect r = PixelRect{x, y, x + image.width, y + image.height}.Intersect(_clip);
+    if (r.Empty()) return;
+    const Modulation m = ModulationOf(tint);
+    for (int row = r.y0; row < r.y1; ++row) {
+        const std::uint32_t* src = image.pixels.data() +
+                                   static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
+                                   static_cast<std::size_t>(r.x0 - x);
+        CompositeRow(Row(row) + r.x0, src, r.x1 - r.x0, m, blend, image.opaque);
+    }
+}
+
+// ---- upright quads ----------------------------------------------------------------------------------
+
+void Rasterizer::DrawUpright(const PixelImage* image, const Rect& source, const Rect& dest,
+                             const std::array<Color, 4>& colors, EBlend blend, bool flip) {
+    if (image && image->width <= 0) return;
+    const bool oneColor = SameColors(colors);
+    if (oneColor && colors[0].a == 0) return;
+    // Pixels whose centres fall inside the quad.
+    const PixelRect covered{PixelEdge(dest.x), PixelEdge(dest.y), PixelEdge(dest.x + dest.width),
+                            PixelEdge(dest.y + dest.height)};
+    const PixelRect r = covered.Intersect(_clip);
+    if (r.Empty() || dest.width <= 0.0f || dest.height <= 0.0f) return;
+    const int n = r.x1 - r.x0;
+    if (!image && oneColor) {
+        Fill(r, colors[0], blend);
+        return;
+    }
+    const CornerColors corners(colors);
+    Taps xs, ys;
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    if (image) SourceBounds(*image, source, bx0, by0, bx1, by1);
+    xs.Build(r.x0, r.x1, dest.x, dest.width, source.x, source.width, bx0, bx1, flip);
+    ys.Build(r.y0, r.y1, dest.y, dest.height, source.y, source.height, by0, by1, false);
+    _row.resize(static_cast<std::size_t>(n));
+    const Modulation uniform = oneColor ? ModulationOf(colors[0]) : Modulation{};
+    for (int y = r.y0; y < r.y1; ++y) {
+        const auto j = static_cast<std::size_t>(y - r.y0);
+        if (image) {
+            SampleRow(*image, xs, ys.first[j], ys.second[j], ys.weight[j], _row.data());
+        } else {
+            std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
+        }
+        if (!oneColor) {
+            for (int i = 0; i < n; ++i)
+                _row[static_cast<std::size_t>(i)] =
+                    Modulate(_row[static_cast<std::size_t>(i)],
+                             corners.At(xs.param[static_cast<std::size_t>(i)], ys.param[j]));
+        }
+        CompositeRow(Row(y) + r.x0, _row.data(), n, uniform, blend, image && image->opaque && oneColor);
+    }
+}
+
+PixelImage Rasterizer::Resample(const PixelImage* image, const Rect& source, int width, int height,
+                                const std::array<Color, 4>& colors, bool flip) {
+    PixelImage out;
+    if (width <= 0 || height <= 0) return out;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    Rasterizer target(out.pixels.data(), width, height, width);
+    // Drawn over clear pixels, "over" is a plain copy of the premultiplied samples.
+    target.DrawUpright(image, source, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)},
+                       colors, EBlend::Alpha, flip);
+    out.opaque =
+        std::all_of(out.pixels.begin(), out.pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255u; });
+    return out;
+}
+
+// ---- any quad ---------------------------------------------------------------------------------------
+
+// A convex polygon (a parallelogram, or a triangle of a quad cut in two) with an affine map from
+// output pixels to parameters s, t, and from those to source pixels and corner colours.
+struct Rasterizer::Parallelogram {
+    std::array<Vec2, 4> points{};
+    int count = 4;
+    Vec2 origin, axisS, axisT;              // output = origin + s * axisS + t * axisT
+    Vec2 uvOrigin, uvS, uvT;                // source = uvOrigin + s * uvS + t * uvT
+    std::array<Color, 4> colors{};          // at (s, t) = (0,0), (1,0), (1,1), (0,1)
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0; // samples clamped inside
+};
+
+void Rasterizer::DrawQuad(const PixelImage* image, const std::array<Vec2, 4>& sourcePoints,
+                          const Rect& sourceBounds, const std::array<Vec2, 4>& corners,
+                          const std::array<Color, 4>& colors, EBlend blend) {
+    if (image && image->width <= 0) return;
+    if (SameColors(colors) && colors[0].a == 0) return;
+    Parallelogram shape;
+    if (image) SourceBounds(*image, sourceBounds, shape.bx0, shape.by0, shape.bx1, shape.by1);
+    const Vec2 screenGap = corners[0] + corners[2] - corners[1] - corners[3];
+    const Vec2 sourceGap = sourcePoints[0] + sourcePoints[2] - sourcePoints[1] - sourcePoints[3];
+    if (std::fabs(screenGap.x) + std::fabs(screenGap.y) < 0.01f &&
+        std::fabs(sourceGap.x) + std::fabs(sourceGap.y) < 0.01f) {
+        shape.points = corners;
+        shape.origin = corners[0];
+        shape.axisS = corners[1] - corners[0];
+        shape.axisT = corners[3] - corners[0];
+        shape.uvOrigin = sourcePoints[0];
+        shape.uvS = sourcePoints[1] - sourcePoints[0];
+        shape.uvT = sourcePoints[3] - sourcePoints[0];
+        shape.colors = colors;
+        DrawParallelogram(image, shape, blend);
+        return;
+    }
+    // Cut along the diagonal 0-2; both halves compute that edge from the same end points, so no pixel
+    // is covered twice.
+    const auto colorPlus = [](Color a, Color b, Color c) { // a + b - c, per channel
+        const auto ch = [](int x, int y, int z) {
+            return static_cast<std::uint8_t>(std::clamp(x + y - z, 0, 255));
+        };
+        return Color{ch(a.r, b.r, c.r), ch(a.g, b.g, c.g), ch(a.b, b.b, c.b), ch(a.a, b.a, c.a)};
+    };
+    for (int half = 0; half < 2; ++half) {
+        const std::size_t b = half == 0 ? 1 : 2;
+        const std::size_t c = half == 0 ? 2 : 3;
+        shape.count = 3;
+        shape.points = {corners[0], corners[b], corners[c], corners[c]};
+        shape.origin = corners[0];
+        shape.axisS = corners[b] - corners[0];
+        shape.axisT = corners[c] - corners[0];
+        shape.uvOrigin = sourcePoints[0];
+        shape.uvS = sourcePoints[b] - sourcePoints[0];
+        shape.uvT = sourcePoints[c] - sourcePoints[0];
+        // Colours affine over the triangle.
+        shape.colors = {colors[0], colors[b], colorPlus(colors[b], colors[c], colors[0]), colors[c]};
+        DrawParallelogram(image, shape, blend);
+    }
+}
+
+void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram& shape, EBlend blend) {
+    const float det = shape.axisS.x * shape.axisT.y - shape.axisS.y * shape.axisT.x;
+    if (std::fabs(det) < 1e-6f) return;
+    // Output pixels to parameters.
+    const float dsdx = shape.axisT.y / det, dsdy = -shape.axisT.x / det;
+    const float dtdx = -shape.axisS.y / det, dtdy = shape.axisS.x / det;
+    // Parameters to source pixels (sample positions are pixel centres).
+    const float dudx = dsdx * shape.uvS.x + dtdx * shape.uvT.x,
+                dvdx = dsdx * shape.uvS.y + dtdx * shape.uvT.y;
+
+    float top = shape.points[0].y, bottom = top;
+    for (int k = 1; k < shape.count; ++k) {
+        top = std::min(top, shape.points[static_cast<std::size_t>(k)].y);
+        bottom = std::max(bottom, shape.points[static_cast<std::size_t>(k)].y);
+    }
+    const int y0 = std::max(_clip.y0, PixelEdge(top));
+    const int y1 = std::min(_clip.y1, PixelEdge(bottom));
+    const bool oneColor = SameColors(shape.colors);
+    const Modulation uniform = oneColor ? ModulationOf(shape.colors[0]) : Modulation{};
+    const CornerColors corners(shape.colors);
+    constexpr float kFixed = 65536.0f;
+    for (int y = y0; y < y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float left = 1e30f, right = -1e30f;
+        for (int k = 0; k < shape.count; ++k) {
+            Vec2 a = shape.points[static_cast<std::size_t>(k)];
+            Vec2 b = shape.points[static_cast<std::size_t>((k + 1) % shape.count)];
+            if (a.y > b.y) std::swap(a, b);
+            if (!(a.y < yc && yc <= b.y)) continue;
+            const float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (right < left) continue;
+        const int x0 = std::max(_clip.x0, PixelEdge(left));
+        const int x1 = std::min(_clip.x1, PixelEdge(right));
+        if (x1 <= x0) continue;
+        const int n = x1 - x0;
+        _row.resize(static_cast<std::size_t>(n));
+        const float px = static_cast<float>(x0) + 0.5f - shape.origin.x;
+        const float py = yc - shape.origin.y;
+        const float s0 = px * dsdx + py * dsdy;
+        const float t0 = px * dtdx + py * dtdy;
+        if (image) {
+            const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
+            const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
+            auto u = static_cast<std::int32_t>(std::lround(u0 * kFixed));
+            auto v = static_cast<std::int32_t>(std::lround(v0 * kFixed));
+            const auto du = static_cast<std::int32_t>(std::lround(dudx * kFixed));
+            const auto dv = static_cast<std::int32_t>(std::lround(dvdx * kFixed));
+            const std::uint32_t* pixels = image->pixels.data();
+            const int stride = image->width;
+            for (int i = 0; i < n; ++i, u += du, v += dv) {
+                const int iu = u >> 16, iv = v >> 16;
+                const auto wu = static_cast<std::uint32_t>((u >> 8) & 0xFF);
+                const auto wv = static_cast<std::uint32_t>((v >> 8) & 0xFF);
+                const int xa = std::clamp(iu, shape.bx0, shape.bx1),
+                          xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
+                const int ya = std::clamp(iv, shape.by0, shape.by1),
+                          yb = std::clamp(iv + 1, shape.by0, shape.by1);
+                const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
+                const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
+                _row[static_cast<std::size_t>(i)] = Bilinear(ra[xa], ra[xb], rb[xa], rb[xb], wu, wv);
+            }
+        } else {
+            std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
+        }
+        if (!oneColor) {
+            for (int i = 0; i < n; ++i) {
+                const float s = s0 + static_cast<float>(i) * dsdx;
+                const float t = t0 + static_cast<float>(i) * dtdx;
+                _row[static_cast<std::size_t>(i)] =
+                    Modulate(_row[static_cast<std::size_t>(i)], corners.At(s, t));
+            }
+        }
+        CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
+    }
+}
+
+} // namespace Engine
