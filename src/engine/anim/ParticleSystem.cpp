@@ -122,9 +122,21 @@ void ParticleSystem::Simulate(float dt) {
     }
 }
 
-const ImagePtr& ParticleSystem::StepImage(std::size_t emitter, int step) {
-    ImagePtr& image = _stepImages[emitter][step];
+int ParticleSystem::ColorStep(const EmitterDefinition& def, float t) {
+    const bool oneColor = def.startColor.r == def.endColor.r && def.startColor.g == def.endColor.g &&
+                          def.startColor.b == def.endColor.b;
+    if (oneColor) return 0;
+    return std::min(kColorSteps - 1, static_cast<int>(t * static_cast<float>(kColorSteps)));
+}
+
+const ImagePtr& ParticleSystem::StepImage(std::size_t emitter, int step, int colorStep) {
+    ImagePtr& image = _stepImages[emitter][step * kColorSteps + colorStep];
     if (!image) {
+        // The colour of the middle of its part of the particles' lives, in the pixels.
+        const EmitterDefinition& def = _effect->emitters[emitter];
+        const Color tint =
+            Color::Lerp(def.startColor, def.endColor,
+                        (static_cast<float>(colorStep) + 0.5f) / static_cast<float>(kColorSteps));
         const Sprite& sprite = _sprites[emitter];
         const Rect region = sprite.Region();
         const Image& source = *sprite.image;
@@ -139,8 +151,13 @@ const ImagePtr& ParticleSystem::StepImage(std::size_t emitter, int step) {
                                (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(source.Width()) +
                                 static_cast<std::size_t>(x0)) *
                                    4u;
-            std::copy(from, from + static_cast<std::size_t>(width) * 4u,
-                      pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+            auto* to = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u;
+            for (int x = 0; x < width; ++x, from += 4, to += 4) {
+                to[0] = static_cast<std::uint8_t>((from[0] * tint.r + 127u) / 255u);
+                to[1] = static_cast<std::uint8_t>((from[1] * tint.g + 127u) / 255u);
+                to[2] = static_cast<std::uint8_t>((from[2] * tint.b + 127u) / 255u);
+                to[3] = from[3];
+            }
         }
         image = std::make_shared<Image>(width, height, std::move(pixels), source.Name());
     }
@@ -176,7 +193,10 @@ void ParticleSystem::Draw(const DrawContext& context) {
         if (local.DeviceRect(square).Intersect(screen).Empty()) continue;
         const bool hasSprite = p.emitter < _sprites.size() && _sprites[p.emitter].Valid();
         if (hasSprite) {
-            local.Quad(StepImage(p.emitter, step), {}, square, color, def.blend);
+            // The colour is in the copy's pixels; only the alpha is left to the draw, which a
+            // software renderer blends fastest.
+            const Color fade{255, 255, 255, color.a};
+            local.Quad(StepImage(p.emitter, step, ColorStep(def, t)), {}, square, fade, def.blend);
         } else {
             local.Quad(nullptr, {}, square, color, def.blend);
         }

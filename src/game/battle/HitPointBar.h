@@ -15,8 +15,9 @@ public:
     static constexpr float kBorder = 0.03f;
     // Between the top of the unit's bounds and the bar's frame.
     static constexpr float kGap = 0.08f;
-    // Kept clear at the top of the view for the goods shown there, and at its sides.
-    static constexpr float kTopClearance = 0.8f;
+    // Kept clear at the top of the view for the rows shown there (the goods; the buffs and the tower's
+    // stop button under them), and at its sides.
+    static constexpr float kTopClearance = 1.3f;
     static constexpr float kSideClearance = 0.1f;
 
     // 0..1.

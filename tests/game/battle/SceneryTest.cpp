@@ -15,6 +15,8 @@
 #include "game/state/GameDocument.h"
 #include "tables/TableManager.h"
 
+#include <set>
+
 namespace Varnel::Testing {
 namespace {
 
@@ -248,6 +250,7 @@ TEST(BattleParticles, GrowingParticlesAreDrawnOnALadderOfSizesEachFromItsOwnCopy
     // 96 device pixels a unit, as on a 960-pixel-high screen, the effect in the middle.
     const Engine::Affine toDevice{96, 0, 0, -96, 540, 960};
     std::map<const Engine::Image*, float> sizeOf;
+    std::set<int> sizes;
     std::size_t drawn = 0;
     for (int frame = 0; frame < 70; ++frame) {
         smoke.Simulate(1.0f / 60.0f);
@@ -257,16 +260,23 @@ TEST(BattleParticles, GrowingParticlesAreDrawnOnALadderOfSizesEachFromItsOwnCopy
             const auto& quad = std::get<Engine::DrawQuad>(command);
             ASSERT_TRUE(quad.image);
             EXPECT_EQ(quad.image->Width(), 8); // the sprite's own pixels
+            // The colour is in the copy, the fade in the draw.
+            EXPECT_EQ(quad.colors[0].r, 255);
+            EXPECT_EQ(quad.image->PixelAt(4, 4).a, 200);
+            EXPECT_LT(quad.image->PixelAt(4, 4).r, 60);
             const float size = quad.corners[1].x - quad.corners[0].x;
             auto [it, added] = sizeOf.emplace(quad.image.get(), size);
             EXPECT_NEAR(it->second, size, 1e-3f) << "a copy is always drawn at its one size";
+            sizes.insert(static_cast<int>(std::lround(size * 100.0f)));
             ++drawn;
         }
     }
     ASSERT_GT(drawn, 1000u);
-    // 58 to 154 pixels in steps of 5 %: some twenty sizes, not one per particle and frame.
-    EXPECT_GE(sizeOf.size(), 15u);
-    EXPECT_LE(sizeOf.size(), 25u);
+    // 58 to 154 pixels in steps of 5 %: some twenty sizes, not one per particle and frame, each in at
+    // most a few colours.
+    EXPECT_GE(sizes.size(), 15u);
+    EXPECT_LE(sizes.size(), 25u);
+    EXPECT_LE(sizeOf.size(), sizes.size() * Engine::ParticleSystem::kColorSteps);
     for (const auto& [image, size] : sizeOf) {
         EXPECT_GE(size, 0.6f * 96.0f / Engine::ParticleSystem::kSizeStep);
         EXPECT_LE(size, 1.6f * 96.0f * Engine::ParticleSystem::kSizeStep);

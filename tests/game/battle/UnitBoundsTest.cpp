@@ -84,6 +84,7 @@ TEST_F(UnitBounds, TheBarSitsJustAboveTheSmallestAndTheLargestUnitInsideTheScree
     const auto& enemyBar = *field.enemy->GetNode().Find("HpBar")->GetComponent<HitPointBar>();
     for (const Screen& screen : screens) {
         Engine::Screen::FitTo(screen.width, screen.height);
+        app.RunFrame(); // the view follows the screen's shape
         const Engine::Camera& camera = *Engine::Camera::Main();
         const Engine::Vec2 half = Engine::Screen::Size() * (0.5f / camera.PixelsPerUnit());
         const Engine::Vec2 centre = camera.GetNode().WorldPosition();

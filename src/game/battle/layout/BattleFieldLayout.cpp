@@ -5,6 +5,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/ui/Button.h"
@@ -94,6 +95,21 @@ Engine::Node& BuildTowerHall(Engine::Node& root) {
     line.SetColor(Engine::Color::Rgb(0x8C7FB8));
     return hall;
 }
+
+// Keeps the camera's view hanging from its top edge (BattleFieldLayout::kViewTop), so the screen's
+// shape changes only how much ground shows below.
+class TopAnchoredView : public Engine::Component {
+public:
+    void Fit() {
+        auto* camera = GetNode().GetComponent<Engine::Camera>();
+        if (camera == nullptr) return;
+        const float halfHeight = Engine::Screen::Height() * 0.5f / camera->PixelsPerUnit();
+        GetNode().SetLocalPosition(Engine::Vec2{0.0f, BattleFieldLayout::kViewTop - halfHeight});
+    }
+
+protected:
+    void Update() override { Fit(); }
+};
 
 // "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs, on a plaque on the
 // ground below the units' feet, wherever the screen's shape puts the ground.
@@ -256,7 +272,7 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
         field.camera = &cameraNode.AddComponent<Engine::Camera>();
         field.camera->SetOrthographicSize(kCameraHalfHeight);
         field.camera->SetBackgroundColor(Engine::Color{24, 20, 34, 255});
-        cameraNode.SetLocalPosition(Engine::Vec2{0.0f, kCameraY});
+        cameraNode.AddComponent<TopAnchoredView>().Fit();
         cameraNode.AddComponent<Engine::CameraShake>();
     }
 
