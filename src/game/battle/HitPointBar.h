@@ -3,6 +3,8 @@
 // two units of height), and is kept inside the camera's view, under the screen's top bar.
 #pragma once
 
+#include "engine/object/Node.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Drawable.h"
 
 namespace Varnel {
@@ -31,6 +33,8 @@ protected:
 
 private:
     UnitController* _unit = nullptr;
+    // Found once, not looked up in the scene every frame.
+    mutable Engine::ComponentRef<Engine::Camera> _camera;
 };
 
 } // namespace Varnel

@@ -18,7 +18,6 @@
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
 #include "game/battle/BattleController.h"
-#include "game/battle/BonusItem.h"
 #include "game/battle/ClickParticle.h"
 #include "game/battle/DamageText.h"
 #include "game/battle/HeroAttachment.h"
@@ -112,7 +111,8 @@ protected:
 };
 
 // "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs, on a plaque on the
-// ground below the units' feet, wherever the screen's shape puts the ground.
+// ground below the units' feet (the view hangs from its top, so the ground is always as far below the
+// screen's top).
 class FloorBadge : public Engine::Component {
 public:
     Engine::Text* text = nullptr;
@@ -120,11 +120,13 @@ public:
     Engine::ComponentRef<InfinityController> infinity;
 
     static constexpr float kBelowGround = 0.95f; // world units from the ground line to the plaque's centre
+    // Its centre below the screen's top, in canvas pixels.
+    static constexpr float kFromTop =
+        (BattleFieldLayout::kViewTop - BackgroundController::kGroundY + kBelowGround) *
+        Engine::kReferenceSize.y * 0.5f / BattleFieldLayout::kCameraHalfHeight;
 
 protected:
     void Update() override {
-        GetNode().SetWorldPosition(BonusItem::BattleToCanvas(
-            GetNode(), Engine::Vec2{0.0f, BackgroundController::kGroundY - kBelowGround}));
         // The caption is made again only when the floor changes, not every frame.
         int shownFloor = 0;
         int shownCount = -1; // -1: the tower's caption, which has no count
@@ -337,7 +339,8 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.infinity->resultUI = field.infinityResult;
 
     // The floor under way stays on a plaque on the ground while the caption fades.
-    Engine::Node& badge = Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -1000.0f});
+    Engine::Node& badge =
+        Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -FloorBadge::kFromTop});
     Skin::Panel(badge, Engine::Color::Rgb(0x141A33, 200)).SetRaycastTarget(false);
     Engine::Node& badgeText = Skin::Full(badge, "Text");
     auto& floorBadge = badge.AddComponent<FloorBadge>();
