@@ -1,5 +1,5 @@
-// Sections: packed-pixel arithmetic · compositing a row · fills and blits · upright quads (separable
-// bilinear) · any quad (affine spans).
+// Sections: packed-pixel arithmetic · compositing a row · pixel images and their half-size levels ·
+// fills and blits · upright quads (separable bilinear) · any quad (affine spans).
 #include "platform/sdl/Rasterizer.h"
 
 #include <algorithm>
@@ -19,17 +19,16 @@ namespace {
 
 constexpr std::uint32_t kRedBlue = 0x00FF00FFu;
 
+// To the nearest integer, inline (std::lround is a library call, made per row and per column here).
+// Clamped far beyond any picture, so that a degenerate quad cannot overflow the fixed-point steps.
+inline std::int64_t Round(float v) {
+    v = std::clamp(v, -1.0e12f, 1.0e12f);
+    return static_cast<std::int64_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+}
+
 // Every channel times `k` / 256, k in 0..256.
 inline std::uint32_t ScaleAll(std::uint32_t p, std::uint32_t k) {
     return (((p & kRedBlue) * k >> 8) & kRedBlue) | ((((p >> 8) & kRedBlue) * k) & ~kRedBlue);
-}
-
-// From a to b by w / 256, w in 0..256.
-inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t v = 256u - w;
-    const std::uint32_t rb = (((a & kRedBlue) * v + (b & kRedBlue) * w) >> 8) & kRedBlue;
-    const std::uint32_t ag = (((a >> 8) & kRedBlue) * v + ((b >> 8) & kRedBlue) * w) & ~kRedBlue;
-    return rb | ag;
 }
 
 // Premultiplied source over the destination.
@@ -295,7 +294,7 @@ struct Taps {
             const int iu = static_cast<int>(base);
             first[i] = std::clamp(iu, lo, hi);
             second[i] = std::clamp(iu + 1, lo, hi);
-            weight[i] = static_cast<std::uint32_t>(std::lround((u - base) * 256.0f));
+            weight[i] = static_cast<std::uint32_t>(Round((u - base) * 256.0f));
         }
     }
 };
@@ -671,17 +670,23 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
         if (image) {
             const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
             const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
-            auto u = static_cast<std::int32_t>(std::lround(u0 * kFixed));
-            auto v = static_cast<std::int32_t>(std::lround(v0 * kFixed));
-            const auto du = static_cast<std::int32_t>(std::lround(dudx * kFixed));
-            const auto dv = static_cast<std::int32_t>(std::lround(dvdx * kFixed));
+            auto u = Round(u0 * kFixed);
+            auto v = Round(v0 * kFixed);
+            const auto du = Round(dudx * kFixed);
+            const auto dv = Round(dvdx * kFixed);
+            // Steps that leave the range of whole pixels belong to a quad too thin to show.
+            constexpr std::int64_t kLimit = std::int64_t{1} << 44;
+            const auto far = [&](std::int64_t a, std::int64_t d) {
+                return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
+            };
+            if (far(u, du) || far(v, dv)) continue;
             const std::uint32_t* pixels = image->pixels.data();
             const int stride = image->width;
             // Inside these, all four texels are in bounds and need no clamping.
             const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
             const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
             for (int i = 0; i < n; ++i, u += du, v += dv) {
-                const int iu = u >> 16, iv = v >> 16;
+                const auto iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
                 std::uint32_t t00, t10, t01, t11;
                 if (static_cast<unsigned>(iu - shape.bx0) < spanX &&
                     static_cast<unsigned>(iv - shape.by0) < spanY) {
