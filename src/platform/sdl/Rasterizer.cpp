@@ -1,11 +1,14 @@
-// Sections: packed-pixel arithmetic · compositing a row · fills and blits · upright quads (separable
-// bilinear) · any quad (affine spans).
+// Sections: packed-pixel arithmetic · compositing a row · pixel images and their half-size levels ·
+// fills and blits · upright quads (separable bilinear) · any quad (affine spans).
 #include "platform/sdl/Rasterizer.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Engine {
 
@@ -16,17 +19,16 @@ namespace {
 
 constexpr std::uint32_t kRedBlue = 0x00FF00FFu;
 
+// To the nearest integer, inline (std::lround is a library call, made per row and per column here).
+// Clamped far beyond any picture, so that a degenerate quad cannot overflow the fixed-point steps.
+inline std::int64_t Round(float v) {
+    v = std::clamp(v, -1.0e12f, 1.0e12f);
+    return static_cast<std::int64_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+}
+
 // Every channel times `k` / 256, k in 0..256.
 inline std::uint32_t ScaleAll(std::uint32_t p, std::uint32_t k) {
     return (((p & kRedBlue) * k >> 8) & kRedBlue) | ((((p >> 8) & kRedBlue) * k) & ~kRedBlue);
-}
-
-// From a to b by w / 256, w in 0..256.
-inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t v = 256u - w;
-    const std::uint32_t rb = (((a & kRedBlue) * v + (b & kRedBlue) * w) >> 8) & kRedBlue;
-    const std::uint32_t ag = (((a >> 8) & kRedBlue) * v + ((b >> 8) & kRedBlue) * w) & ~kRedBlue;
-    return rb | ag;
 }
 
 // Premultiplied source over the destination.
@@ -77,6 +79,19 @@ inline U8x16 Load4(const std::uint32_t* p) {
 inline void Store4(std::uint32_t* p, U8x16 v) {
     std::memcpy(p, &v, 16);
 }
+#ifdef __SSE2__
+// Widening and narrowing are single instructions here; the generic forms compile to long shuffles.
+inline U16x8 Low(U8x16 v) {
+    return reinterpret_cast<U16x8>(_mm_unpacklo_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128()));
+}
+inline U16x8 High(U8x16 v) {
+    return reinterpret_cast<U16x8>(_mm_unpackhi_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128()));
+}
+inline U8x16 Narrow(U16x8 low, U16x8 high) { // every lane is at most 255
+    return reinterpret_cast<U8x16>(
+        _mm_packus_epi16(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+}
+#else
 inline U16x8 Low(U8x16 v) {
     return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), U16x8);
 }
@@ -88,6 +103,7 @@ inline U8x16 Narrow(U16x8 low, U16x8 high) {
     const U8x8 b = __builtin_convertvector(high, U8x8);
     return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
+#endif
 // Every lane times k / 256.
 inline U8x16 Scale4(U8x16 v, std::uint16_t k) {
     return Narrow((Low(v) * k) >> 8, (High(v) * k) >> 8);
@@ -97,6 +113,14 @@ inline U8x16 Over4(U8x16 dst, U8x16 src) {
     const U16x8 keepLow = 256 - __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
     const U16x8 keepHigh = 256 - __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
     return src + Narrow((Low(dst) * keepLow) >> 8, (High(dst) * keepHigh) >> 8);
+}
+// Each channel times its factor / 255 (exactly rounded); factors in B, G, R, A order, twice.
+inline U8x16 Modulate4(U8x16 v, U16x8 factors) {
+    const auto mul = [&](U16x8 x) {
+        const U16x8 t = x * factors + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    return Narrow(mul(Low(v)), mul(High(v)));
 }
 inline U8x16 Add4(U8x16 dst, U8x16 src) {
     U8x16 sum = dst + src;
@@ -153,13 +177,22 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
     const bool identity = m.Identity();
     const bool alphaOnly = m.AlphaOnly();
     const auto k = static_cast<std::uint16_t>(m.alphaFactor);
+#ifdef FB_PIXEL_VECTORS
+    const auto b16 = static_cast<std::uint16_t>(m.b), g16 = static_cast<std::uint16_t>(m.g),
+               r16 = static_cast<std::uint16_t>(m.r), a16 = static_cast<std::uint16_t>(m.a);
+    const U16x8 factors = {b16, g16, r16, a16, b16, g16, r16, a16};
+    const auto tinted = [&](const std::uint32_t* p) {
+        return identity ? Load4(p) : alphaOnly ? Scale4(Load4(p), k) : Modulate4(Load4(p), factors);
+    };
+#endif
     if (blend == EBlend::Additive) {
 #ifdef FB_PIXEL_VECTORS
-        if (identity || alphaOnly) {
-            for (; i + 4 <= n; i += 4) {
-                const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
-                Store4(dst + i, Add4(Load4(dst + i), s));
-            }
+        for (; i + 4 <= n; i += 4) {
+            const U8x16 s = tinted(src + i);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &s, 16);
+            if ((halves[0] | halves[1]) == 0) continue;
+            Store4(dst + i, Add4(Load4(dst + i), s));
         }
 #endif
         for (; i < n; ++i)
@@ -187,11 +220,18 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
         return;
     }
 #ifdef FB_PIXEL_VECTORS
-    if (identity || alphaOnly) {
-        for (; i + 4 <= n; i += 4) {
-            const U8x16 s = identity ? Load4(src + i) : Scale4(Load4(src + i), k);
-            Store4(dst + i, Over4(Load4(dst + i), s));
+    // Clear and opaque stretches (a sprite's margins, a panel's inside) need no blending.
+    for (; i + 4 <= n; i += 4) {
+        const U8x16 s = tinted(src + i);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &s, 16);
+        if ((halves[0] | halves[1]) == 0) continue;
+        constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+        if ((halves[0] & halves[1] & kAlphas) == kAlphas) {
+            Store4(dst + i, s);
+            continue;
         }
+        Store4(dst + i, Over4(Load4(dst + i), s));
     }
 #endif
     for (; i < n; ++i)
@@ -254,7 +294,7 @@ struct Taps {
             const int iu = static_cast<int>(base);
             first[i] = std::clamp(iu, lo, hi);
             second[i] = std::clamp(iu + 1, lo, hi);
-            weight[i] = static_cast<std::uint32_t>(std::lround((u - base) * 256.0f));
+            weight[i] = static_cast<std::uint32_t>(Round((u - base) * 256.0f));
         }
     }
 };
@@ -268,21 +308,43 @@ void SourceBounds(const PixelImage& image, const Rect& source, int& x0, int& y0,
 }
 
 // One output row of an upright stretch.
+// Two pixels, from a to b by w / 256, one multiply each.
+inline std::uint32_t Lerp2(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint64_t lanes = ((Spread(a) * (256u - w) + Spread(b) * w) >> 8) & 0x00FF00FF00FF00FFull;
+    return static_cast<std::uint32_t>((lanes & kRedBlue) | ((lanes >> 24) & ~kRedBlue));
+}
+
+// One output row of an upright stretch: the two source rows mixed first (over the columns used,
+// four pixels a step), then each output pixel from two neighbours of that mix.
 void SampleRow(const PixelImage& image, const Taps& xs, int rowA, int rowB, std::uint32_t wy,
-               std::uint32_t* out) {
+               std::vector<std::uint32_t>& mixed, std::uint32_t* out) {
+    const std::size_t n = xs.first.size();
+    if (n == 0) return;
     const std::uint32_t* a =
         image.pixels.data() + static_cast<std::size_t>(rowA) * static_cast<std::size_t>(image.width);
     const std::uint32_t* b =
         image.pixels.data() + static_cast<std::size_t>(rowB) * static_cast<std::size_t>(image.width);
-    const std::size_t n = xs.first.size();
-    if (wy == 0 || rowA == rowB) {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = Lerp(a[xs.first[i]], a[xs.second[i]], xs.weight[i]);
-        return;
+    const std::uint32_t* row = a;
+    if (wy != 0 && rowA != rowB) {
+        const int lo = std::min(xs.first.front(), xs.first.back());
+        const int hi = std::max(xs.second.front(), xs.second.back());
+        mixed.resize(static_cast<std::size_t>(image.width));
+        int x = lo;
+#ifdef FB_PIXEL_VECTORS
+        const auto wb = static_cast<std::uint16_t>(wy), wa = static_cast<std::uint16_t>(256u - wy);
+        for (; x + 4 <= hi + 1; x += 4) {
+            const U8x16 p = Load4(a + x), q = Load4(b + x);
+            Store4(mixed.data() + x,
+                   Narrow((Low(p) * wa + Low(q) * wb) >> 8, (High(p) * wa + High(q) * wb) >> 8));
+        }
+#endif
+        for (; x <= hi; ++x)
+            mixed[static_cast<std::size_t>(x)] = Lerp2(a[x], b[x], wy);
+        row = mixed.data();
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const int x0 = xs.first[i], x1 = xs.second[i];
-        out[i] = Bilinear(a[x0], a[x1], b[x0], b[x1], xs.weight[i], wy);
+        const std::uint32_t p = row[xs.first[i]], q = row[xs.second[i]];
+        out[i] = p == q ? p : Lerp2(p, q, xs.weight[i]);
     }
 }
 
@@ -322,6 +384,55 @@ PixelImage PixelImage::FromStraight(const std::uint8_t* bytes, int width, int he
     image.opaque = opaque;
     return image;
 }
+
+const PixelImage& PixelImage::Half() const {
+    if (half) return *half;
+    auto out = std::make_shared<PixelImage>();
+    out->width = std::max(1, (width + 1) / 2);
+    out->height = std::max(1, (height + 1) / 2);
+    out->opaque = opaque;
+    out->pixels.resize(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height));
+    const auto at = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(std::min(y, height - 1)) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(std::min(x, width - 1))];
+    };
+    for (int y = 0; y < out->height; ++y) {
+        for (int x = 0; x < out->width; ++x) {
+            const std::uint32_t a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1),
+                                d = at(2 * x + 1, 2 * y + 1);
+            const std::uint32_t rb =
+                (((a & kRedBlue) + (b & kRedBlue) + (c & kRedBlue) + (d & kRedBlue) + 0x00020002u) >> 2) &
+                kRedBlue;
+            const std::uint32_t ag = (((a >> 8) & kRedBlue) + ((b >> 8) & kRedBlue) + ((c >> 8) & kRedBlue) +
+                                      ((d >> 8) & kRedBlue) + 0x00020002u) >>
+                                     2;
+            out->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out->width) +
+                        static_cast<std::size_t>(x)] = rb | ((ag & kRedBlue) << 8);
+        }
+    }
+    half = std::move(out);
+    return *half;
+}
+
+namespace {
+
+// The level of `image` to sample when `factor` source pixels fall on one output pixel, and how its
+// coordinates relate to the full picture's.
+const PixelImage* LevelFor(const PixelImage* image, float factor, float& scale) {
+    scale = 1.0f;
+    while (image && factor >= 2.0f && image->width > 1 && image->height > 1) {
+        image = &image->Half();
+        factor *= 0.5f;
+        scale *= 0.5f;
+    }
+    return image;
+}
+
+Rect Scaled(const Rect& r, float k) {
+    return {r.x * k, r.y * k, r.width * k, r.height * k};
+}
+
+} // namespace
 
 // ---- fills and blits --------------------------------------------------------------------------------
 
@@ -398,15 +509,18 @@ void Rasterizer::DrawUpright(const PixelImage* image, const Rect& source, const 
     const CornerColors corners(colors);
     Taps xs, ys;
     int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-    if (image) SourceBounds(*image, source, bx0, by0, bx1, by1);
-    xs.Build(r.x0, r.x1, dest.x, dest.width, source.x, source.width, bx0, bx1, flip);
-    ys.Build(r.y0, r.y1, dest.y, dest.height, source.y, source.height, by0, by1, false);
+    float scale = 1.0f;
+    image = LevelFor(image, std::min(source.width / dest.width, source.height / dest.height), scale);
+    const Rect from = Scaled(source, scale);
+    if (image) SourceBounds(*image, from, bx0, by0, bx1, by1);
+    xs.Build(r.x0, r.x1, dest.x, dest.width, from.x, from.width, bx0, bx1, flip);
+    ys.Build(r.y0, r.y1, dest.y, dest.height, from.y, from.height, by0, by1, false);
     _row.resize(static_cast<std::size_t>(n));
     const Modulation uniform = oneColor ? ModulationOf(colors[0]) : Modulation{};
     for (int y = r.y0; y < r.y1; ++y) {
         const auto j = static_cast<std::size_t>(y - r.y0);
         if (image) {
-            SampleRow(*image, xs, ys.first[j], ys.second[j], ys.weight[j], _row.data());
+            SampleRow(*image, xs, ys.first[j], ys.second[j], ys.weight[j], _mixed, _row.data());
         } else {
             std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
         }
@@ -449,10 +563,24 @@ struct Rasterizer::Parallelogram {
     int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0; // samples clamped inside
 };
 
-void Rasterizer::DrawQuad(const PixelImage* image, const std::array<Vec2, 4>& sourcePoints,
-                          const Rect& sourceBounds, const std::array<Vec2, 4>& corners,
+void Rasterizer::DrawQuad(const PixelImage* image, const std::array<Vec2, 4>& fullSourcePoints,
+                          const Rect& fullSourceBounds, const std::array<Vec2, 4>& corners,
                           const std::array<Color, 4>& colors, EBlend blend) {
     if (image && image->width <= 0) return;
+    // Source pixels per output pixel along the quad's two sides, the smaller one.
+    const auto ratio = [](Vec2 source, Vec2 output) {
+        const float length = output.Length();
+        return length > 0.0f ? source.Length() / length : 0.0f;
+    };
+    float scale = 1.0f;
+    image = LevelFor(image,
+                     std::min(ratio(fullSourcePoints[1] - fullSourcePoints[0], corners[1] - corners[0]),
+                              ratio(fullSourcePoints[3] - fullSourcePoints[0], corners[3] - corners[0])),
+                     scale);
+    std::array<Vec2, 4> sourcePoints;
+    for (std::size_t i = 0; i < 4; ++i)
+        sourcePoints[i] = fullSourcePoints[i] * scale;
+    const Rect sourceBounds = Scaled(fullSourceBounds, scale);
     if (SameColors(colors) && colors[0].a == 0) return;
     Parallelogram shape;
     if (image) SourceBounds(*image, sourceBounds, shape.bx0, shape.by0, shape.bx1, shape.by1);
@@ -542,23 +670,43 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
         if (image) {
             const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
             const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
-            auto u = static_cast<std::int32_t>(std::lround(u0 * kFixed));
-            auto v = static_cast<std::int32_t>(std::lround(v0 * kFixed));
-            const auto du = static_cast<std::int32_t>(std::lround(dudx * kFixed));
-            const auto dv = static_cast<std::int32_t>(std::lround(dvdx * kFixed));
+            auto u = Round(u0 * kFixed);
+            auto v = Round(v0 * kFixed);
+            const auto du = Round(dudx * kFixed);
+            const auto dv = Round(dvdx * kFixed);
+            // Steps that leave the range of whole pixels belong to a quad too thin to show.
+            constexpr std::int64_t kLimit = std::int64_t{1} << 44;
+            const auto far = [&](std::int64_t a, std::int64_t d) {
+                return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
+            };
+            if (far(u, du) || far(v, dv)) continue;
             const std::uint32_t* pixels = image->pixels.data();
             const int stride = image->width;
+            // Inside these, all four texels are in bounds and need no clamping.
+            const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
+            const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
             for (int i = 0; i < n; ++i, u += du, v += dv) {
-                const int iu = u >> 16, iv = v >> 16;
-                const auto wu = static_cast<std::uint32_t>((u >> 8) & 0xFF);
-                const auto wv = static_cast<std::uint32_t>((v >> 8) & 0xFF);
-                const int xa = std::clamp(iu, shape.bx0, shape.bx1),
-                          xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
-                const int ya = std::clamp(iv, shape.by0, shape.by1),
-                          yb = std::clamp(iv + 1, shape.by0, shape.by1);
-                const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
-                const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
-                _row[static_cast<std::size_t>(i)] = Bilinear(ra[xa], ra[xb], rb[xa], rb[xb], wu, wv);
+                const auto iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+                std::uint32_t t00, t10, t01, t11;
+                if (static_cast<unsigned>(iu - shape.bx0) < spanX &&
+                    static_cast<unsigned>(iv - shape.by0) < spanY) {
+                    const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
+                    t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
+                } else {
+                    const int xa = std::clamp(iu, shape.bx0, shape.bx1),
+                              xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
+                    const int ya = std::clamp(iv, shape.by0, shape.by1),
+                              yb = std::clamp(iv + 1, shape.by0, shape.by1);
+                    const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
+                    const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
+                    t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+                }
+                // Flat areas (and clear ones) need no filtering: flat-shaded art is mostly that.
+                _row[static_cast<std::size_t>(i)] =
+                    t00 == t10 && t00 == t01 && t00 == t11
+                        ? t00
+                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((u >> 8) & 0xFF),
+                                   static_cast<std::uint32_t>((v >> 8) & 0xFF));
             }
         } else {
             std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -21,8 +22,12 @@ struct PixelImage {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     bool opaque = false; // every alpha is 255: drawn unmodulated it is a plain copy
+    mutable std::shared_ptr<const PixelImage> half;
 
     std::size_t Bytes() const { return pixels.size() * 4u; }
+    // The picture at half the size, each pixel the mean of four, made when first asked for: what a
+    // stretch to half size or less samples from, so that it does not skip pixels (and miss the cache).
+    const PixelImage& Half() const;
     // From straight-alpha bytes in R, G, B, A order (the engine's images) or in the byte order of a
     // little-endian 0xAARRGGBB word (SDL's ARGB8888 surfaces).
     enum class EOrder : std::uint8_t { Rgba, Argb32 };
@@ -89,7 +94,7 @@ private:
     PixelRect _clip;
     // Scratch rows reused between calls.
     std::vector<std::uint32_t> _row;
-    std::vector<std::uint32_t> _tints;
+    std::vector<std::uint32_t> _mixed;
 };
 
 } // namespace Engine

@@ -70,7 +70,7 @@ private:
         std::weak_ptr<const Image> image;
     };
 
-    // An upright quad drawn at its device size, in the renderer's fastest format.
+    // An upright quad resampled to its device size, premultiplied, for 1:1 blits.
     struct BakeKey {
         std::uint64_t image = 0;
         std::uint32_t version = 0;
