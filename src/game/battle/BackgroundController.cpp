@@ -105,7 +105,12 @@ Engine::Color BackgroundController::SkyColor() const {
 }
 
 void BackgroundController::SetSky(Engine::Color color) {
-    if (auto* sky = backgroundMeshRenderer.Get()) sky->GetMaterial().SetColor("_ColorLow", color);
+    // Every 0.02 s during a fade: the renderer is held through its node, whose check costs nothing.
+    if (_skyNode.Get() == nullptr) {
+        _sky = backgroundMeshRenderer.Get();
+        _skyNode = _sky != nullptr ? &_sky->GetNode() : nullptr;
+    }
+    if (_skyNode.Get() != nullptr) _sky->GetMaterial().SetColor("_ColorLow", color);
 }
 
 Core::Routine BackgroundController::CoFade(Engine::Color target) {

@@ -58,6 +58,9 @@ private:
     void FitWidth();
 
     bool _shown = false;
+    // The sky's renderer as backgroundMeshRenderer gave it first.
+    Engine::NodeRef _skyNode;
+    Engine::SpriteRenderer* _sky = nullptr;
 };
 
 } // namespace Varnel

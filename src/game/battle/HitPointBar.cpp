@@ -23,8 +23,11 @@ Engine::Rect HitPointBar::Frame() const {
     const Engine::Vec2 size{kSize.x + 2.0f * kBorder, kSize.y + 2.0f * kBorder};
     Engine::Vec2 min{-0.5f * size.x, bounds.y + bounds.height + kGap};
     // Inside the view, which the camera's own position gives (not its shake, or the bar would shake).
-    if (_camera.Get() == nullptr) _camera = Engine::Camera::Main();
-    if (const Engine::Camera* camera = _camera.Get()) {
+    if (_cameraNode.Get() == nullptr) {
+        _camera = Engine::Camera::Main();
+        _cameraNode = _camera != nullptr ? &_camera->GetNode() : nullptr;
+    }
+    if (const Engine::Camera* camera = _cameraNode.Get() != nullptr ? _camera : nullptr) {
         const Engine::Vec2 centre = camera->GetNode().WorldPosition();
         const Engine::Vec2 half = Engine::Screen::Size() * (0.5f / camera->PixelsPerUnit());
         const Engine::Vec2 at = GetNode().WorldPosition();

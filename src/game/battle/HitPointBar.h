@@ -4,8 +4,11 @@
 #pragma once
 
 #include "engine/object/Node.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Drawable.h"
+
+namespace Engine {
+class Camera;
+}
 
 namespace Varnel {
 
@@ -33,8 +36,10 @@ protected:
 
 private:
     UnitController* _unit = nullptr;
-    // Found once, not looked up in the scene every frame.
-    mutable Engine::ComponentRef<Engine::Camera> _camera;
+    // Found once, not looked up in the scene every frame; held through its node, whose check costs
+    // nothing (a component reference's check lists the node's components).
+    mutable Engine::NodeRef _cameraNode;
+    mutable const Engine::Camera* _camera = nullptr;
 };
 
 } // namespace Varnel

@@ -130,10 +130,21 @@ protected:
         // The caption is made again only when the floor changes, not every frame.
         int shownFloor = 0;
         int shownCount = -1; // -1: the tower's caption, which has no count
-        if (const auto* stage = battle.Get(); stage != nullptr && stage->_coMain) {
+        // The loops live on the field's root, and so as long as its node does (checking a component
+        // reference would list the node's components every frame).
+        if (_field.Get() == nullptr) {
+            _battle = battle.Get();
+            _infinity = infinity.Get();
+            _field = _battle != nullptr     ? &_battle->GetNode()
+                     : _infinity != nullptr ? &_infinity->GetNode()
+                                            : nullptr;
+        }
+        const bool alive = _field.Get() != nullptr;
+        if (const auto* stage = alive ? _battle : nullptr; stage != nullptr && stage->_coMain) {
             shownFloor = std::min(stage->floor, 10);
             shownCount = static_cast<int>(stage->enemyunits.size());
-        } else if (const auto* tower = infinity.Get(); tower != nullptr && tower->IsInfinityBattle()) {
+        } else if (const auto* tower = alive ? _infinity : nullptr;
+                   tower != nullptr && tower->IsInfinityBattle()) {
             shownFloor = tower->floor;
         } else {
             shownFloor = std::numeric_limits<int>::min(); // nothing under way
@@ -152,6 +163,9 @@ protected:
     }
 
 private:
+    Engine::NodeRef _field;
+    const BattleController* _battle = nullptr;
+    const InfinityController* _infinity = nullptr;
     bool _hasShown = false;
     int _floor = 0;
     int _count = 0;
