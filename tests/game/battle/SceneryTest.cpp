@@ -90,7 +90,7 @@ TEST_F(BattleTest, TheStagePictureDrawsItsSkylineBlendedItsGroundSolidAndNothing
          .clearRows = 3,
          .opaqueFrom = 4,
          .drawnRows = {{3, 1}, {4, 2}}},
-        {.name = "one speck in a clear row",
+        {.name = "one dot in a clear row",
          .rows = {0, 0, 0, 255, 255, 255},
          .odd = 1,
          .clearRows = 2,
