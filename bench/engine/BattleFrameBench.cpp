@@ -17,12 +17,35 @@
 #include "tables/TableManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <vector>
+
+// Every allocation through operator new is counted, so the benchmark tells how many a frame makes.
+namespace {
+std::atomic<long> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// GCC cannot see that these free what the operator new above took from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -120,6 +143,8 @@ void BM_BattleFrameSoftwareRenderer(benchmark::State& state) {
     for (int i = 0; i < 120; ++i)
         step();
     std::vector<double> times;
+    times.reserve(100000);
+    const long allocationsBefore = gAllocations.load();
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         step();
@@ -127,6 +152,8 @@ void BM_BattleFrameSoftwareRenderer(benchmark::State& state) {
         state.SetIterationTime(spent);
         times.push_back(spent * 1000.0);
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) /
+                                         static_cast<double>(std::max<std::size_t>(1, times.size()));
     // The goal is on the frame distribution, not only the mean.
     std::sort(times.begin(), times.end());
     if (!times.empty()) {

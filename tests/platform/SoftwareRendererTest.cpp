@@ -82,6 +82,15 @@ TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {
     for (int still = 0; still < 3; ++still)
         Frame(image, {140, 560, 800, 800}, Color::White().WithAlpha(1.0f - 0.1f * static_cast<float>(still)));
     EXPECT_EQ(renderer->BakedCount(), 2u);
+    // Scaling in again from rest, as a popup does each time it opens: not one size of it is baked, so
+    // the scale-in leaves the cache as it found it.
+    const std::size_t bytes = renderer->BakedBytes();
+    for (int step = 1; step <= 20; ++step) {
+        const float size = 480.0f + 16.0f * static_cast<float>(step);
+        Frame(image, {540 - size / 2, 960 - size / 2, size, size}, Color::White());
+    }
+    EXPECT_EQ(renderer->BakedCount(), 2u);
+    EXPECT_EQ(renderer->BakedBytes(), bytes);
 }
 
 // Pieces of one picture at several sizes in the same frame (the 9-slices of buttons of different

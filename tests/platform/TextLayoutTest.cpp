@@ -242,5 +242,44 @@ TEST(TextDrawTest, AScalingTextUsesAFewFixedSizes) {
     EXPECT_LE(renderer.Text().TextureCount(), textures + 1);
 }
 
+// A text changing size is drawn from the glyphs of its resting size, scaled: it must land where and
+// as large as the text drawn at that size would, neither shifted nor left at the old size.
+TEST(TextDrawTest, AScalingTextLandsWhereItsOwnSizeWould) {
+    std::string error;
+    auto canvas = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(canvas) << error;
+    // The lit pixels' box of one frame.
+    struct Box {
+        int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
+    };
+    const auto draw = [&](float size) {
+        DrawList list;
+        list.Clear(Color::Black());
+        TextStyle style = Style(size);
+        style.color = Color::White();
+        list.Text("Stage cleared", {40, 300, 1000, 300}, style);
+        const auto frame = canvas->Render(list);
+        Box box;
+        for (int y = 0; y < frame->Height(); ++y) {
+            for (int x = 0; x < frame->Width(); ++x) {
+                if (frame->PixelAt(x, y).r < 128) continue;
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+            }
+        }
+        return box;
+    };
+    draw(100.0f);
+    draw(100.0f);                   // at rest
+    const Box scaled = draw(70.0f); // the first frame of a change: drawn from the glyphs of size 100
+    draw(71.0f);
+    draw(70.0f);
+    const Box exact = draw(70.0f); // at rest again: drawn at its own size
+    ASSERT_GT(exact.x1, exact.x0);
+    EXPECT_NEAR(scaled.x0, exact.x0, 2);
+    EXPECT_NEAR(scaled.x1, exact.x1, 3);
+    EXPECT_NEAR(scaled.y0, exact.y0, 2);
+    EXPECT_NEAR(scaled.y1, exact.y1, 2);
+}
+
 } // namespace
 } // namespace Engine

@@ -2,6 +2,7 @@
 
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
+#include "engine/render/Screen.h"
 
 #include <cmath>
 
@@ -18,7 +19,18 @@ ParticleSystem::ParticleSystem() : _random(0x5EEDu) {}
 void ParticleSystem::SetEffect(std::shared_ptr<const EffectDefinition> effect, std::vector<Sprite> sprites) {
     _effect = std::move(effect);
     _sprites = std::move(sprites);
+    _stepImages.assign(_sprites.size(), {});
     _particles.clear();
+    // Room for what the effect usually holds, so emitting does not grow the list frame by frame.
+    if (_effect) {
+        std::size_t expected = 0;
+        for (const EmitterDefinition& def : _effect->emitters) {
+            expected +=
+                static_cast<std::size_t>(std::max(0, def.burst)) +
+                static_cast<std::size_t>(std::max(0.0f, def.rate * std::max(def.lifetime.max, 0.0f))) + 1u;
+        }
+        _particles.reserve(std::min(expected, kMaxParticles));
+    }
     _playing = false;
 }
 
@@ -110,19 +122,81 @@ void ParticleSystem::Simulate(float dt) {
     }
 }
 
+int ParticleSystem::ColorStep(const EmitterDefinition& def, float t) {
+    const bool oneColor = def.startColor.r == def.endColor.r && def.startColor.g == def.endColor.g &&
+                          def.startColor.b == def.endColor.b;
+    if (oneColor) return 0;
+    return std::min(kColorSteps - 1, static_cast<int>(t * static_cast<float>(kColorSteps)));
+}
+
+const ImagePtr& ParticleSystem::StepImage(std::size_t emitter, int step, int colorStep) {
+    ImagePtr& image = _stepImages[emitter][step * kColorSteps + colorStep];
+    if (!image) {
+        // The colour of the middle of its part of the particles' lives, in the pixels.
+        const EmitterDefinition& def = _effect->emitters[emitter];
+        const Color tint =
+            Color::Lerp(def.startColor, def.endColor,
+                        (static_cast<float>(colorStep) + 0.5f) / static_cast<float>(kColorSteps));
+        const Sprite& sprite = _sprites[emitter];
+        const Rect region = sprite.Region();
+        const Image& source = *sprite.image;
+        const int x0 = std::clamp(static_cast<int>(region.x), 0, source.Width());
+        const int y0 = std::clamp(static_cast<int>(region.y), 0, source.Height());
+        const int width = std::clamp(static_cast<int>(region.width), 0, source.Width() - x0);
+        const int height = std::clamp(static_cast<int>(region.height), 0, source.Height() - y0);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                         4u);
+        for (int y = 0; y < height; ++y) {
+            const auto* from = source.Pixels().data() +
+                               (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(source.Width()) +
+                                static_cast<std::size_t>(x0)) *
+                                   4u;
+            auto* to = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u;
+            for (int x = 0; x < width; ++x, from += 4, to += 4) {
+                to[0] = static_cast<std::uint8_t>((from[0] * tint.r + 127u) / 255u);
+                to[1] = static_cast<std::uint8_t>((from[1] * tint.g + 127u) / 255u);
+                to[2] = static_cast<std::uint8_t>((from[2] * tint.b + 127u) / 255u);
+                to[3] = from[3];
+            }
+        }
+        image = std::make_shared<Image>(width, height, std::move(pixels), source.Name());
+    }
+    return image;
+}
+
 void ParticleSystem::Draw(const DrawContext& context) {
     if (!_effect) return;
+    const Rect screen{0.0f, 0.0f, Screen::Width(), Screen::Height()};
+    const float devicePerUnit = context.DeviceScale();
+    const float logStep = std::log(kSizeStep);
     for (const Particle& p : _particles) {
         const EmitterDefinition& def = _effect->emitters[p.emitter];
         const float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
-        const float size = p.startSize + (p.endSize - p.startSize) * t;
-        const Color color = Color::Lerp(def.startColor, def.endColor, t);
+        float size = p.startSize + (p.endSize - p.startSize) * t;
+        const Color color = Color::Lerp(def.startColor, def.endColor, t).WithAlpha(context.alpha);
+        // Too faint to move any pixel by a level: an alpha that rounds to nothing, or light added
+        // from black.
+        if (color.a == 0) continue;
+        if (def.blend == EBlend::Additive &&
+            static_cast<int>(std::max({color.r, color.g, color.b})) * color.a < 128)
+            continue;
+        // The size on the ladder, in device pixels.
+        int step = 0;
+        const float devicePixels = size * devicePerUnit;
+        if (devicePixels <= 0.0f) continue;
+        step = static_cast<int>(std::lround(std::log(devicePixels) / logStep));
+        size = std::pow(kSizeStep, static_cast<float>(step)) / devicePerUnit;
         DrawContext local = context;
+        local.alpha = 1.0f; // already in the colour
         local.toDevice = context.toDevice * Affine::TRS(p.position, p.rotation, {1.0f, 1.0f});
         const Rect square{-size * 0.5f, -size * 0.5f, size, size};
+        if (local.DeviceRect(square).Intersect(screen).Empty()) continue;
         const bool hasSprite = p.emitter < _sprites.size() && _sprites[p.emitter].Valid();
         if (hasSprite) {
-            local.Quad(_sprites[p.emitter].image, _sprites[p.emitter].Region(), square, color, def.blend);
+            // The colour is in the copy's pixels; only the alpha is left to the draw, which a
+            // software renderer blends fastest.
+            const Color fade{255, 255, 255, color.a};
+            local.Quad(StepImage(p.emitter, step, ColorStep(def, t)), {}, square, fade, def.blend);
         } else {
             local.Quad(nullptr, {}, square, color, def.blend);
         }

@@ -2,12 +2,20 @@
 // the effect runs, each particle moving, spinning, growing and changing colour over its life. Particles
 // live in the node's space, so an effect follows the node it is attached to. Deterministic: the same
 // seed and frame times give the same particles.
+//
+// Drawing is kept cheap for a software renderer: particles off the screen or too faint to change a
+// pixel are not drawn, and sizes are drawn on a ladder of steps (each kSizeStep above the last, in
+// device pixels), each step from its own copy of the emitter's sprite. A renderer that keeps a scaled
+// copy of each picture it draws then holds one per step and reuses it while the particles grow or
+// shrink, instead of scaling the sprite anew every frame. The copies carry the particles' colour (in
+// a few steps over their lives), so drawing only fades them by alpha.
 #pragma once
 
 #include "engine/assets/EffectDefinition.h"
 #include "engine/render/Drawable.h"
 #include "engine/render/Sprite.h"
 
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +26,11 @@ enum class EStopAction : std::uint8_t { None, Disable, Destroy };
 
 class ParticleSystem : public Drawable {
 public:
+    static constexpr float kSizeStep = 1.05f;
+    // Parts of a particle's life that share one colour when its emitter changes colour over it; the
+    // alpha follows the life exactly.
+    static constexpr int kColorSteps = 4;
+
     ParticleSystem();
     // `sprites` holds one sprite per emitter (an invalid one draws a soft square).
     void SetEffect(std::shared_ptr<const EffectDefinition> effect, std::vector<Sprite> sprites = {});
@@ -58,9 +71,14 @@ private:
     };
     void Emit(std::size_t emitter, int count);
     float Range(const FloatRange& range);
+    // The emitter's sprite for ladder step `step` and colour step `colorStep`: a copy of its region
+    // of its own, in that colour.
+    const ImagePtr& StepImage(std::size_t emitter, int step, int colorStep);
+    static int ColorStep(const EmitterDefinition& def, float t);
 
     std::shared_ptr<const EffectDefinition> _effect;
     std::vector<Sprite> _sprites;
+    std::vector<std::map<int, ImagePtr>> _stepImages; // per emitter, by ladder and colour step
     std::vector<Particle> _particles;
     std::vector<float> _emitDebt;
     std::mt19937 _random;

@@ -3,6 +3,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/battle/BattleAssets.h"
+#include "game/battle/PictureRenderer.h"
+#include "game/battle/SkyRenderer.h"
 
 namespace Varnel {
 
@@ -33,6 +35,7 @@ void BackgroundController::Start() {
 void BackgroundController::SetBackground(int stage) {
     _shown = true;
     GetNode().SetActive(true);
+    if (Engine::Node* covered = coveredWhileShown.Get()) covered->SetActive(false);
     GetNode().SetWorldPosition(kPosition);
     const StageLook look = LookOf(stage);
     if (auto* renderer = picture.Get()) {
@@ -72,12 +75,20 @@ void BackgroundController::FitWidth() {
         const float halfHeight = camera->OrthographicSize();
         sky->SetSize(Engine::Vec2{1.5f * visible, 2.6f * halfHeight + 1.0f} / s);
         sky->GetNode().SetLocalPosition((view - kPosition) / s);
+        // The picture's solid ground hides the sky behind it.
+        auto* skyBands = dynamic_cast<SkyRenderer*>(sky);
+        const auto* solid = dynamic_cast<const PictureRenderer*>(renderer);
+        if (skyBands != nullptr && solid != nullptr) {
+            const float offset = sky->GetNode().LocalPosition().y;
+            skyBands->SetCovered(solid->OpaqueBottom() - offset, solid->OpaqueTop() - offset);
+        }
     }
 }
 
 void BackgroundController::Hide() {
     // The fade's first step sets the neutral sky at once; hiding the node then ends every fade.
     _shown = false;
+    if (Engine::Node* covered = coveredWhileShown.Get()) covered->SetActive(true);
     if (!GetNode().ActiveInHierarchy()) {
         SetSky(originalColor);
         return;
@@ -94,7 +105,12 @@ Engine::Color BackgroundController::SkyColor() const {
 }
 
 void BackgroundController::SetSky(Engine::Color color) {
-    if (auto* sky = backgroundMeshRenderer.Get()) sky->GetMaterial().SetColor("_ColorLow", color);
+    // Every 0.02 s during a fade: the renderer is held through its node, whose check costs nothing.
+    if (_skyNode.Get() == nullptr) {
+        _sky = backgroundMeshRenderer.Get();
+        _skyNode = _sky != nullptr ? &_sky->GetNode() : nullptr;
+    }
+    if (_skyNode.Get() != nullptr) _sky->GetMaterial().SetColor("_ColorLow", color);
 }
 
 Core::Routine BackgroundController::CoFade(Engine::Color target) {

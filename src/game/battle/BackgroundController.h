@@ -39,6 +39,8 @@ public:
     // Mirrored copies of the picture left and right of it, for screens wider than the reference one.
     Engine::ComponentRef<Engine::SpriteRenderer> leftWing;
     Engine::ComponentRef<Engine::SpriteRenderer> rightWing;
+    // What the scenery hides while it shows (the tower's hall): not drawn meanwhile.
+    Engine::NodeRef coveredWhileShown;
 
     void SetBackground(int stage);
     // Snaps the sky back to the neutral tint and hides the scenery.
@@ -56,6 +58,9 @@ private:
     void FitWidth();
 
     bool _shown = false;
+    // The sky's renderer as backgroundMeshRenderer gave it first.
+    Engine::NodeRef _skyNode;
+    Engine::SpriteRenderer* _sky = nullptr;
 };
 
 } // namespace Varnel

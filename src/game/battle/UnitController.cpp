@@ -2,9 +2,10 @@
 
 #include "engine/anim/CameraShake.h"
 #include "engine/anim/Tween.h"
-#include "engine/object/Node.h"
 #include "engine/loop/Application.h"
+#include "engine/object/Node.h"
 #include "engine/render/Camera.h"
+#include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/battle/BattleAssets.h"
 #include "game/battle/IBattleHud.h"
@@ -61,8 +62,8 @@ void UnitController::GetHit(int damaged) {
     if (mainUI != nullptr) mainUI->SetDmgText(GetNode().WorldPosition(), damaged);
     // Hit points are never clamped at 0, but an overkill must not wrap around into a healthy unit.
     const auto left = static_cast<std::int64_t>(hp) - damaged;
-    hp = static_cast<int>(std::clamp<std::int64_t>(left, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+    hp = static_cast<int>(
+        std::clamp<std::int64_t>(left, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool UnitController::Walks() const {
@@ -138,8 +139,8 @@ void UnitController::Start() {
     mainUI = BattleHud::Find();
     originalPos = GetNode().WorldPosition();
     _started = true;
-    Subscriptions().Add(unitData.Subscribe(
-        [this](const std::shared_ptr<ItemTable::Data>& record) { Redress(record); }));
+    Subscriptions().Add(
+        unitData.Subscribe([this](const std::shared_ptr<ItemTable::Data>& record) { Redress(record); }));
 }
 
 void UnitController::Update() {
@@ -167,6 +168,34 @@ void UnitController::Redress(const std::shared_ptr<ItemTable::Data>& record) {
         ApplyVisibility();
     }
     PlayAnimation("Idle", true);
+    MeasureBounds();
+}
+
+void UnitController::MeasureBounds() {
+    _bounds = kStandInBounds;
+    Engine::Skeleton* skeleton = _skeleton != nullptr ? _skeleton->GetSkeleton() : nullptr;
+    if (skeleton == nullptr) return;
+    // The pose "Idle" starts with, drawn as the skeleton's player draws it (mirrored for the enemy).
+    const float scale = skeleton->Data().Scale();
+    Engine::DrawList pose;
+    skeleton->Draw(pose, _skeleton->GetNode().LocalMatrix() *
+                             Engine::Affine::Scaling({_skeleton->flipX ? -scale : scale, scale}));
+    bool any = false;
+    Engine::Vec2 low{};
+    Engine::Vec2 high{};
+    for (const Engine::DrawCommand& command : pose.Commands()) {
+        const auto* quad = std::get_if<Engine::DrawQuad>(&command);
+        if (quad == nullptr) continue;
+        for (const Engine::Vec2 corner : quad->corners) {
+            if (!any) {
+                low = high = corner;
+                any = true;
+            }
+            low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+            high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+        }
+    }
+    if (any && high.x > low.x && high.y > low.y) _bounds = Engine::Rect::FromCorners(low, high);
 }
 
 void UnitController::OnAnimationComplete(const std::string& name) {

@@ -57,6 +57,12 @@ public:
     void SetVisible(bool visible);
     bool IsVisible() const { return _visible; }
     Engine::SkeletonAnimation* Skeleton() const { return _skeleton; }
+    // What the unit's skeleton covers at rest ("Idle" as it starts), in the unit's own space (world
+    // units, y up, its feet at the origin): what is drawn over the unit (its hit-point bar, the damage
+    // numbers) is placed from it, so a small monster and a big boss both get it just above their heads.
+    Engine::Rect DrawnBounds() const { return _bounds; }
+    // Bounds of a unit without a skeleton (the art is missing): about the hero's.
+    static constexpr Engine::Rect kStandInBounds{-0.6f, 0.0f, 1.2f, 1.9f};
 
 protected:
     void Awake() override;
@@ -67,10 +73,12 @@ private:
     void OnAnimationComplete(const std::string& name);
     void Redress(const std::shared_ptr<ItemTable::Data>& record);
     void ApplyVisibility();
+    void MeasureBounds();
     bool Walks() const;
 
     Engine::SkeletonAnimation* _skeleton = nullptr;
     int _fullHp = 1;
+    Engine::Rect _bounds = kStandInBounds;
     bool _visible = true;
     bool _started = false;
     // The animation timed by the unit itself when the skeleton cannot play it; its name stays until the

@@ -15,6 +15,7 @@ constexpr std::uint64_t kKeepTextureFrames = 300;
 // Baked quads of a size no longer drawn (a tween passing through) go soon.
 constexpr std::uint64_t kKeepBakedFrames = 60;
 constexpr int kMaxBakedPixels = 2048 * 2048;
+constexpr int kMinBakedPixels = 32 * 32;
 
 SDL_BlendMode BlendOf(EBlend blend) {
     return blend == EBlend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -26,10 +27,26 @@ SDL_Color ToSdl(Color c) {
 
 } // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path fontFile)
-    : _renderer(renderer), _text(renderer, std::move(fontFile)) {
+namespace {
+
+bool IsSoftware(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(_renderer, &info) == 0) _bake = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+// The pixels a plain rectangle fills: its corner and size cut to whole pixels, at least one, as SDL's
+// own rectangle fill does (screens and their golden images were made with it).
+PixelRect FillPixels(const Rect& r) {
+    const int x = static_cast<int>(r.x);
+    const int y = static_cast<int>(r.y);
+    return {x, y, x + std::max(static_cast<int>(r.width), 1), y + std::max(static_cast<int>(r.height), 1)};
+}
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path fontFile, SDL_Surface* target)
+    : _renderer(renderer), _target(target), _text(renderer, std::move(fontFile), IsSoftware(renderer)) {
+    _bake = IsSoftware(renderer);
     UpdateScale();
 }
 
@@ -91,33 +108,38 @@ void SdlRenderer::Submit(const DrawList& list) {
     _hasLast = true;
     ++_frame;
     _drawCalls = 0;
-    SDL_RenderSetClipRect(_renderer, nullptr);
     _clipped = false;
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-    // Bars only where the window's aspect differs from the canvas.
-    if (_offset.x > 0.0f || _offset.y > 0.0f) {
-        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(_renderer);
-    }
-    const Color bg = list.Background();
-    SDL_SetRenderDrawColor(_renderer, bg.r, bg.g, bg.b, 255);
-    const SDL_FRect canvas{_offset.x, _offset.y, Screen::Width() * _scale, Screen::Height() * _scale};
-    SDL_RenderFillRectF(_renderer, &canvas);
-
-    for (const DrawCommand& command : list.Commands()) {
-        if (const auto* quad = std::get_if<DrawQuad>(&command)) {
-            DrawQuadCommand(*quad);
-        } else if (const auto* rect = std::get_if<DrawRect>(&command)) {
-            DrawRectCommand(*rect);
-        } else if (const auto* text = std::get_if<DrawText>(&command)) {
-            _text.Draw(*text, _scale, _offset, _clipped ? &_clip : nullptr);
-            ++_drawCalls;
-        } else if (const auto* clip = std::get_if<SetClip>(&command)) {
-            ApplyClip(*clip);
+    if (_bake) {
+        DrawSoftware(list);
+    } else {
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        // Bars only where the window's aspect differs from the canvas.
+        if (_offset.x > 0.0f || _offset.y > 0.0f) {
+            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(_renderer);
         }
+        const Color bg = list.Background();
+        SDL_SetRenderDrawColor(_renderer, bg.r, bg.g, bg.b, 255);
+        const SDL_FRect canvas{_offset.x, _offset.y, Screen::Width() * _scale, Screen::Height() * _scale};
+        SDL_RenderFillRectF(_renderer, &canvas);
+        for (const DrawCommand& command : list.Commands()) {
+            if (const auto* quad = std::get_if<DrawQuad>(&command)) {
+                DrawQuadCommand(*quad);
+            } else if (const auto* rect = std::get_if<DrawRect>(&command)) {
+                DrawRectCommand(*rect);
+            } else if (const auto* text = std::get_if<DrawText>(&command)) {
+                _text.Draw(*text, _scale, _offset, _clipped ? &_clip : nullptr, nullptr);
+                ++_drawCalls;
+            } else if (const auto* clip = std::get_if<SetClip>(&command)) {
+                ApplyClip(*clip);
+            }
+        }
+        SDL_RenderSetClipRect(_renderer, nullptr);
     }
-    SDL_RenderSetClipRect(_renderer, nullptr);
     _text.EndFrame();
+    _sizesBefore = std::move(_sizesNow);
+    _sizesNow.clear();
     DropUnused();
 }
 
@@ -133,7 +155,6 @@ void SdlRenderer::DrawQuadCommand(const DrawQuad& quad) {
     // An upright rectangle, the usual case, goes through the plain (and in software, much faster) copy.
     const bool upright = !quad.customSource && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x &&
                          p[1].x == p[2].x && p[3].y > p[0].y && p[1].x != p[0].x;
-    if (upright && _bake && (texture || !oneColor) && DrawBaked(quad, p, p[1].x < p[0].x)) return;
     if (upright && oneColor) {
         const Color c = quad.colors[0];
         const bool flipped = p[1].x < p[0].x;
@@ -216,24 +237,167 @@ void SdlRenderer::DrawRectCommand(const DrawRect& command) {
     ++_drawCalls;
 }
 
-bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, bool flipped) {
-    const int x0 = static_cast<int>(std::lround(std::min(p[0].x, p[1].x)));
-    const int x1 = static_cast<int>(std::lround(std::max(p[0].x, p[1].x)));
-    const int y0 = static_cast<int>(std::lround(p[0].y));
-    const int y1 = static_cast<int>(std::lround(p[3].y));
+// ---- software ---------------------------------------------------------------------------------------
+
+const PixelImage* SdlRenderer::PixelsFor(const ImagePtr& image) {
+    if (!image || image->Width() <= 0) return nullptr;
+    CachedTexture& cached = _textures[image->Id()];
+    cached.lastUsed = _frame;
+    if (cached.pixels.width > 0 && cached.version == image->Version()) return &cached.pixels;
+    cached.image = image;
+    cached.pixels = PixelImage::FromStraight(image->Pixels().data(), image->Width(), image->Height(),
+                                             image->Width() * 4, PixelImage::EOrder::Rgba);
+    cached.version = image->Version();
+    return &cached.pixels;
+}
+
+void SdlRenderer::DrawSoftware(const DrawList& list) {
+    SDL_Surface* surface = _target;
+    if (!surface) surface = SDL_GetWindowSurface(SDL_RenderGetWindow(_renderer));
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const Uint32 format = surface->format->format;
+    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (direct) {
+        Rasterizer raster(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                          surface->pitch / 4);
+        DrawCommands(list, raster);
+    } else {
+        // Another layout (a 16-bit or BGR screen): drawn in ours, converted once.
+        _scratch.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+        Rasterizer raster(_scratch.data(), surface->w, surface->h, surface->w);
+        DrawCommands(list, raster);
+        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, _scratch.data(), surface->w * 4,
+                          format, surface->pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void SdlRenderer::DrawCommands(const DrawList& list, Rasterizer& raster) {
+    // Bars only where the window's aspect differs from the canvas.
+    if (_offset.x > 0.0f || _offset.y > 0.0f) raster.Fill(raster.Bounds(), Color::Black());
+    const Color bg = list.Background();
+    const PixelRect canvas{PixelEdge(_offset.x), PixelEdge(_offset.y),
+                           PixelEdge(_offset.x + Screen::Width() * _scale),
+                           PixelEdge(_offset.y + Screen::Height() * _scale)};
+    raster.Fill(canvas, Color{bg.r, bg.g, bg.b, 255});
+    for (const DrawCommand& command : list.Commands()) {
+        if (const auto* quad = std::get_if<DrawQuad>(&command)) {
+            SoftQuad(*quad, raster);
+        } else if (const auto* rect = std::get_if<DrawRect>(&command)) {
+            SoftRect(*rect, raster);
+        } else if (const auto* text = std::get_if<DrawText>(&command)) {
+            _text.Draw(*text, _scale, _offset, _clipped ? &_clip : nullptr, &raster);
+            ++_drawCalls;
+        } else if (const auto* clip = std::get_if<SetClip>(&command)) {
+            _clipped = clip->enabled;
+            if (clip->enabled) {
+                _clip = {clip->rect.x * _scale + _offset.x, clip->rect.y * _scale + _offset.y,
+                         clip->rect.width * _scale, clip->rect.height * _scale};
+                raster.SetClip(ClipRect(*clip));
+            } else {
+                raster.ClearClip();
+            }
+        }
+    }
+    raster.ClearClip();
+}
+
+PixelRect SdlRenderer::ClipRect(const SetClip& clip) const {
+    const Rect r{clip.rect.x * _scale + _offset.x, clip.rect.y * _scale + _offset.y, clip.rect.width * _scale,
+                 clip.rect.height * _scale};
+    const PixelRect rect{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                         static_cast<int>(std::ceil(r.x + r.width)),
+                         static_cast<int>(std::ceil(r.y + r.height))};
+    return rect.Empty() ? PixelRect{} : rect;
+}
+
+void SdlRenderer::SoftQuad(const DrawQuad& quad, Rasterizer& raster) {
+    std::array<Vec2, 4> p;
+    for (std::size_t i = 0; i < 4; ++i)
+        p[i] = quad.corners[i] * _scale + _offset;
+    const PixelImage* image = quad.image ? PixelsFor(quad.image) : nullptr;
+    if (quad.image && !image) return;
+    const bool oneColor = quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
+                          quad.colors[0] == quad.colors[3];
+    if (oneColor && quad.colors[0].a == 0) return;
+    ++_drawCalls;
+    const Rect whole{0, 0, static_cast<float>(image ? image->width : 1),
+                     static_cast<float>(image ? image->height : 1)};
+    const Rect src = quad.source.Empty() ? whole : quad.source;
+    const bool upright = !quad.customSource && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x &&
+                         p[1].x == p[2].x && p[3].y > p[0].y && p[1].x != p[0].x;
+    if (upright && !image && oneColor) {
+        raster.Fill(
+            FillPixels({std::min(p[0].x, p[1].x), p[0].y, std::fabs(p[1].x - p[0].x), p[3].y - p[0].y}),
+            quad.colors[0], quad.blend);
+        return;
+    }
+    if (upright) {
+        const bool flipped = p[1].x < p[0].x;
+        if ((image || !oneColor) && SoftBaked(quad, p, flipped, image, raster)) return;
+        // On whole pixels, as a baked copy would be: the same picture drawn either way looks the same.
+        const int x0 = PixelEdge(std::min(p[0].x, p[1].x));
+        const int y0 = PixelEdge(p[0].y);
+        const Rect dest{static_cast<float>(x0), static_cast<float>(y0),
+                        static_cast<float>(PixelEdge(std::max(p[0].x, p[1].x)) - x0),
+                        static_cast<float>(PixelEdge(p[3].y) - y0)};
+        const Rect pixelSource{static_cast<float>(static_cast<int>(src.x)),
+                               static_cast<float>(static_cast<int>(src.y)),
+                               static_cast<float>(std::max(1, static_cast<int>(src.width))),
+                               static_cast<float>(std::max(1, static_cast<int>(src.height)))};
+        raster.DrawUpright(image, pixelSource, dest, quad.colors, quad.blend, flipped);
+        return;
+    }
+    // Rotated, skewed or cut: drawn as it is, filtered.
+    std::array<Vec2, 4> sourcePoints{Vec2{src.x, src.y}, Vec2{src.x + src.width, src.y},
+                                     Vec2{src.x + src.width, src.y + src.height},
+                                     Vec2{src.x, src.y + src.height}};
+    if (quad.customSource) sourcePoints = quad.sourcePoints;
+    raster.DrawQuad(image, sourcePoints, quad.customSource ? whole : src, p, quad.colors, quad.blend);
+}
+
+void SdlRenderer::SoftRect(const DrawRect& command, Rasterizer& raster) {
+    const Color c = command.color;
+    if (c.a == 0) return;
+    const Rect r{command.rect.x * _scale + _offset.x, command.rect.y * _scale + _offset.y,
+                 command.rect.width * _scale, command.rect.height * _scale};
+    const auto pixels = [](float x0, float y0, float x1, float y1) {
+        return FillPixels({x0, y0, x1 - x0, y1 - y0});
+    };
+    ++_drawCalls;
+    if (command.thickness <= 0.0f) {
+        raster.Fill(pixels(r.x, r.y, r.x + r.width, r.y + r.height), c);
+        return;
+    }
+    const float t = std::min({command.thickness * _scale, r.width * 0.5f, r.height * 0.5f});
+    const float right = r.x + r.width, bottom = r.y + r.height;
+    raster.Fill(pixels(r.x, r.y, right, r.y + t), c);
+    raster.Fill(pixels(r.x, bottom - t, right, bottom), c);
+    raster.Fill(pixels(r.x, r.y + t, r.x + t, bottom - t), c);
+    raster.Fill(pixels(right - t, r.y + t, right, bottom - t), c);
+}
+
+bool SdlRenderer::SoftBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, bool flipped,
+                            const PixelImage* image, Rasterizer& raster) {
+    // The pixels whose centres the quad covers, as a direct draw would.
+    const int x0 = PixelEdge(std::min(p[0].x, p[1].x));
+    const int x1 = PixelEdge(std::max(p[0].x, p[1].x));
+    const int y0 = PixelEdge(p[0].y);
+    const int y1 = PixelEdge(p[3].y);
     const int width = x1 - x0;
     const int height = y1 - y0;
     if (width <= 0 || height <= 0) return true; // smaller than a pixel: nothing shows
-    if (width * height > kMaxBakedPixels) return false;
+    // Small pictures (sparks, 9-slice corners) cost little drawn filtered; big ones are baked.
+    if (width * height > kMaxBakedPixels || width * height < kMinBakedPixels) return false;
 
     BakeKey key;
-    const Image* image = quad.image.get();
     if (image) {
-        const Rect src = quad.source.Empty() ? Rect{0, 0, static_cast<float>(image->Width()),
-                                                    static_cast<float>(image->Height())}
-                                             : quad.source;
-        key.image = image->Id();
-        key.version = image->Version();
+        const Rect src = quad.source.Empty()
+                             ? Rect{0, 0, static_cast<float>(image->width), static_cast<float>(image->height)}
+                             : quad.source;
+        key.image = quad.image->Id();
+        key.version = quad.image->Version();
         key.sx = static_cast<int>(src.x);
         key.sy = static_cast<int>(src.y);
         key.sw = std::max(1, static_cast<int>(src.width));
@@ -243,7 +407,7 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     key.height = height;
     key.flip = flipped;
     // A uniform tint, or a uniform alpha under a gradient, is applied when drawing (colour and alpha
-    // modulation), so a fade or a flash reuses one baked texture instead of baking one per frame.
+    // modulation), so a fade or a flash reuses one baked picture instead of baking one per frame.
     Color mod = Color::White();
     const bool oneColor = quad.colors[0] == quad.colors[1] && quad.colors[0] == quad.colors[2] &&
                           quad.colors[0] == quad.colors[3];
@@ -254,124 +418,42 @@ bool SdlRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     } else if (oneAlpha) {
         mod.a = quad.colors[0].a;
     }
+    std::array<Color, 4> bakedColors{};
     for (std::size_t i = 0; i < 4; ++i) {
         Color c = oneColor ? Color::White() : quad.colors[i];
         if (oneAlpha) c.a = 255;
+        bakedColors[i] = c;
         key.colors[i] = (static_cast<std::uint32_t>(c.r) << 24) | (static_cast<std::uint32_t>(c.g) << 16) |
                         (static_cast<std::uint32_t>(c.b) << 8) | c.a;
     }
 
-    Baked* baked = nullptr;
-    if (auto found = _baked.find(key); found != _baked.end()) {
-        baked = &found->second;
-    } else {
-        // A picture that needs a new size frame after frame (a popup scaling in) is drawn scaled, not
-        // baked anew every frame; it is baked once it holds still. Several sizes of one picture in the
-        // same frame (9-slice pieces of buttons of different widths) are no such thing.
-        SizeKey source{key.image, key.version, key.sx, key.sy, key.sw, key.sh, key.colors, key.flip};
-        LastSize& last = _lastSizes[source];
-        if (last.frame != _frame) {
-            const bool sameSize = last.width == width && last.height == height;
-            last.streak = last.frame + 1 == _frame && !sameSize ? last.streak + 1 : 1;
-            last.frame = _frame;
-            last.width = width;
-            last.height = height;
-        }
-        if (last.streak >= 2) return false;
-        baked = Bake(key, image);
+    const SizeKey picture{key.image, key.version, key.sx, key.sy, key.sw, key.sh, key.colors, key.flip};
+    auto& now = _sizesNow[picture];
+    if (std::find(now.begin(), now.end(), std::pair{width, height}) == now.end())
+        now.emplace_back(width, height);
+    auto found = _baked.find(key);
+    if (found == _baked.end()) {
+        // Baked when it appears, or when it keeps the size it had in the frame before; a picture that
+        // had only other sizes then is changing size and is drawn scaled.
+        if (const auto before = _sizesBefore.find(picture);
+            before != _sizesBefore.end() && std::find(before->second.begin(), before->second.end(),
+                                                      std::pair{width, height}) == before->second.end())
+            return false;
+        const Rect src{static_cast<float>(key.sx), static_cast<float>(key.sy), static_cast<float>(key.sw),
+                       static_cast<float>(key.sh)};
+        if (image &&
+            (key.sx < 0 || key.sy < 0 || key.sx + key.sw > image->width || key.sy + key.sh > image->height))
+            return false;
+        PixelImage pixels = Rasterizer::Resample(image, src, width, height, bakedColors, flipped);
+        _bakedPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        found = _baked.emplace(key, Baked{std::move(pixels), _frame}).first;
     }
-    if (!baked) return false;
-    baked->lastUsed = _frame;
-    SDL_SetTextureBlendMode(baked->texture, baked->opaque && mod.a == 255 && quad.blend == EBlend::Alpha
-                                                ? SDL_BLENDMODE_NONE
-                                                : BlendOf(quad.blend));
-    SDL_SetTextureColorMod(baked->texture, mod.r, mod.g, mod.b);
-    SDL_SetTextureAlphaMod(baked->texture, mod.a);
-    const SDL_Rect dest{x0, y0, width, height};
-    SDL_RenderCopy(_renderer, baked->texture, nullptr, &dest);
-    ++_drawCalls;
+    found->second.lastUsed = _frame;
+    raster.Blit(found->second.pixels, x0, y0, mod, quad.blend);
     return true;
 }
 
-SdlRenderer::Baked* SdlRenderer::Bake(const BakeKey& key, const Image* image) {
-    if (image &&
-        (key.sx < 0 || key.sy < 0 || key.sx + key.sw > image->Width() || key.sy + key.sh > image->Height())) {
-        return nullptr;
-    }
-
-    struct RGBA {
-        float r, g, b, a;
-    };
-    auto unpack = [](std::uint32_t c) {
-        return RGBA{static_cast<float>(c >> 24), static_cast<float>((c >> 16) & 0xFF),
-                    static_cast<float>((c >> 8) & 0xFF), static_cast<float>(c & 0xFF)};
-    };
-    auto mix = [](RGBA a, RGBA b, float t) {
-        return RGBA{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                    a.a + (b.a - a.a) * t};
-    };
-    const RGBA corners[4] = {unpack(key.colors[0]), unpack(key.colors[1]), unpack(key.colors[2]),
-                             unpack(key.colors[3])};
-    const std::uint8_t* src = image ? image->Pixels().data() : nullptr;
-    const int stride = image ? image->Width() : 0;
-    // One source pixel, premultiplied, so that filtering does not pull in the colour of clear pixels.
-    auto texel = [&](int x, int y) {
-        x = std::clamp(x, key.sx, key.sx + key.sw - 1);
-        y = std::clamp(y, key.sy, key.sy + key.sh - 1);
-        const std::uint8_t* px = src + (static_cast<std::size_t>(y) * stride + x) * 4u;
-        const float a = px[3] / 255.0f;
-        return RGBA{px[0] * a, px[1] * a, px[2] * a, static_cast<float>(px[3])};
-    };
-
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(key.width) *
-                                      static_cast<std::size_t>(key.height));
-    bool opaque = true;
-    for (int y = 0; y < key.height; ++y) {
-        const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(key.height);
-        const RGBA left = mix(corners[0], corners[3], fy);
-        const RGBA right = mix(corners[1], corners[2], fy);
-        for (int x = 0; x < key.width; ++x) {
-            const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(key.width);
-            const RGBA tint = mix(left, right, fx);
-            RGBA out{255.0f, 255.0f, 255.0f, 255.0f}; // untextured: premultiplied white
-            if (src) {
-                // Bilinear filtering between the four nearest source pixels.
-                const float u = static_cast<float>(key.sx) +
-                                (key.flip ? 1.0f - fx : fx) * static_cast<float>(key.sw) - 0.5f;
-                const float v = static_cast<float>(key.sy) + fy * static_cast<float>(key.sh) - 0.5f;
-                const int iu = static_cast<int>(std::floor(u));
-                const int iv = static_cast<int>(std::floor(v));
-                const float tu = u - static_cast<float>(iu);
-                const float tv = v - static_cast<float>(iv);
-                const RGBA top = mix(texel(iu, iv), texel(iu + 1, iv), tu);
-                const RGBA bottom = mix(texel(iu, iv + 1), texel(iu + 1, iv + 1), tu);
-                out = mix(top, bottom, tv);
-            }
-            // Premultiplied sample times the tint, then back to straight alpha.
-            const float alpha = out.a * tint.a / 255.0f;
-            std::uint32_t a8 = static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0f, 255.0f)));
-            std::uint32_t r8 = 0, g8 = 0, b8 = 0;
-            if (a8 > 0) {
-                const float k = tint.a / alpha / 255.0f;
-                r8 = static_cast<std::uint32_t>(std::lround(std::clamp(out.r * tint.r * k, 0.0f, 255.0f)));
-                g8 = static_cast<std::uint32_t>(std::lround(std::clamp(out.g * tint.g * k, 0.0f, 255.0f)));
-                b8 = static_cast<std::uint32_t>(std::lround(std::clamp(out.b * tint.b * k, 0.0f, 255.0f)));
-            }
-            if (a8 != 255) opaque = false;
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(key.width) +
-                   static_cast<std::size_t>(x)] = (a8 << 24) | (r8 << 16) | (g8 << 8) | b8;
-        }
-    }
-    // Opaque pixels go without an alpha channel: SDL's software blits then take their fast paths, a
-    // straight copy and, under an alpha modulation (a fade), the whole-surface alpha blend.
-    SDL_Texture* texture =
-        SDL_CreateTexture(_renderer, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
-                          SDL_TEXTUREACCESS_STATIC, key.width, key.height);
-    if (!texture) return nullptr;
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), key.width * 4);
-    _bakedPixels += static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height);
-    return &_baked.emplace(key, Baked{texture, opaque, _frame}).first->second;
-}
+// ---- on a GPU ---------------------------------------------------------------------------------------
 
 void SdlRenderer::ApplyClip(const SetClip& clip) {
     _clipped = clip.enabled;
@@ -400,21 +482,12 @@ void SdlRenderer::DropUnused() {
         });
         _bakedPixels -=
             static_cast<std::size_t>(oldest->first.width) * static_cast<std::size_t>(oldest->first.height);
-        SDL_DestroyTexture(oldest->second.texture);
         _baked.erase(oldest);
-    }
-    for (auto it = _lastSizes.begin(); it != _lastSizes.end();) {
-        if (_frame - it->second.frame > kKeepBakedFrames) {
-            it = _lastSizes.erase(it);
-        } else {
-            ++it;
-        }
     }
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (_frame - it->second.lastUsed > kKeepBakedFrames) {
             _bakedPixels -=
                 static_cast<std::size_t>(it->first.width) * static_cast<std::size_t>(it->first.height);
-            SDL_DestroyTexture(it->second.texture);
             it = _baked.erase(it);
         } else {
             ++it;

@@ -1,8 +1,10 @@
-// Draws the engine's draw lists with an SDL_Renderer (a window's, or a software one on a surface):
-// the 1080 x 1920 reference canvas scaled to the output and centred, with bars where the aspect differs.
+// Draws the engine's draw lists: with an SDL_Renderer on a GPU, or in software with our own rasterizer
+// straight into the window's (or a canvas's) surface. The 1080 x 1920 reference canvas is scaled to the
+// output and centred, with bars where the aspect differs.
 #pragma once
 
 #include "engine/render/IRenderer.h"
+#include "platform/sdl/Rasterizer.h"
 #include "platform/sdl/SdlText.h"
 
 #include <array>
@@ -13,13 +15,17 @@
 #include <memory>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace Engine {
 
 class SdlRenderer final : public IRenderer {
 public:
-    SdlRenderer(SDL_Renderer* renderer, std::filesystem::path fontFile = kDefaultFontFile);
+    // A software `renderer` is drawn around: frames go into `target`, or when null into the surface of
+    // the renderer's window, which the renderer then presents and reads back.
+    SdlRenderer(SDL_Renderer* renderer, std::filesystem::path fontFile = kDefaultFontFile,
+                SDL_Surface* target = nullptr);
     ~SdlRenderer() override;
 
     void Submit(const DrawList& list) override;
@@ -38,8 +44,8 @@ public:
     Vec2 ToReference(Vec2 output) const { return (output - _offset) / _scale; }
 
     const SdlText& Text() const { return _text; }
-    // Whether upright quads are pre-scaled and pre-tinted into cached textures (the software renderer,
-    // whose own scaled and modulated blits are slow).
+    // Whether upright quads are pre-scaled and pre-tinted into cached pictures (the software renderer,
+    // where a 1:1 copy costs a fraction of a filtered stretch).
     bool BakesQuads() const { return _bake; }
     // Draw calls of the last Submit, for the benchmark's report.
     int LastDrawCalls() const { return _drawCalls; }
@@ -48,7 +54,7 @@ public:
     bool LastSubmitSkipped() const { return _skipped; }
     // The next Submit draws whatever it gets (the output was changed behind the renderer's back).
     void Invalidate() { _hasLast = false; }
-    // Baked quad textures alive now and their bytes (the byte cap holds them).
+    // Baked quads alive now and their bytes (the byte cap holds them).
     std::size_t BakedCount() const { return _baked.size(); }
     std::size_t BakedBytes() const { return _bakedPixels * 4u; }
     // All baked textures together; past it the least recently drawn go first.
@@ -57,13 +63,14 @@ public:
 
 private:
     struct CachedTexture {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr; // on a GPU
+        PixelImage pixels;              // in software, premultiplied
         std::uint32_t version = 0;
         std::uint64_t lastUsed = 0;
         std::weak_ptr<const Image> image;
     };
 
-    // An upright quad drawn at its device size, in the renderer's fastest format.
+    // An upright quad resampled to its device size, premultiplied, for 1:1 blits.
     struct BakeKey {
         std::uint64_t image = 0;
         std::uint32_t version = 0;
@@ -82,32 +89,38 @@ private:
         bool flip = false;
         auto operator<=>(const SizeKey&) const = default;
     };
-    // Frames in a row in which the picture needed a size not baked yet.
-    struct LastSize {
-        std::uint64_t frame = 0;   // the last such frame
-        int width = 0, height = 0; // the first size it needed then
-        int streak = 0;
-    };
     struct Baked {
-        SDL_Texture* texture = nullptr;
-        bool opaque = false;
+        PixelImage pixels;
         std::uint64_t lastUsed = 0;
     };
 
     void UpdateScale();
-    bool DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, bool flipped);
-    Baked* Bake(const BakeKey& key, const Image* image);
     SDL_Texture* TextureFor(const ImagePtr& image);
+    const PixelImage* PixelsFor(const ImagePtr& image);
+    // On a GPU, through SDL.
     void DrawQuadCommand(const DrawQuad& quad);
     void DrawRectCommand(const DrawRect& rect);
     void ApplyClip(const SetClip& clip);
+    // In software, into `raster`.
+    void DrawSoftware(const DrawList& list);
+    void DrawCommands(const DrawList& list, Rasterizer& raster);
+    void SoftQuad(const DrawQuad& quad, Rasterizer& raster);
+    void SoftRect(const DrawRect& rect, Rasterizer& raster);
+    bool SoftBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, bool flipped, const PixelImage* image,
+                   Rasterizer& raster);
+    PixelRect ClipRect(const SetClip& clip) const;
     void DropUnused();
 
     SDL_Renderer* _renderer;
+    SDL_Surface* _target;
     SdlText _text;
     std::map<std::uint64_t, CachedTexture> _textures;
     std::map<BakeKey, Baked> _baked;
-    std::map<SizeKey, LastSize> _lastSizes;
+    // Sizes each picture was drawn at in this frame and in the frame before: a picture that had other
+    // sizes then is changing size (a popup scaling in) and is drawn scaled, not baked for one frame.
+    std::map<SizeKey, std::vector<std::pair<int, int>>> _sizesNow;
+    std::map<SizeKey, std::vector<std::pair<int, int>>> _sizesBefore;
+    std::vector<std::uint32_t> _scratch; // the frame, when the surface's own format is not ours
     DrawList _last;
     std::vector<std::uint32_t> _lastVersions;
     bool _hasLast = false;

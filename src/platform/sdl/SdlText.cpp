@@ -204,8 +204,8 @@ int FontFaceFor(ETextLanguage language) {
     return 0;
 }
 
-SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
-    : _renderer(renderer), _fontFile(std::move(fontFile)) {
+SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile, bool software)
+    : _renderer(renderer), _software(software && renderer), _fontFile(std::move(fontFile)) {
     // The bold weight sits beside the regular one ("…-Regular.ttc" and "…-Bold.ttc").
     std::string bold = _fontFile.filename().string();
     if (const auto at = bold.find("Regular"); at != std::string::npos) {
@@ -228,8 +228,9 @@ SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
 }
 
 SdlText::~SdlText() {
-    for (auto& [key, glyphs] : _glyphs)
-        SDL_DestroyTexture(glyphs.texture);
+    for (auto& [key, glyphs] : _glyphs) {
+        if (glyphs.texture) SDL_DestroyTexture(glyphs.texture);
+    }
     for (auto& [key, open] : _fonts) {
         if (open.font) TTF_CloseFont(open.font);
     }
@@ -237,10 +238,19 @@ SdlText::~SdlText() {
 }
 
 TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
-    const FontKey key{face, bold, pixelSize, outline};
+    // One open font per face and weight, set to the size and outline asked for: a CJK face holds
+    // megabytes, and a font per size made every new size (a popup's title, a damage number) cost that.
+    const FontKey key{face, bold};
     if (auto found = _fonts.find(key); found != _fonts.end()) {
-        found->second.lastUsed = _frame;
-        return found->second.font;
+        OpenFont& open = found->second;
+        open.lastUsed = _frame;
+        if (!open.font) return nullptr;
+        if (open.size != pixelSize && TTF_SetFontSize(open.font, pixelSize) == 0) open.size = pixelSize;
+        if (open.outline != outline) {
+            TTF_SetFontOutline(open.font, outline);
+            open.outline = outline;
+        }
+        return open.size == pixelSize ? open.font : nullptr;
     }
     const bool boldFile = bold && !_boldFile.empty();
     const std::filesystem::path& file = boldFile ? _boldFile : _fontFile;
@@ -251,8 +261,20 @@ TTF_Font* SdlText::Font(int face, bool bold, int pixelSize, int outline) {
         if (bold && !boldFile) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         if (outline > 0) TTF_SetFontOutline(font, outline);
     }
-    _fonts[key] = {font, _frame};
+    _fonts[key] = {font, _frame, pixelSize, outline};
     return font;
+}
+
+int SdlText::RunWidth(int face, bool bold, int pixelSize, const std::string& text) {
+    // Kept, because measuring again means setting the shared font's size, which drops its glyphs.
+    WidthKey key{face, bold, pixelSize, text};
+    if (auto found = _widths.find(key); found != _widths.end()) {
+        found->second.lastUsed = _frame;
+        return found->second.width;
+    }
+    const int width = Width(Font(face, bold, pixelSize), text);
+    _widths.emplace(std::move(key), MeasuredWidth{width, _frame});
+    return width;
 }
 
 int SdlText::Width(TTF_Font* font, std::string_view text) {
@@ -365,17 +387,33 @@ SdlText::Glyphs* SdlText::Render(int face, bool bold, int pixelSize, int outline
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
     if (!surface) return nullptr;
     Glyphs glyphs;
-    glyphs.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     glyphs.width = surface->w;
     glyphs.height = surface->h;
     glyphs.lastUsed = _frame;
+    if (_software) {
+        SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? surface
+                                : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) {
+            if (SDL_MUSTLOCK(argb)) SDL_LockSurface(argb);
+            glyphs.pixels = PixelImage::FromStraight(static_cast<const std::uint8_t*>(argb->pixels), argb->w,
+                                                     argb->h, argb->pitch, PixelImage::EOrder::Argb32);
+            if (SDL_MUSTLOCK(argb)) SDL_UnlockSurface(argb);
+            if (argb != surface) SDL_FreeSurface(argb);
+        }
+        SDL_FreeSurface(surface);
+        if (glyphs.pixels.width <= 0) return nullptr;
+        return &_glyphs.emplace(std::move(key), std::move(glyphs)).first->second;
+    }
+    glyphs.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     SDL_FreeSurface(surface);
     if (!glyphs.texture) return nullptr;
     SDL_SetTextureBlendMode(glyphs.texture, SDL_BLENDMODE_BLEND);
     return &_glyphs.emplace(std::move(key), glyphs).first->second;
 }
 
-void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip) {
+void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect* outerClip,
+                   Rasterizer* raster) {
     if (!_ready || !_renderer || command.text.empty() || command.style.color.a == 0) return;
     const TextStyle& style = command.style;
     RichText rich;
@@ -385,16 +423,25 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
         rich.plain = command.text;
     }
     const int face = FontFaceFor(style.language);
-    // A text whose size changes from frame to frame (a popup scaling in) is laid out and rendered at a
-    // few fixed sizes, a quarter octave apart, and its glyphs scaled to the size asked for: otherwise
-    // every frame would open a font and make glyphs at a size never seen again.
+    // A text whose size changes from frame to frame (a popup scaling in) keeps the glyphs of the size it
+    // had before it began to change and scales them; only when it grows well past that size are glyphs
+    // made at the next size on a half-octave ladder. Otherwise every frame would open a font and make
+    // glyphs at a size never seen again (and a CJK font holds megabytes).
     SizeSeen& seen = _sizesSeen[{face, style.bold, rich.plain}];
     const bool moving = seen.frame + 1 >= _frame && seen.size != style.size && seen.size > 0.0f;
-    seen = {style.size, _frame};
+    if (!moving) {
+        seen.anchor = 0.0f;
+    } else if (seen.anchor <= 0.0f) {
+        seen.anchor = seen.size;
+    }
+    seen.size = style.size;
+    seen.frame = _frame;
     TextStyle fixed = style;
     float stretch = 1.0f; // output size over the fixed size's
     if (moving && style.size > 8.0f) {
-        fixed.size = std::exp2(std::round(std::log2(style.size) * 4.0f) / 4.0f);
+        if (style.size > seen.anchor * 1.25f || style.size < seen.anchor * 0.4f)
+            seen.anchor = std::exp2(std::ceil(std::log2(style.size) * 2.0f) / 2.0f);
+        fixed.size = seen.anchor;
         stretch = style.size / fixed.size;
         fixed.outlineWidth = style.outlineWidth / stretch;
     }
@@ -403,6 +450,7 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
     const int pixelSize = std::max(1, static_cast<int>(std::lround(fixed.size * scale)));
     // Output pixels per font pixel: exactly 1 for a text at rest, so its glyphs are copied unscaled.
     const float unit = moving ? style.size * scale / static_cast<float>(pixelSize) : 1.0f;
+    const bool scaled = unit != 1.0f;
     const Rect box{command.box.x * scale + offset.x, command.box.y * scale + offset.y,
                    command.box.width * scale, command.box.height * scale};
 
@@ -417,7 +465,12 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
                         static_cast<int>(std::ceil(r.y + r.height) - std::floor(r.y))};
     };
     const SDL_Rect clipRect = toSdl(clip);
-    SDL_RenderSetClipRect(_renderer, &clipRect);
+    const PixelRect outerPixels = raster ? raster->Clip() : PixelRect{};
+    if (raster) {
+        raster->SetClip({clipRect.x, clipRect.y, clipRect.x + clipRect.w, clipRect.y + clipRect.h});
+    } else {
+        SDL_RenderSetClipRect(_renderer, &clipRect);
+    }
 
     // One line as runs of one colour each, with their output widths.
     struct Run {
@@ -425,7 +478,6 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
         Color color;
         float width = 0.0f;
     };
-    TTF_Font* font = Font(face, style.bold, pixelSize);
     const auto runsOf = [&](const Line& line) {
         std::vector<Run> runs;
         std::size_t at = line.begin;
@@ -449,12 +501,13 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
             std::size_t runEnd = line.end;
             last = colorAt(at, runEnd);
             Run run{rich.plain.substr(at, runEnd - at), last};
-            run.width = static_cast<float>(Width(font, run.text)) * unit;
+            run.width = static_cast<float>(RunWidth(face, style.bold, pixelSize, run.text)) * unit;
             runs.push_back(std::move(run));
             at = runEnd;
         }
         if (line.ellipsis)
-            runs.push_back({kEllipsis, last, static_cast<float>(Width(font, kEllipsis)) * unit});
+            runs.push_back({kEllipsis, last,
+                            static_cast<float>(RunWidth(face, style.bold, pixelSize, kEllipsis)) * unit});
         return runs;
     };
 
@@ -506,16 +559,32 @@ void SdlText::Draw(const DrawText& command, float scale, Vec2 offset, const Rect
                         static_cast<int>(std::lround(y + (lineHeight - glyphHeight) * 0.5f + dy)),
                         static_cast<int>(std::lround(static_cast<float>(glyphs->width) * unit)),
                         static_cast<int>(std::lround(static_cast<float>(glyphs->height) * unit))};
-                    SDL_SetTextureColorMod(glyphs->texture, 255, 255, 255);
-                    SDL_SetTextureAlphaMod(glyphs->texture, tint.a);
-                    SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
+                    if (!raster) {
+                        SDL_SetTextureColorMod(glyphs->texture, 255, 255, 255);
+                        SDL_SetTextureAlphaMod(glyphs->texture, tint.a);
+                        SDL_RenderCopy(_renderer, glyphs->texture, nullptr, &dest);
+                    } else if (!scaled) {
+                        raster->Blit(glyphs->pixels, dest.x, dest.y, Color{255, 255, 255, tint.a});
+                    } else {
+                        // Scaled from the fixed size, at fractional positions so that it grows smoothly.
+                        const Color c{255, 255, 255, tint.a};
+                        const float w = static_cast<float>(glyphs->width) * unit;
+                        const float h = static_cast<float>(glyphs->height) * unit;
+                        raster->DrawUpright(
+                            &glyphs->pixels,
+                            {0, 0, static_cast<float>(glyphs->width), static_cast<float>(glyphs->height)},
+                            {runX + dx, y + (lineHeight - glyphHeight) * 0.5f + dy, w, h}, {c, c, c, c},
+                            EBlend::Alpha);
+                    }
                 }
                 runX += static_cast<float>(run.width);
             }
         }
         y += lineHeight;
     }
-    if (outerClip) {
+    if (raster) {
+        raster->SetClip(outerPixels);
+    } else if (outerClip) {
         const SDL_Rect outer = toSdl(*outerClip);
         SDL_RenderSetClipRect(_renderer, &outer);
     } else {
@@ -527,7 +596,7 @@ void SdlText::EndFrame() {
     ++_frame;
     for (auto it = _glyphs.begin(); it != _glyphs.end();) {
         if (_frame - it->second.lastUsed > kKeepFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = _glyphs.erase(it);
         } else {
             ++it;
@@ -535,9 +604,11 @@ void SdlText::EndFrame() {
     }
     std::erase_if(_layouts,
                   [this](const auto& entry) { return _frame - entry.second.lastUsed > kKeepFrames; });
+    std::erase_if(_widths,
+                  [this](const auto& entry) { return _frame - entry.second.lastUsed > kKeepFrames; });
     std::erase_if(_sizesSeen,
                   [this](const auto& entry) { return _frame - entry.second.frame > kKeepFrames; });
-    // Fonts of sizes no longer drawn go too: a CJK face holds megabytes.
+    // Faces no longer drawn go too: a CJK face holds megabytes.
     for (auto it = _fonts.begin(); it != _fonts.end();) {
         if (_frame - it->second.lastUsed > kKeepFrames * 4) {
             if (it->second.font) TTF_CloseFont(it->second.font);

@@ -23,7 +23,8 @@ std::unique_ptr<SoftwareCanvas> SoftwareCanvas::Create(int width, int height, st
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     canvas->_drawer = std::make_unique<SdlRenderer>(
-        canvas->_renderer, fontFile.empty() ? std::filesystem::path(kDefaultFontFile) : fontFile);
+        canvas->_renderer, fontFile.empty() ? std::filesystem::path(kDefaultFontFile) : fontFile,
+        canvas->_surface);
     return canvas;
 }
 
@@ -39,7 +40,6 @@ IRenderer& SoftwareCanvas::Renderer() {
 
 std::shared_ptr<Image> SoftwareCanvas::Render(const DrawList& list) {
     _drawer->Submit(list);
-    SDL_RenderFlush(_renderer);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) *
                                      4u);
     SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), _width * 4);

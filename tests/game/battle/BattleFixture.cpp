@@ -1,5 +1,6 @@
 #include "BattleFixture.h"
 
+#include "game/battle/BattleAssets.h"
 #include "game/battle/IBattleHud.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
@@ -71,8 +72,12 @@ void BattleTest::Equip(const HeroSetup& setup) {
     const auto& items = *TableManager::Instance().ItemTable;
     auto own = [&](int key, std::int64_t id, int grade) {
         auto item = std::make_shared<ItemTable::Data>(*items.Get(key));
-        item->SetData(nlohmann::json{{"itemkey", key}, {"invenkey", id}, {"batched", 0},
-                                     {"level", 0},     {"count", 1},     {"grade", grade}});
+        item->SetData(nlohmann::json{{"itemkey", key},
+                                     {"invenkey", id},
+                                     {"batched", 0},
+                                     {"level", 0},
+                                     {"count", 1},
+                                     {"grade", grade}});
         document.UserItems.Add(id, item);
     };
     if (!document.UserItems.Contains(1)) own(kHeroItemKey, 1, 0);
@@ -125,16 +130,33 @@ int BattleTest::Attribute(const Web::LogEventRequest& event, const std::string& 
 }
 
 Web::JSONNode BattleTest::StageReply(int gold) {
-    return Web::JSONNode{{"SUCCESS", "undefined"},
-                         {"GOLD", gold},
-                         {"mode", 1},
-                         {"stage", 0},
-                         {"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kGoldItemKey}, {"count", 5000}}})}};
+    return Web::JSONNode{
+        {"SUCCESS", "undefined"},
+        {"GOLD", gold},
+        {"mode", 1},
+        {"stage", 0},
+        {"GOODS", Web::JSONNode::array({Web::JSONNode{{"itemkey", kGoldItemKey}, {"count", 5000}}})}};
 }
 
 Web::JSONNode BattleTest::InfinityReply(int rank) {
-    return Web::JSONNode{{"RANK", Web::JSONNode{{"data", Web::JSONNode::array({Web::JSONNode{{"rank", rank}}})}}},
-                         {"GOODS", Web::JSONNode::array()}};
+    return Web::JSONNode{
+        {"RANK", Web::JSONNode{{"data", Web::JSONNode::array({Web::JSONNode{{"rank", rank}}})}}},
+        {"GOODS", Web::JSONNode::array()}};
+}
+
+void PackedBattleTest::SetUp() {
+    std::string error;
+    for (const char* name : {"unit", "items", "particle", "background"}) {
+        auto pack = Engine::AssetPack::Open(
+            std::filesystem::path(FB_PACK_DIR) / (std::string(name) + ".pack"), error);
+        ASSERT_TRUE(pack) << error;
+        packs.Add(std::move(pack));
+    }
+    BattleAssets::SetPacks(&packs);
+}
+
+void PackedBattleTest::TearDown() {
+    BattleAssets::SetPacks(nullptr);
 }
 
 } // namespace Varnel::Testing

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
+#include "engine/assets/AssetPack.h"
+#include "engine/assets/AssetPackStore.h"
 #include "engine/loop/Application.h"
-#include "engine/services/PlayerPrefs.h"
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/PlayerPrefs.h"
 #include "engine/ui/ViewManager.h"
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleController.h"
@@ -82,6 +84,15 @@ protected:
     std::shared_ptr<Web::ScriptedBackend> backend;
     std::shared_ptr<BattleShell> shell;
     BattleField field;
+};
+
+// The same with the shipped asset packs, for what needs the real skeletons and pictures.
+class PackedBattleTest : public BattleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Engine::AssetPackStore packs;
 };
 
 } // namespace Varnel::Testing

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const std::string prefix =
         (out / (language + "-" + std::to_string(width) + "x" + std::to_string(height))).string();
 
-    Testing::GameRun run(language);
+    Testing::GameRun run(language, Engine::Vec2{static_cast<float>(width), static_cast<float>(height)});
     std::string error;
     if (!run.SignIn(error)) {
         std::cerr << "fb_battle_screens: " << error << "\n";
@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
             if (!boss && enemy->GetNode().Find("ShowBoss") != nullptr) {
                 run.RunFor(0.45);
                 save("boss");
+                // The boss itself, once it shows and the hero walks up to it.
+                run.RunFor(10.0,
+                           [&] { return enemy->IsVisible() && hero->CurrentAnimationName() == "Walk"; });
+                run.RunFor(0.5);
+                save("boss-fight");
                 boss = true;
             }
             closeAds();

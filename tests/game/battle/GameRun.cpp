@@ -11,13 +11,14 @@
 
 namespace Varnel::Testing {
 
-GameRun::GameRun(const std::string& language) {
+GameRun::GameRun(const std::string& language, Engine::Vec2 display) {
     std::string pattern = (std::filesystem::temp_directory_path() / "fb-battle-game-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     _folder = pattern;
     Engine::HeadlessOptions options;
     options.dataPath = _folder;
     options.systemLanguage = language;
+    options.display = display;
     _platform = std::make_unique<Engine::HeadlessPlatform>(options);
     _app = std::make_unique<Engine::Application>(_platform.get(), Engine::ApplicationOptions{true, 60});
     GameOptions game;

@@ -21,7 +21,8 @@ namespace Varnel::Testing {
 class GameRun {
 public:
     // `language` is the system language the platform reports ("en-US", "ko-KR", "ru-RU", "zh-TW").
-    explicit GameRun(const std::string& language = "en-US");
+    // `display`: the phone's screen in pixels; the game lays itself out for its aspect.
+    explicit GameRun(const std::string& language = "en-US", Engine::Vec2 display = Engine::kReferenceSize);
     ~GameRun();
 
     // Starts the game and signs in as a guest; true once the main scene runs with the player's data.

@@ -5,6 +5,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/ui/Button.h"
@@ -23,6 +24,7 @@
 #include "game/battle/HitPointBar.h"
 #include "game/battle/InfinityController.h"
 #include "game/battle/InfinityStageResultUI.h"
+#include "game/battle/PictureRenderer.h"
 #include "game/battle/RestulItemPrefab.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/SkyRenderer.h"
@@ -30,6 +32,8 @@
 #include "game/ui/InfiniteScrollView.h"
 #include "game/ui/layout/UISkin.h"
 #include "tables/TableManager.h"
+
+#include <limits>
 
 namespace Varnel {
 
@@ -66,48 +70,105 @@ Engine::Text& AddText(Engine::Node& parent, const char* name, const char* text, 
 
 // The tower's own hall behind every fight: a night sky and a stone floor under the units' feet. A stage's
 // scenery covers it; the tower runs are fought in front of it.
-void BuildTowerHall(Engine::Node& root) {
+Engine::Node& BuildTowerHall(Engine::Node& root) {
     Engine::Node& hall = root.CreateChild("TowerHall");
-    hall.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
-    auto& sky = hall.AddComponent<SkyRenderer>();
+    Engine::Node& skyNode = hall.CreateChild("Sky");
+    skyNode.SetLocalPosition(Engine::Vec2{0.0f, 5.0f});
+    auto& sky = skyNode.AddComponent<SkyRenderer>();
     sky.SetSize(Engine::Vec2{16.0f, 14.0f});
     sky.SetSortingOrder(kHallOrder);
     sky.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x4A3C8C));
     sky.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x141A33));
-    Engine::Node& floor = root.CreateChild("TowerFloor");
+    Engine::Node& floor = hall.CreateChild("Floor");
     floor.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 4.0f});
     auto& stone = floor.AddComponent<Engine::SpriteRenderer>();
     stone.SetSize(Engine::Vec2{16.0f, 8.0f});
     stone.SetSortingOrder(kHallOrder + 1);
     stone.GetMaterial().SetColor("_ColorHigh", Engine::Color::Rgb(0x5A5078));
     stone.GetMaterial().SetColor("_ColorLow", Engine::Color::Rgb(0x1C1830));
-    Engine::Node& edge = root.CreateChild("TowerFloorEdge");
+    Engine::Node& edge = hall.CreateChild("FloorEdge");
     edge.SetLocalPosition(Engine::Vec2{0.0f, BackgroundController::kGroundY - 0.03f});
     auto& line = edge.AddComponent<Engine::SpriteRenderer>();
     line.SetSize(Engine::Vec2{16.0f, 0.08f});
     line.SetSortingOrder(kHallOrder + 2);
     line.SetColor(Engine::Color::Rgb(0x8C7FB8));
+    return hall;
 }
 
-// "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs.
+// Keeps the camera's view hanging from its top edge (BattleFieldLayout::kViewTop), so the screen's
+// shape changes only how much ground shows below.
+class TopAnchoredView : public Engine::Component {
+public:
+    void Fit() {
+        auto* camera = GetNode().GetComponent<Engine::Camera>();
+        if (camera == nullptr) return;
+        const float halfHeight = Engine::Screen::Height() * 0.5f / camera->PixelsPerUnit();
+        GetNode().SetLocalPosition(Engine::Vec2{0.0f, BattleFieldLayout::kViewTop - halfHeight});
+    }
+
+protected:
+    void Update() override { Fit(); }
+};
+
+// "Floor {0} / {1}" of the stage or "Floor {0}" of the tower while either runs, on a plaque on the
+// ground below the units' feet (the view hangs from its top, so the ground is always as far below the
+// screen's top).
 class FloorBadge : public Engine::Component {
 public:
     Engine::Text* text = nullptr;
     Engine::ComponentRef<BattleController> battle;
     Engine::ComponentRef<InfinityController> infinity;
 
+    static constexpr float kBelowGround = 0.95f; // world units from the ground line to the plaque's centre
+    // Its centre below the screen's top, in canvas pixels.
+    static constexpr float kFromTop =
+        (BattleFieldLayout::kViewTop - BackgroundController::kGroundY + kBelowGround) *
+        Engine::kReferenceSize.y * 0.5f / BattleFieldLayout::kCameraHalfHeight;
+
 protected:
     void Update() override {
+        // The caption is made again only when the floor changes, not every frame.
+        int shownFloor = 0;
+        int shownCount = -1; // -1: the tower's caption, which has no count
+        // The loops live on the field's root, and so as long as its node does (checking a component
+        // reference would list the node's components every frame).
+        if (_field.Get() == nullptr) {
+            _battle = battle.Get();
+            _infinity = infinity.Get();
+            _field = _battle != nullptr     ? &_battle->GetNode()
+                     : _infinity != nullptr ? &_infinity->GetNode()
+                                            : nullptr;
+        }
+        const bool alive = _field.Get() != nullptr;
+        if (const auto* stage = alive ? _battle : nullptr; stage != nullptr && stage->_coMain) {
+            shownFloor = std::min(stage->floor, 10);
+            shownCount = static_cast<int>(stage->enemyunits.size());
+        } else if (const auto* tower = alive ? _infinity : nullptr;
+                   tower != nullptr && tower->IsInfinityBattle()) {
+            shownFloor = tower->floor;
+        } else {
+            shownFloor = std::numeric_limits<int>::min(); // nothing under way
+        }
+        if (_hasShown && shownFloor == _floor && shownCount == _count) return;
+        _hasShown = true;
+        _floor = shownFloor;
+        _count = shownCount;
         std::string shown;
-        if (const auto* stage = battle.Get(); stage != nullptr && stage->_coMain) {
-            shown = "Floor " + std::to_string(std::min(stage->floor, 10)) + " / " +
-                    std::to_string(stage->enemyunits.size());
-        } else if (const auto* tower = infinity.Get(); tower != nullptr && tower->IsInfinityBattle()) {
-            shown = "Floor " + std::to_string(tower->floor);
+        if (shownFloor != std::numeric_limits<int>::min()) {
+            shown = "Floor " + std::to_string(shownFloor);
+            if (shownCount >= 0) shown += " / " + std::to_string(shownCount);
         }
         if (text != nullptr) text->SetText(shown);
         if (auto* panel = GetNode().GetComponent<Engine::ImageView>()) panel->SetEnabled(!shown.empty());
     }
+
+private:
+    Engine::NodeRef _field;
+    const BattleController* _battle = nullptr;
+    const InfinityController* _infinity = nullptr;
+    bool _hasShown = false;
+    int _floor = 0;
+    int _count = 0;
 };
 
 // A hidden full-screen popup of "SceneMain" with a dimmed backdrop (its tap closes the popup) and a
@@ -227,15 +288,15 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
         field.camera = &cameraNode.AddComponent<Engine::Camera>();
         field.camera->SetOrthographicSize(kCameraHalfHeight);
         field.camera->SetBackgroundColor(Engine::Color{24, 20, 34, 255});
-        cameraNode.SetLocalPosition(Engine::Vec2{0.0f, kCameraY});
+        cameraNode.AddComponent<TopAnchoredView>().Fit();
         cameraNode.AddComponent<Engine::CameraShake>();
     }
 
     Engine::Node& root = scene.CreateRoot("BattleField");
     field.root = &root;
-    BuildTowerHall(root);
+    Engine::Node& hall = BuildTowerHall(root);
     Engine::Node& background = root.CreateChild("Background");
-    auto& picture = background.AddComponent<Engine::SpriteRenderer>();
+    auto& picture = background.AddComponent<PictureRenderer>();
     picture.SetSortingOrder(kPictureOrder);
     Engine::Node& sky = background.CreateChild("Sky");
     sky.SetLocalPosition(Engine::Vec2{0.0f, 8.0f});
@@ -247,8 +308,9 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.background = &background.AddComponent<BackgroundController>();
     field.background->picture = &picture;
     field.background->backgroundMeshRenderer = &skyRenderer;
+    field.background->coveredWhileShown = &hall;
     for (const char* name : {"LeftWing", "RightWing"}) {
-        auto& wing = background.CreateChild(name).AddComponent<Engine::SpriteRenderer>();
+        auto& wing = background.CreateChild(name).AddComponent<PictureRenderer>();
         wing.SetSortingOrder(kPictureOrder);
         (name[0] == 'L' ? field.background->leftWing : field.background->rightWing) = &wing;
     }
@@ -291,7 +353,8 @@ BattleField BattleFieldLayout::Build(Engine::Scene& scene, const Options& option
     field.infinity->resultUI = field.infinityResult;
 
     // The floor under way stays on a plaque on the ground while the caption fades.
-    Engine::Node& badge = Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -1000.0f});
+    Engine::Node& badge =
+        Skin::Centered(hud, "FloorBadge", {0.5f, 1.0f}, {360.0f, 84.0f}, {0.0f, -FloorBadge::kFromTop});
     Skin::Panel(badge, Engine::Color::Rgb(0x141A33, 200)).SetRaycastTarget(false);
     Engine::Node& badgeText = Skin::Full(badge, "Text");
     auto& floorBadge = badge.AddComponent<FloorBadge>();

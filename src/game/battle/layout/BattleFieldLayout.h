@@ -45,9 +45,11 @@ public:
     static constexpr Engine::Vec2 kHeroHome{-1.8f, 0.5f};
     static constexpr Engine::Vec2 kEnemyHome{1.8f, 0.5f};
     static constexpr float kCameraHalfHeight = 5.0f;
-    // The view's centre sits below the units, so they stand in the upper part of the portrait screen
-    // and the screens below have the ground to lie on.
-    static constexpr float kCameraY = -0.1f;
+    // The view's top edge is this far above the ground line, whatever the screen's height: the units
+    // stand in the upper part of the portrait screen with room over the largest boss's hit-point bar
+    // for the rows at the top (goods, buffs, the tower's stop), and a taller screen shows more ground
+    // below for the screens that lie on it.
+    static constexpr float kViewTop = 5.5f;
 
     struct Options {
         // Where the UI goes (the main scene's "MasterCanvas"); null makes a canvas of that name.

@@ -1,0 +1,224 @@
+// The software rasterizer on small framebuffers: blend arithmetic, which pixels a shape covers (edges
+// shared without gaps or double cover), where a rotated or mirrored picture lands, filtering, clipping.
+#include "platform/sdl/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+// A framebuffer of w x h pixels in one colour (0xRRGGBB).
+struct Frame {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    Rasterizer raster;
+    Frame(int w, int h, std::uint32_t rgb = 0)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w * h), 0xFF000000u | rgb),
+          raster(pixels.data(), w, h, w) {}
+    std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu;
+    }
+    int Red(int x, int y) const { return static_cast<int>(At(x, y) >> 16); }
+};
+
+// A picture from straight RGBA pixels given as 0xRRGGBBAA words.
+PixelImage Picture(int w, int h, const std::vector<std::uint32_t>& rgba) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t p : rgba) {
+        bytes.push_back(static_cast<std::uint8_t>(p >> 24));
+        bytes.push_back(static_cast<std::uint8_t>(p >> 16));
+        bytes.push_back(static_cast<std::uint8_t>(p >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(p));
+    }
+    return PixelImage::FromStraight(bytes.data(), w, h, w * 4, PixelImage::EOrder::Rgba);
+}
+
+constexpr std::array<Color, 4> Same(Color c) {
+    return {c, c, c, c};
+}
+
+TEST(RasterizerTest, FillsAndBlitsBlendAsStraightAlphaWould) {
+    struct Case {
+        const char* name;
+        std::uint32_t background;
+        Color color;
+        EBlend blend;
+        std::uint32_t expected; // within 1 per channel
+    };
+    const Case cases[] = {
+        {.name = "opaque",
+         .background = 0x102030,
+         .color = Color::Rgb(0x2080F0),
+         .blend = EBlend::Alpha,
+         .expected = 0x2080F0},
+        {.name = "half over black",
+         .background = 0,
+         .color = Color{255, 255, 255, 128},
+         .blend = EBlend::Alpha,
+         .expected = 0x808080},
+        {.name = "half red over blue",
+         .background = 0x0000FF,
+         .color = Color{255, 0, 0, 128},
+         .blend = EBlend::Alpha,
+         .expected = 0x80007F},
+        {.name = "clear",
+         .background = 0x336699,
+         .color = Color{255, 255, 255, 0},
+         .blend = EBlend::Alpha,
+         .expected = 0x336699},
+        {.name = "additive saturates",
+         .background = 0xF08010,
+         .color = Color{128, 128, 128, 255},
+         .blend = EBlend::Additive,
+         .expected = 0xFFFF90},
+        {.name = "additive by alpha",
+         .background = 0x000000,
+         .color = Color{200, 100, 0, 128},
+         .blend = EBlend::Additive,
+         .expected = 0x643200},
+    };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1)
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        Frame fill(4, 4, c.background);
+        fill.raster.Fill({1, 1, 3, 3}, c.color, c.blend);
+        EXPECT_TRUE(near(fill.At(1, 1), c.expected)) << c.name << ": " << std::hex << fill.At(1, 1);
+        EXPECT_EQ(fill.At(0, 0), c.background) << c.name << ": outside the rectangle";
+        // The same colour as a white picture under a tint.
+        Frame blit(4, 4, c.background);
+        const PixelImage white = Picture(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+        blit.raster.Blit(white, 1, 1, c.color, c.blend);
+        EXPECT_TRUE(near(blit.At(2, 2), c.expected)) << c.name << " (blit): " << std::hex << blit.At(2, 2);
+        EXPECT_EQ(blit.At(3, 3), c.background) << c.name;
+    }
+}
+
+TEST(RasterizerTest, ShapesMeetingAtAnEdgeShareNoPixelAndLeaveNoneOut) {
+    // Half-alpha white: a pixel covered twice comes out brighter, one left out stays black.
+    const Color half{255, 255, 255, 128};
+    const float cuts[] = {0.0f, 3.3f, 7.5f, 10.5f, 14.7f, 20.0f};
+    Frame upright(20, 4);
+    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
+        upright.raster.DrawUpright(nullptr, {0, 0, 1, 1}, {cuts[i], 0, cuts[i + 1] - cuts[i], 4}, Same(half),
+                                   EBlend::Alpha);
+    // A trapezoid (drawn as two triangles) and a rotated square.
+    Frame cut(20, 20);
+    cut.raster.DrawQuad(nullptr, {}, {},
+                        {Vec2{2.3f, 1.7f}, Vec2{17.6f, 3.1f}, Vec2{15.2f, 18.4f}, Vec2{4.1f, 12.9f}},
+                        Same(half), EBlend::Alpha);
+    Frame turned(20, 20);
+    turned.raster.DrawQuad(nullptr, {}, {}, {Vec2{10, 1}, Vec2{19, 10}, Vec2{10, 19}, Vec2{1, 10}},
+                           Same(half), EBlend::Alpha);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(upright.Red(x, 2), 128) << "column " << x;
+    for (const Frame* frame : {&cut, &turned}) {
+        int covered = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const int red = frame->Red(x, y);
+                EXPECT_TRUE(red == 0 || red == 128) << x << "," << y << ": " << red;
+                covered += red == 128;
+            }
+        }
+        EXPECT_GT(covered, 100);
+    }
+    // The turned square covers its centre and not its bounding box's corners.
+    EXPECT_EQ(turned.Red(10, 10), 128);
+    EXPECT_EQ(turned.Red(1, 1), 0);
+}
+
+TEST(RasterizerTest, PicturesLandTurnedAndMirroredAsTheirCornersSay) {
+    // 2 x 2: red top-left, green top-right, blue bottom-right, white bottom-left.
+    const PixelImage image = Picture(2, 2, {0xFF0000FF, 0x00FF00FF, 0xFFFFFFFF, 0x0000FFFF});
+    const std::array<Vec2, 4> source{Vec2{0, 0}, Vec2{2, 0}, Vec2{2, 2}, Vec2{0, 2}};
+    struct Case {
+        const char* name;
+        std::array<Vec2, 4> corners; // where the source's top-left, top-right, bottom-right, bottom-left go
+        std::uint32_t topLeft, topRight, bottomRight, bottomLeft;
+    };
+    const Case cases[] = {
+        {.name = "upright",
+         .corners = {Vec2{0, 0}, Vec2{40, 0}, Vec2{40, 40}, Vec2{0, 40}},
+         .topLeft = 0xFF0000,
+         .topRight = 0x00FF00,
+         .bottomRight = 0x0000FF,
+         .bottomLeft = 0xFFFFFF},
+        // A quarter turn clockwise on screen (y down): the top-left corner goes to the top-right.
+        {.name = "quarter turn",
+         .corners = {Vec2{40, 0}, Vec2{40, 40}, Vec2{0, 40}, Vec2{0, 0}},
+         .topLeft = 0xFFFFFF,
+         .topRight = 0xFF0000,
+         .bottomRight = 0x00FF00,
+         .bottomLeft = 0x0000FF},
+        {.name = "mirrored",
+         .corners = {Vec2{40, 0}, Vec2{0, 0}, Vec2{0, 40}, Vec2{40, 40}},
+         .topLeft = 0x00FF00,
+         .topRight = 0xFF0000,
+         .bottomRight = 0xFFFFFF,
+         .bottomLeft = 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        Frame frame(40, 40);
+        frame.raster.DrawQuad(&image, source, {0, 0, 2, 2}, c.corners, Same(Color::White()), EBlend::Alpha);
+        EXPECT_EQ(frame.At(2, 2), c.topLeft) << c.name;
+        EXPECT_EQ(frame.At(37, 2), c.topRight) << c.name;
+        EXPECT_EQ(frame.At(37, 37), c.bottomRight) << c.name;
+        EXPECT_EQ(frame.At(2, 37), c.bottomLeft) << c.name;
+    }
+    // The upright path mirrors the same way.
+    Frame mirrored(40, 40);
+    mirrored.raster.DrawUpright(&image, {0, 0, 2, 2}, {0, 0, 40, 40}, Same(Color::White()), EBlend::Alpha,
+                                true);
+    EXPECT_EQ(mirrored.At(2, 2), 0x00FF00u);
+    EXPECT_EQ(mirrored.At(37, 37), 0xFFFFFFu);
+}
+
+TEST(RasterizerTest, FiltersBetweenPixelsWithoutBleedingClearColour) {
+    // Opaque red beside clear green: the filtered edge fades red out, never towards green.
+    const PixelImage image = Picture(2, 1, {0xFF0000FF, 0x00FF0000});
+    Frame frame(20, 1);
+    frame.raster.DrawUpright(&image, {0, 0, 2, 1}, {0, 0, 20, 1}, Same(Color::White()), EBlend::Alpha);
+    int last = 256;
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ((frame.At(x, 0) >> 8) & 0xFF, 0u) << x;
+        EXPECT_LE(frame.Red(x, 0), last) << x;
+        last = frame.Red(x, 0);
+    }
+    EXPECT_EQ(frame.Red(0, 0), 255);
+    EXPECT_GT(frame.Red(9, 0), 64);
+    EXPECT_LT(frame.Red(11, 0), 192);
+    EXPECT_EQ(frame.Red(19, 0), 0);
+    // A picture resampled once and blitted looks as the one drawn stretched.
+    const PixelImage baked = Rasterizer::Resample(&image, {0, 0, 2, 1}, 20, 1, Same(Color::White()), false);
+    Frame copy(20, 1);
+    copy.raster.Blit(baked, 0, 0, Color::White());
+    EXPECT_EQ(copy.pixels, frame.pixels);
+}
+
+TEST(RasterizerTest, NothingIsDrawnOutsideTheClip) {
+    const PixelImage image = Picture(1, 1, {0xFFFFFFFF});
+    Frame frame(10, 10);
+    frame.raster.SetClip({2, 3, 6, 7});
+    frame.raster.Fill({0, 0, 10, 10}, Color::White());
+    frame.raster.Blit(image, 8, 8, Color::White());
+    frame.raster.DrawQuad(&image, {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}, {0, 0, 1, 1},
+                          {Vec2{-5, 5}, Vec2{5, -5}, Vec2{15, 5}, Vec2{5, 15}}, Same(Color::White()),
+                          EBlend::Additive);
+    int lit = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            EXPECT_EQ(frame.At(x, y) != 0, inside) << x << "," << y;
+            lit += frame.At(x, y) != 0;
+        }
+    }
+    EXPECT_EQ(lit, 16);
+}
+
+} // namespace
+} // namespace Engine
