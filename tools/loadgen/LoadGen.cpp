@@ -6,6 +6,7 @@
 // --seed-ranked instead fills the leaderboard with new players through "clearinfinity". --idle and
 // --slow-headers hold connections open beside the clients that cost the server without asking anything.
 #include "HeldConnections.h"
+#include "KeepAliveClient.h"
 #include "LatencyLog.h"
 
 #include <CLI/CLI.hpp>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
-#include <httplib.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -86,12 +86,7 @@ struct ClientResult {
 class SimulatedClient {
 public:
     SimulatedClient(const Options& options, int index)
-        : _options(options), _index(index), _random(index * 7919 + 1), _http(options.host, options.port) {
-        _http.set_tcp_nodelay(true);
-        _http.set_keep_alive(true);
-        _http.set_connection_timeout(5, 0);
-        _http.set_read_timeout(30, 0);
-    }
+        : _options(options), _index(index), _random(index * 7919 + 1), _http(options.host, options.port) {}
 
     void Setup(int playerCount) {
         for (int i = 0; i < playerCount; ++i) {
@@ -168,38 +163,34 @@ private:
 
     bool Post(const char* path, const std::string& body, const std::string& token, LatencyLog& log,
               std::string* reply = nullptr, int* status = nullptr) {
-        httplib::Headers headers;
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const auto start = Clock::now();
-        auto result = _http.Post(path, headers, body, "application/json");
-        if (status) *status = result ? result->status : 0;
-        return Record(result, start, log, reply);
+        KeepAliveClient::Reply result = _http.Request("POST", path, token, body);
+        if (status) *status = result.status;
+        return Record(std::move(result), start, log, reply);
     }
 
     bool Get(const char* path, const std::string& token, LatencyLog& log) {
-        httplib::Headers headers{{"Authorization", "Bearer " + token}};
         const auto start = Clock::now();
-        auto result = _http.Get(path, headers);
-        return Record(result, start, log, nullptr);
+        return Record(_http.Request("GET", path, token, {}), start, log, nullptr);
     }
 
-    static bool Record(const httplib::Result& result, Clock::time_point start, LatencyLog& log,
+    static bool Record(KeepAliveClient::Reply&& result, Clock::time_point start, LatencyLog& log,
                        std::string* reply) {
         const auto micros =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        if (!result || result->status != 200) {
+        if (result.status != 200) {
             ++log.errors;
             return false;
         }
         log.micros.push_back(static_cast<std::uint32_t>(std::min<long long>(micros, UINT32_MAX)));
-        if (reply) *reply = result->body;
+        if (reply) *reply = std::move(result.body);
         return true;
     }
 
     const Options& _options;
     int _index;
     std::mt19937 _random;
-    httplib::Client _http;
+    KeepAliveClient _http;
     std::vector<std::string> _tokens;
     std::vector<std::size_t> _nextEvent; // per player: the next of the events to send
     std::uint64_t _devices = 0;

@@ -247,7 +247,41 @@ json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
     return json{{"data", std::move(data)}};
 }
 
+bool SameRendering(const std::vector<LeaderboardEntry>& a, const std::vector<LeaderboardEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LeaderboardEntry& x, const LeaderboardEntry& y) {
+        return x.rank == y.rank && x.floor == y.floor && x.profile.displayName == y.profile.displayName &&
+               x.profile.country == y.profile.country;
+    });
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The leaderboard as last answered at each count: the board changes far less often than it is read,
+// and building its JSON costs more than the rest of the read.
+// ---------------------------------------------------------------------------------------------------
+
+struct HttpApi::BoardReplies {
+    struct Rendered {
+        std::vector<LeaderboardEntry> entries;
+        std::string body;
+    };
+
+    std::string Body(std::int64_t count, std::vector<LeaderboardEntry> entries) {
+        {
+            const std::lock_guard lock(mutex);
+            const auto it = byCount.find(count);
+            if (it != byCount.end() && SameRendering(it->second.entries, entries)) return it->second.body;
+        }
+        std::string body = Dump(LeaderboardJson(entries));
+        const std::lock_guard lock(mutex);
+        byCount.insert_or_assign(count, Rendered{std::move(entries), body}); // counts are bounded by the service
+        return body;
+    }
+
+    std::mutex mutex;
+    std::unordered_map<std::int64_t, Rendered> byCount;
+};
 
 // ---------------------------------------------------------------------------------------------------
 // Health: one thread pings the store, so a hung store holds that thread alone; each request waits for
@@ -314,6 +348,7 @@ HttpApi::HttpApi(Service& service, HttpConfig config)
                                              static_cast<double>(_config.signInsPerMinute))),
       _tokenRequests(std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
                                                    2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
+      _boards(std::make_unique<BoardReplies>()),
       _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
 
 HttpApi::~HttpApi() {
@@ -394,13 +429,13 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     if (name == "leaderboard") {
         bool fromMemory = true;
         HttpResponse response = Guarded(route, request, [&]() -> std::string {
-            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16),
-                                                              ParseCount(request));
+            const std::int64_t count = ParseCount(request);
+            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16), count);
             if (!entries) {
                 fromMemory = false;
                 return {};
             }
-            return Dump(LeaderboardJson(*entries));
+            return _boards->Body(count, std::move(*entries));
         });
         if (fromMemory) return responder.Send(std::move(response));
     }
@@ -451,7 +486,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
             }
             const std::string token = BearerToken(request, true);
             const std::int64_t count = ParseCount(request);
-            return Dump(LeaderboardJson(_service.LeaderboardData(token, request.path.substr(16), count)));
+            return _boards->Body(count, _service.LeaderboardData(token, request.path.substr(16), count));
         });
         response.eventKey = std::move(eventKey);
         responder.Send(std::move(response));

@@ -85,7 +85,7 @@ public:
 };
 
 struct HttpServerOptions {
-    std::size_t ioThreads = 2;
+    std::size_t ioThreads = 0; // 0: one per core
     std::size_t maxConnections = 10000; // further ones get a 503 and are closed
     std::chrono::milliseconds idleTimeout{30000};   // keep-alive: waiting for a request's first byte
     std::chrono::milliseconds headerTimeout{10000}; // from the first byte to the end of the header
