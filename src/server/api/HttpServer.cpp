@@ -9,7 +9,9 @@
 // request to the handler and reads nothing more until the answer is written.
 #include "server/api/HttpServer.h"
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -82,6 +84,19 @@ std::size_t UsableCores() {
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
         return static_cast<std::size_t>(CPU_COUNT(&allowed));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+template <typename Number> void AppendNumber(std::string& out, Number value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+// A header line; a name or value that could break the framing (a line break, a NUL) is left out.
+void AppendField(std::string& out, std::string_view name, std::string_view value) {
+    const auto breaks = [](std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+    if (name.empty() || breaks(name) || breaks(value) || name.find(':') != std::string_view::npos) return;
+    out.append(name).append(": ").append(value).append("\r\n");
 }
 
 } // namespace
@@ -352,26 +367,44 @@ private:
         _state = EState::Writing;
         ++_requests;
         keepAlive = keepAlive && !_server.stopping.load() && _requests < Options().maxRequestsPerConnection;
-        auto reply = std::make_shared<http::response<http::string_body>>();
-        reply->version(11);
-        reply->result(static_cast<unsigned>(response.status));
-        reply->set(http::field::content_type, response.contentType);
-        reply->set("X-Request-Id", _requestId);
-        for (const auto& [name, value] : response.headers)
-            reply->set(name, value);
-        reply->body() = std::move(response.body);
-        reply->keep_alive(keepAlive);
-        reply->prepare_payload();
+        // The header is written by hand into a buffer the connection keeps: a reply costs no allocation
+        // once the connection has answered one like it.
+        std::string& head = _head;
+        head.clear();
+        head.append("HTTP/1.1 ");
+        AppendNumber(head, static_cast<unsigned>(response.status));
+        head.append(" ").append(http::obsolete_reason(static_cast<http::status>(response.status))).append("\r\n");
+        const std::string* contentType = &response.contentType;
+        const std::string* requestId = &_requestId;
+        for (const auto& [name, value] : response.headers) {
+            // Framing is ours alone; a handler's type or id replaces the default one.
+            if (beast::iequals(name, "Content-Type")) {
+                contentType = &value;
+            } else if (beast::iequals(name, "X-Request-Id")) {
+                requestId = &value;
+            } else if (!beast::iequals(name, "Content-Length") && !beast::iequals(name, "Connection") &&
+                       !beast::iequals(name, "Transfer-Encoding")) {
+                AppendField(head, name, value);
+            }
+        }
+        AppendField(head, "Content-Type", *contentType);
+        AppendField(head, "X-Request-Id", *requestId);
+        if (!keepAlive) head.append("Connection: close\r\n");
+        head.append("Content-Length: ");
+        AppendNumber(head, response.body.size());
+        head.append("\r\n\r\n");
+        _body = std::move(response.body);
         _route = std::move(response.route);
         _eventKey = std::move(response.eventKey);
         _status = response.status;
         _stream.expires_after(Options().writeTimeout);
-        http::async_write(_stream, *reply,
-                          [self = shared_from_this(), reply, keepAlive](beast::error_code ec, std::size_t) {
-                              self->Observe(ec ? -1 : self->_status);
-                              if (ec || !keepAlive) return self->Close();
-                              self->WaitForRequest();
-                          });
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(_head), asio::buffer(_body)};
+        asio::async_write(_stream, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+            self->_body.clear();
+            self->Observe(ec ? -1 : self->_status);
+            if (ec || !keepAlive) return self->Close();
+            self->WaitForRequest();
+        });
     }
 
     void Observe(int status) {
@@ -396,6 +429,7 @@ private:
     const HttpHandler& _handler;
     IoTimer _deadline;
     beast::flat_buffer _buffer;
+    std::string _head, _body; // the answer being written
     std::optional<http::request_parser<http::string_body>> _parser;
     EState _state = EState::Idle;
     bool _keepAlive = true;
