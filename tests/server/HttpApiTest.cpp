@@ -103,13 +103,18 @@ TEST_P(HttpApiTest, SignInLoadAndLeaderboardOverHttp) {
     EXPECT_EQ(linked.body["new_player"], false);
 
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 57}})", token);
+    const json alone = json::parse(R"({"data": [
+        {"user_name": "alice", "rank": 1, "fields": {"scorer": 57, "country": "KR"}}]})");
+    EXPECT_EQ(Send("GET", "/v1/leaderboard/HIGH_SCORE?count=10", "", token).body, alone);
     const std::string other = SignIn("test-phone-000002");
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 12}})", other);
+    // A reply kept from before the change is not given again.
     Answer board = Send("GET", "/v1/leaderboard/HIGH_SCORE?count=10", "", other);
     ASSERT_EQ(board.status, 200);
     EXPECT_EQ(board.body, json::parse(R"({"data": [
         {"user_name": "alice", "rank": 1, "fields": {"scorer": 57, "country": "KR"}},
         {"user_name": "Player2", "rank": 2, "fields": {"scorer": 12, "country": "KR"}}]})"));
+    EXPECT_EQ(Send("GET", "/v1/leaderboard/HIGH_SCORE?count=1", "", other).body, alone);
 }
 
 TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
