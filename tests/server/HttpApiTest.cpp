@@ -130,6 +130,10 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
         manyAttrs += (i ? "," : "") + ("\"a" + std::to_string(i) + "\": 1");
     manyAttrs += "}}";
     const std::string huge = R"({"key": "getItem", "attrs": {}, "pad": ")" + std::string(20000, 'x') + "\"}";
+    std::string manyNames = R"({"key": "testint", "attrs": {)";
+    for (int i = 0; i < 40; ++i)
+        manyNames += "\"n" + std::to_string(i) + "\": 1, ";
+    manyNames += R"("n7": 2}})";
 
     struct Case {
         const char* name;
@@ -142,6 +146,11 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
     };
     const std::vector<Case> cases{
         {"malformed JSON", "POST", "/v1/auth/device", R"({"device_id": )", "", 400, "bad_json"},
+        {"member named twice", "POST", "/v1/event", R"({"key": "getItem", "key": "testspend"})", "valid", 400,
+         "bad_json"},
+        {"attribute named twice", "POST", "/v1/event", R"({"key": "testint", "attrs": {"value": 1, "value": 2}})",
+         "valid", 400, "bad_json"},
+        {"a name repeated among many", "POST", "/v1/event", manyNames, "valid", 400, "bad_json"},
         {"body not an object", "POST", "/v1/auth/device", R"(["phone"])", "", 400, "bad_request"},
         {"missing device id", "POST", "/v1/auth/device", R"({"country": "KR"})", "", 400, "bad_request"},
         {"extra member", "POST", "/v1/auth/device", R"({"device_id": "p", "country": "KR", "admin": true})",

@@ -68,20 +68,41 @@ int StatusOf(EServiceError kind) {
 // Parses strictly: a member named twice in one object is an error, since two readers of the same body
 // could otherwise take different values.
 json ParseStrict(const std::string& text) {
-    std::vector<std::unordered_set<std::string>> seen;
+    // The member names of each object being read: scanned while few, as the game's are, and hashed
+    // past that, so a body of thousands of names costs no more than reading it.
+    struct Names {
+        std::vector<std::string> few;
+        std::unordered_set<std::string> many;
+        // False when `name` was there already.
+        bool Add(const std::string& name) {
+            constexpr std::size_t kScanned = 32;
+            if (!many.empty()) return many.insert(name).second;
+            if (std::find(few.begin(), few.end(), name) != few.end()) return false;
+            if (few.size() < kScanned) {
+                few.push_back(name);
+                return true;
+            }
+            many.insert(few.begin(), few.end());
+            return many.insert(name).second;
+        }
+    };
+    std::vector<Names> seen;
+    std::size_t depth = 0;
     bool duplicate = false;
     json body = json::parse(
         text,
         [&](int, json::parse_event_t event, json& parsed) {
             switch (event) {
             case json::parse_event_t::object_start:
-                seen.emplace_back();
+                if (seen.size() <= depth) seen.emplace_back();
+                seen[depth].few.clear();
+                seen[depth++].many.clear();
                 break;
             case json::parse_event_t::object_end:
-                if (!seen.empty()) seen.pop_back();
+                if (depth > 0) --depth;
                 break;
             case json::parse_event_t::key:
-                if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) duplicate = true;
+                if (depth > 0 && !seen[depth - 1].Add(parsed.get_ref<const std::string&>())) duplicate = true;
                 break;
             default:
                 break;
@@ -443,11 +464,13 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     // An event whose answer is late may still be applied: the client must retry with the same request id.
     const bool event = name == "event";
     responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
-                          event ? ErrorReply(route, 503, "outcome_unknown",
-                                             "no answer in time; the event may or may not be applied",
-                                             request.requestId)
-                                : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
-                                             request.requestId));
+                          std::function<HttpResponse()>([route, event, requestId = request.requestId] {
+                              return event ? ErrorReply(route, 503, "outcome_unknown",
+                                                        "no answer in time; the event may or may not be applied",
+                                                        requestId)
+                                           : ErrorReply(route, 503, "store_unavailable",
+                                                        "the store did not answer in time", requestId);
+                          }));
 
     auto job = [this, route, request = std::move(request), responder]() {
         const RequestLogScope logScope(request.requestId);

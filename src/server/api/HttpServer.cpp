@@ -177,7 +177,7 @@ public:
     ~Exchange();
 
     void Send(HttpResponse response);
-    void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback);
+    void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback);
     bool Answered() const { return _answered.load(); }
 
 private:
@@ -201,6 +201,10 @@ void Responder::Send(HttpResponse response) const {
 }
 
 void Responder::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const {
+    _exchange->SetDeadline(limit, [fallback = std::move(fallback)] { return fallback; });
+}
+
+void Responder::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) const {
     _exchange->SetDeadline(limit, std::move(fallback));
 }
 
@@ -259,13 +263,13 @@ public:
     }
 
     void ArmDeadline(std::uint64_t serial, std::chrono::milliseconds limit,
-                     std::weak_ptr<Detail::Exchange> exchange, HttpResponse fallback) {
+                     std::weak_ptr<Detail::Exchange> exchange, std::function<HttpResponse()> fallback) {
         if (serial != _serial || _state != EState::Handling) return;
         _deadline.expires_after(limit);
         _deadline.async_wait([exchange = std::move(exchange), fallback = std::move(fallback)](
                                  beast::error_code ec) mutable {
             if (ec) return;
-            if (auto live = exchange.lock()) live->Send(std::move(fallback));
+            if (auto live = exchange.lock(); live && !live->Answered()) live->Send(fallback());
         });
     }
 
@@ -503,7 +507,7 @@ void Exchange::Send(HttpResponse response) {
     });
 }
 
-void Exchange::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) {
+void Exchange::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) {
     std::shared_ptr<Session> session;
     {
         const std::lock_guard lock(_mutex);

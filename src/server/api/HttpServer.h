@@ -69,6 +69,8 @@ public:
     void Send(HttpResponse response) const;
     // Sends `fallback` unless another answer was sent within `limit`.
     void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const;
+    // The same with the fallback made only when it is needed, which most requests never are.
+    void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) const;
     // True once an answer was sent.
     bool Answered() const;
 
