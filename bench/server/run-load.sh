@@ -8,7 +8,10 @@
 # few tokens per client.
 #   bench/server/run-load.sh BUILD_DIR [POSTGRES_URL]
 # BUILD_DIR is a Release build with floorbreaker-server and floorbreaker-loadgen. Without a
-# POSTGRES_URL only SQLite is measured. Everything runs on 127.0.0.1 and stops by itself.
+# POSTGRES_URL only SQLite is measured. Everything runs on 127.0.0.1 and stops by itself. Each client
+# has its own keep-alive connection and one request at a time; loadgen serves them all from a few
+# threads (FB_LOAD_THREADS, default 8), so 512 clients cost it no more than 32. Pin both programs to
+# cores of their own where others share the machine: taskset -c 6-14 bench/server/run-load.sh ...
 #
 # The write is "equipitems": each player swaps its weapon between two it owns from the start
 # (inventory ids 4 and 2 of a new account), so every request changes and stores the player's state.
@@ -21,6 +24,7 @@ loadgen="$build/tools/loadgen/floorbreaker-loadgen"
 duration=${FB_LOAD_SECONDS:-5}
 ranked=${FB_LOAD_RANKED:-10000}
 clients_list=${FB_LOAD_CLIENTS:-1 8 32 128 512}
+threads=${FB_LOAD_THREADS:-8}
 work=$(mktemp -d /tmp/fb-load.XXXXXX)
 server_pid=""
 cleanup() {
@@ -41,8 +45,8 @@ run() { # name label clients mix event-flags...
   local status=0
   local before during after
   before=$(requests_counted)
-  "$loadgen" --target "127.0.0.1:$port" --clients "$clients" --duration "$duration" --mix "$mix" \
-    --server-pid "$server_pid" "$@" >"$work/run.out" &
+  "$loadgen" --target "127.0.0.1:$port" --clients "$clients" --threads "$threads" --duration "$duration" \
+    --mix "$mix" --server-pid "$server_pid" "$@" >"$work/run.out" &
   local loadgen_pid=$!
   sleep "$(awk -v d="$duration" 'BEGIN { print d / 2 + 0.5 }')"
   during=$(requests_counted)

@@ -300,7 +300,6 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             if (config.http.requestsPerTokenPerSecond < 0)
                 s.Fail("requests_per_token_per_second", "must be 0 (off) or more");
             if (config.http.threads < 1) s.Fail("threads", "must be at least 1");
-            if (config.http.ioThreads < 1) s.Fail("io_threads", "must be at least 1");
             if (config.http.maxConnections < 1) s.Fail("max_connections", "must be at least 1");
             if (config.http.maxHeaderBytes < 1024) s.Fail("max_header_bytes", "must be at least 1024");
             if (config.http.maxHeaderCount < 8) s.Fail("max_header_count", "must be at least 8");

@@ -81,7 +81,7 @@ struct EconomyConfig {
 };
 
 struct HttpConfig {
-    std::size_t ioThreads = 2;     // serve every connection; idle ones cost no thread
+    std::size_t ioThreads = 0;     // serve every connection; idle ones cost no thread. 0: one per core
     std::size_t threads = 64;      // workers for the requests that reach the store
     std::size_t maxConnections = 20000;
     std::size_t maxQueuedRequests = 20000; // waiting for a worker; more are answered 503 server_busy

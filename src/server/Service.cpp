@@ -5,6 +5,7 @@
 #include "server/ServiceError.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/Token.h"
+#include "server/rules/KeptReplies.h"
 
 #include <algorithm>
 #include <cctype>
@@ -398,9 +399,9 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
         result = _store->RunPlayerTransaction(
             accountId, handler->key, now, handler->readOnly, [&](PlayerState& state) {
                 // May run again when another node changed the player meanwhile, so it starts afresh.
-                nlohmann::json recent;
-                if (remember) {
-                    recent = ReadRecentReplies(state.record.recentReplies);
+                // Only a retry needs the kept replies read; the rest just add theirs to the text.
+                if (remember && MayKeepReplyFor(state.record.recentReplies, requestId)) {
+                    const nlohmann::json recent = ReadRecentReplies(state.record.recentReplies);
                     for (const nlohmann::json& kept : recent) {
                         if (!kept.is_object() || kept.value("id", std::string()) != requestId) continue;
                         if (kept.value("key", std::string()) != handler->key || kept.value("attrs", nlohmann::json()) != attrs) {
@@ -416,10 +417,10 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
                 handler->run(ctx);
                 reply = std::move(ctx.reply);
                 if (remember) {
-                    recent.push_back({{"id", requestId}, {"key", handler->key}, {"attrs", attrs}, {"reply", reply}});
-                    while (recent.size() > kRecentReplies)
-                        recent.erase(recent.begin());
-                    state.record.recentReplies = recent.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                    const nlohmann::json added{{"id", requestId}, {"key", handler->key}, {"attrs", attrs}, {"reply", reply}};
+                    state.record.recentReplies = AppendKeptReply(
+                        state.record.recentReplies, added.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                        kRecentReplies);
                 }
             });
     }

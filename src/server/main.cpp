@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         api = std::make_unique<GameServer::HttpApi>(*service, config.http);
         server.Start();
         spdlog::info("event=listening host={} port={} io_threads={} workers={} max_connections={} open_files={}",
-                     address.host, port, config.http.ioThreads, config.http.threads, config.http.maxConnections,
+                     address.host, port, server.Options().ioThreads, config.http.threads, config.http.maxConnections,
                      static_cast<unsigned long long>(files));
         std::printf("listening on %s:%d\n", address.host.c_str(), port);
         std::fflush(stdout);

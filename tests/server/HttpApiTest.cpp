@@ -103,13 +103,18 @@ TEST_P(HttpApiTest, SignInLoadAndLeaderboardOverHttp) {
     EXPECT_EQ(linked.body["new_player"], false);
 
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 57}})", token);
+    const json alone = json::parse(R"({"data": [
+        {"user_name": "alice", "rank": 1, "fields": {"scorer": 57, "country": "KR"}}]})");
+    EXPECT_EQ(Send("GET", "/v1/leaderboard/HIGH_SCORE?count=10", "", token).body, alone);
     const std::string other = SignIn("test-phone-000002");
     Send("POST", "/v1/event", R"({"key": "testscore", "attrs": {"floor": 12}})", other);
+    // A reply kept from before the change is not given again.
     Answer board = Send("GET", "/v1/leaderboard/HIGH_SCORE?count=10", "", other);
     ASSERT_EQ(board.status, 200);
     EXPECT_EQ(board.body, json::parse(R"({"data": [
         {"user_name": "alice", "rank": 1, "fields": {"scorer": 57, "country": "KR"}},
         {"user_name": "Player2", "rank": 2, "fields": {"scorer": 12, "country": "KR"}}]})"));
+    EXPECT_EQ(Send("GET", "/v1/leaderboard/HIGH_SCORE?count=1", "", other).body, alone);
 }
 
 TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
@@ -125,6 +130,10 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
         manyAttrs += (i ? "," : "") + ("\"a" + std::to_string(i) + "\": 1");
     manyAttrs += "}}";
     const std::string huge = R"({"key": "getItem", "attrs": {}, "pad": ")" + std::string(20000, 'x') + "\"}";
+    std::string manyNames = R"({"key": "testint", "attrs": {)";
+    for (int i = 0; i < 40; ++i)
+        manyNames += "\"n" + std::to_string(i) + "\": 1, ";
+    manyNames += R"("n7": 2}})";
 
     struct Case {
         const char* name;
@@ -137,6 +146,11 @@ TEST_P(HttpApiTest, BadRequestsGetTheirErrorAndChangeNothing) {
     };
     const std::vector<Case> cases{
         {"malformed JSON", "POST", "/v1/auth/device", R"({"device_id": )", "", 400, "bad_json"},
+        {"member named twice", "POST", "/v1/event", R"({"key": "getItem", "key": "testspend"})", "valid", 400,
+         "bad_json"},
+        {"attribute named twice", "POST", "/v1/event", R"({"key": "testint", "attrs": {"value": 1, "value": 2}})",
+         "valid", 400, "bad_json"},
+        {"a name repeated among many", "POST", "/v1/event", manyNames, "valid", 400, "bad_json"},
         {"body not an object", "POST", "/v1/auth/device", R"(["phone"])", "", 400, "bad_request"},
         {"missing device id", "POST", "/v1/auth/device", R"({"country": "KR"})", "", 400, "bad_request"},
         {"extra member", "POST", "/v1/auth/device", R"({"device_id": "p", "country": "KR", "admin": true})",

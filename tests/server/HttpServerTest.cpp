@@ -37,9 +37,17 @@ protected:
             if (request.path == "/hold") {
                 const std::lock_guard lock(_mutex);
                 _held.push_back(responder);
+                _heldBodies.push_back(request.body);
                 return;
             }
             HttpResponse response;
+            if (request.path == "/headers") {
+                response.headers = {{"Retry-After", "3"},
+                                    {"Content-Type", "text/plain"},
+                                    {"Content-Length", "999"},
+                                    {"Connection", "close"},
+                                    {"X-Split", "a\r\nX-Injected: 1"}};
+            }
             response.route = "echo";
             response.body = request.body;
             responder.Send(std::move(response));
@@ -66,6 +74,7 @@ protected:
     int _port = 0;
     std::mutex _mutex;
     std::vector<Responder> _held;
+    std::vector<std::string> _heldBodies; // the body of each held request
     std::vector<Record> _records;
 };
 
@@ -264,6 +273,64 @@ TEST_F(HttpServerTest, StopFinishesRequestsInFlightAndClosesIdleConnectionsAtOnc
     stopper.join();
     // Far inside the stop time-out: nothing waited for the idle connections.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+}
+
+TEST_F(HttpServerTest, AnswersFromOtherThreadsReachTheirOwnConnections) {
+    HttpServerOptions options;
+    options.ioThreads = 4;
+    Start(options);
+    constexpr int kClients = 24;
+    std::vector<RawClient> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back(_port);
+        ASSERT_TRUE(clients.back().Send(Post("/hold", "client-" + std::to_string(i))));
+    }
+    for (int i = 0; i < 100000 && Held() < kClients; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(Held(), static_cast<std::size_t>(kClients));
+    // Answered from threads of their own, last first, while the connections sit on different I/O threads.
+    std::vector<std::thread> senders;
+    {
+        const std::lock_guard lock(_mutex);
+        for (int i = kClients - 1; i >= 0; --i) {
+            senders.emplace_back([responder = _held[i], body = _heldBodies[i]] {
+                HttpResponse response;
+                response.body = "answer-to-" + body;
+                responder.Send(std::move(response));
+            });
+        }
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    for (int i = 0; i < kClients; ++i) {
+        const std::string response = clients[i].ReadResponse();
+        EXPECT_EQ(StatusOf(response), 200);
+        EXPECT_EQ(BodyOf(response), "answer-to-client-" + std::to_string(i));
+        // Still kept alive, on whichever thread it is.
+        ASSERT_TRUE(clients[i].Send(Post("/echo", "again")));
+        EXPECT_EQ(BodyOf(clients[i].ReadResponse()), "again");
+    }
+}
+
+TEST_F(HttpServerTest, AHandlersHeadersCannotChangeTheFraming) {
+    Start({});
+    RawClient client(_port);
+    ASSERT_TRUE(client.Send(Post("/headers", "body")));
+    const std::string response = client.ReadResponse();
+    const std::string head = response.substr(0, response.find("\r\n\r\n") + 2);
+    EXPECT_EQ(StatusOf(response), 200);
+    EXPECT_EQ(BodyOf(response), "body");
+    EXPECT_NE(head.find("\r\nRetry-After: 3\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("application/json"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nContent-Length: 4\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("999"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Connection"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Injected"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Request-Id: "), std::string::npos) << head;
+    // The connection stays open: the handler's "Connection: close" was not taken.
+    ASSERT_TRUE(client.Send(Post("/echo", "next")));
+    EXPECT_EQ(BodyOf(client.ReadResponse()), "next");
 }
 
 TEST_F(HttpServerTest, TheObserverSeesEveryAnswer) {

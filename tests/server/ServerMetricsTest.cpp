@@ -133,6 +133,34 @@ TEST_P(ServerMetricsTest, TimedStoreForwardsEveryOperatorCall) {
 }
 
 // With the access log on, each answered request is an info line with its real status and request id.
+// Series are remembered per thread for speed; each ServerMetrics still counts only what it saw.
+TEST(ServerMetricsSeriesTest, EachInstanceCountsItsOwnRequests) {
+    const auto observe = [](ServerMetrics& metrics, int status, int times) {
+        HttpRequestRecord record;
+        record.route = "health";
+        record.status = status;
+        for (int i = 0; i < times; ++i)
+            metrics.Observe(record);
+    };
+    const std::string ok = R"(floorbreaker_http_requests_total{route="health",event="-",status="200"} )";
+    const std::string failed = R"(floorbreaker_http_requests_total{route="health",event="-",status="503"} )";
+    auto first = std::make_unique<ServerMetrics>();
+    ServerMetrics second;
+    observe(*first, 200, 2);
+    observe(second, 200, 1);
+    observe(*first, 200, 1);
+    observe(*first, 503, 1);
+    EXPECT_TRUE(Has(first->Expose(), ok + "3"));
+    EXPECT_TRUE(Has(first->Expose(), failed + "1"));
+    EXPECT_TRUE(Has(second.Expose(), ok + "1"));
+    EXPECT_EQ(second.Expose().find(failed), std::string::npos);
+    // One made where the first was starts from nothing.
+    first.reset();
+    auto third = std::make_unique<ServerMetrics>();
+    observe(*third, 200, 1);
+    EXPECT_TRUE(Has(third->Expose(), ok + "1"));
+}
+
 TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
     TestDatabase database(EStoreKind::Sqlite);
     ServerConfig config = TestConfig();

@@ -46,12 +46,13 @@ private:
         int lines = 0;
     };
     int Connect();
-    bool Reopen(Held& held);
+    bool Reopen(std::size_t index);
     void Keep();
     void Close(Held& held);
 
     Options _options;
     std::vector<Held> _held;
+    int _epoll = -1; // every open one, for the end of its stream
     std::atomic<int> _openIdle{0}, _openSlow{0};
     std::atomic<std::uint64_t> _reopenedIdle{0}, _reopenedSlow{0}, _failedIdle{0}, _failedSlow{0};
     std::atomic<bool> _stopping{false};

@@ -6,6 +6,7 @@
 // --seed-ranked instead fills the leaderboard with new players through "clearinfinity". --idle and
 // --slow-headers hold connections open beside the clients that cost the server without asking anything.
 #include "HeldConnections.h"
+#include "ClientLoop.h"
 #include "LatencyLog.h"
 
 #include <CLI/CLI.hpp>
@@ -13,9 +14,9 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
-#include <httplib.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -68,6 +69,7 @@ struct Options {
     int serverPid = 0;
     int seedRanked = 0;
     bool requestIds = false;
+    int threads = 8;
     std::string runId;
 };
 
@@ -85,36 +87,38 @@ struct ClientResult {
 
 class SimulatedClient {
 public:
-    SimulatedClient(const Options& options, int index)
-        : _options(options), _index(index), _random(index * 7919 + 1), _http(options.host, options.port) {
-        _http.set_tcp_nodelay(true);
-        _http.set_keep_alive(true);
-        _http.set_connection_timeout(5, 0);
-        _http.set_read_timeout(30, 0);
-    }
+    SimulatedClient(const Options& options, int index, EventLoop& loop)
+        : _options(options), _index(index), _random(index * 7919 + 1), _http(loop, options.host, options.port) {}
 
-    void Setup(int playerCount) {
+    ClientTask Setup(int playerCount) {
         for (int i = 0; i < playerCount; ++i) {
+            auto start = Clock::now();
+            AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("p"));
             std::string token;
-            if (SignIn(_result.logs[kSetupSignIn], token)) {
-                _tokens.push_back(token);
-                _nextEvent.push_back(0);
-                Post("/v1/event", R"({"key":"getItem","attrs":{}})", token, _result.logs[kSetupGetItem]);
-            }
+            if (!TokenOf(Record(std::move(reply), start, _result.logs[kSetupSignIn]), token)) continue;
+            _tokens.push_back(token);
+            _nextEvent.push_back(0);
+            start = Clock::now();
+            reply = co_await _http.Request("POST", "/v1/event", token, R"({"key":"getItem","attrs":{}})");
+            Record(std::move(reply), start, _result.logs[kSetupGetItem]);
         }
     }
 
     // New players, each ending a tower run on a floor its hero reaches: a claim the server's battle
     // check refuses is made again at half the floor, down to floor 1, where a new player's run starts.
-    void Seed(int first, int count) {
+    ClientTask Seed(int first, int count) {
         for (int i = first; i < first + count; ++i) {
+            auto start = Clock::now();
+            AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("seed"));
             std::string token;
-            if (!SignIn(_result.logs[kSetupSignIn], token, "seed")) continue;
+            if (!TokenOf(Record(std::move(reply), start, _result.logs[kSetupSignIn]), token)) continue;
             for (std::int64_t floor = SeedFloor(i);; floor = (floor + 1) / 2) {
                 const std::string body = json{{"key", "clearinfinity"}, {"attrs", {{"floor", floor}}}}.dump();
                 LatencyLog attempt;
-                int status = 0;
-                const bool accepted = Post("/v1/event", body, token, attempt, nullptr, &status);
+                start = Clock::now();
+                reply = co_await _http.Request("POST", "/v1/event", token, body);
+                const int status = reply.status;
+                const bool accepted = Record(std::move(reply), start, attempt).has_value();
                 if (accepted || status != 400 || floor == 1) { // anything but a refusal is final
                     _result.logs[kSeedClear].Merge(attempt);
                     break;
@@ -123,30 +127,31 @@ public:
         }
     }
 
-    void Run(Clock::time_point until) {
-        if (_tokens.empty()) return;
+    ClientTask Run(Clock::time_point until) {
+        if (_tokens.empty()) co_return;
         const int total = _options.weightEvent + _options.weightLeaderboard + _options.weightSignIn;
         while (Clock::now() < until) {
             const int pick = static_cast<int>(_random() % static_cast<unsigned>(total));
             const std::size_t player = _random() % _tokens.size();
             const std::string& token = _tokens[player];
+            const auto start = Clock::now();
             if (pick < _options.weightEvent) {
                 const EventSpec& event = _options.events[_nextEvent[player]++ % _options.events.size()];
                 LatencyLog& log = _result.perEvent[event.key];
+                std::string body = event.body;
                 if (_options.requestIds) {
                     // As the game sends them: an id of its own for every event.
                     const std::string id = fmt::format("lg{}-{}-{}", _index, player, _nextEvent[player]);
-                    std::string body = event.body;
                     body.insert(body.size() - 1, ",\"request_id\":\"" + id + "\"");
-                    Post("/v1/event", body, token, log);
-                } else {
-                    Post("/v1/event", event.body, token, log);
                 }
+                AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/event", token, body);
+                Record(std::move(reply), start, log);
             } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
-                Get("/v1/leaderboard/HIGH_SCORE?count=10", token, _result.logs[kLeaderboard]);
+                AsyncClient::Reply reply = co_await _http.Request("GET", "/v1/leaderboard/HIGH_SCORE?count=10", token, {});
+                Record(std::move(reply), start, _result.logs[kLeaderboard]);
             } else {
-                std::string fresh;
-                SignIn(_result.logs[kSignIn], fresh);
+                AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("p"));
+                Record(std::move(reply), start, _result.logs[kSignIn]);
             }
         }
     }
@@ -154,52 +159,36 @@ public:
     ClientResult& Result() { return _result; }
 
 private:
-    bool SignIn(LatencyLog& log, std::string& token, const char* tag = "p") {
-        const std::string body = json{
-            {"device_id", fmt::format("loadgen-{}-{}{}-{}", _options.runId, tag, _index, _devices++)},
-            {"country", "KR"}}.dump();
-        std::string reply;
-        if (!Post("/v1/auth/device", body, "", log, &reply)) return false;
-        json parsed = json::parse(reply, nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("token")) return false;
+    std::string SignInBody(const char* tag) {
+        return json{{"device_id", fmt::format("loadgen-{}-{}{}-{}", _options.runId, tag, _index, _devices++)},
+                    {"country", "KR"}}
+            .dump();
+    }
+
+    static bool TokenOf(const std::optional<std::string>& reply, std::string& token) {
+        if (!reply) return false;
+        json parsed = json::parse(*reply, nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("token") || !parsed["token"].is_string()) return false;
         token = parsed["token"].get<std::string>();
         return true;
     }
 
-    bool Post(const char* path, const std::string& body, const std::string& token, LatencyLog& log,
-              std::string* reply = nullptr, int* status = nullptr) {
-        httplib::Headers headers;
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-        const auto start = Clock::now();
-        auto result = _http.Post(path, headers, body, "application/json");
-        if (status) *status = result ? result->status : 0;
-        return Record(result, start, log, reply);
-    }
-
-    bool Get(const char* path, const std::string& token, LatencyLog& log) {
-        httplib::Headers headers{{"Authorization", "Bearer " + token}};
-        const auto start = Clock::now();
-        auto result = _http.Get(path, headers);
-        return Record(result, start, log, nullptr);
-    }
-
-    static bool Record(const httplib::Result& result, Clock::time_point start, LatencyLog& log,
-                       std::string* reply) {
+    // Times an answer into `log`; its body when it is a 200.
+    static std::optional<std::string> Record(AsyncClient::Reply&& result, Clock::time_point start, LatencyLog& log) {
         const auto micros =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        if (!result || result->status != 200) {
+        if (result.status != 200) {
             ++log.errors;
-            return false;
+            return std::nullopt;
         }
         log.micros.push_back(static_cast<std::uint32_t>(std::min<long long>(micros, UINT32_MAX)));
-        if (reply) *reply = result->body;
-        return true;
+        return std::move(result.body);
     }
 
     const Options& _options;
     int _index;
     std::mt19937 _random;
-    httplib::Client _http;
+    AsyncClient _http;
     std::vector<std::string> _tokens;
     std::vector<std::size_t> _nextEvent; // per player: the next of the events to send
     std::uint64_t _devices = 0;
@@ -234,6 +223,8 @@ int main(int argc, char** argv) {
     std::string mix = "event=6,leaderboard=3,signin=1";
     app.add_option("--target", target, "HOST:PORT of the server (loopback only)");
     app.add_option("--clients", options.clients, "concurrent clients, each on its own keep-alive connection")
+        ->check(CLI::Range(1, 512));
+    app.add_option("--threads", options.threads, "threads sharing the clients' connections (default 8)")
         ->check(CLI::Range(1, 512));
     app.add_option("--players", options.players, "players signed in before the run (default 4 per client)")
         ->check(CLI::Range(0, 1000000));
@@ -316,16 +307,27 @@ int main(int argc, char** argv) {
     }
     options.runId = fmt::format("{:x}", std::chrono::system_clock::now().time_since_epoch().count());
 
+    // Client i is served by loop i % threads, each loop on a thread of its own.
+    const int threadCount = std::min(options.threads, options.clients);
+    std::vector<std::unique_ptr<EventLoop>> loops;
+    for (int t = 0; t < threadCount; ++t)
+        loops.push_back(std::make_unique<EventLoop>());
     std::vector<std::unique_ptr<SimulatedClient>> clients;
     for (int i = 0; i < options.clients; ++i)
-        clients.push_back(std::make_unique<SimulatedClient>(options, i));
+        clients.push_back(std::make_unique<SimulatedClient>(options, i, *loops[static_cast<std::size_t>(i % threadCount)]));
 
     auto runAll = [&](auto&& body) {
         std::vector<std::thread> threads;
-        for (int i = 0; i < options.clients; ++i)
-            threads.emplace_back([&, i] { body(*clients[i], i); });
-        for (auto& t : threads)
-            t.join();
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<ClientTask> tasks;
+                for (int i = t; i < options.clients; i += threadCount)
+                    tasks.push_back(body(*clients[static_cast<std::size_t>(i)], i));
+                loops[static_cast<std::size_t>(t)]->Run(tasks);
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
     };
 
     if (options.seedRanked > 0) {
@@ -333,7 +335,7 @@ int main(int argc, char** argv) {
         runAll([&](SimulatedClient& client, int i) {
             const int share = options.seedRanked / options.clients;
             const int extra = options.seedRanked % options.clients;
-            client.Seed(i * share + std::min(i, extra), share + (i < extra ? 1 : 0));
+            return client.Seed(i * share + std::min(i, extra), share + (i < extra ? 1 : 0));
         });
         const double seconds = std::chrono::duration<double>(Clock::now() - seedStart).count();
         LatencyLog signIns, clears;
@@ -352,14 +354,14 @@ int main(int argc, char** argv) {
 
     const auto setupStart = Clock::now();
     runAll([&](SimulatedClient& client, int i) {
-        client.Setup(options.players / options.clients + (i < options.players % options.clients ? 1 : 0));
+        return client.Setup(options.players / options.clients + (i < options.players % options.clients ? 1 : 0));
     });
     const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
 
     const auto runStart = Clock::now();
     const auto until = runStart + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(options.duration));
-    runAll([&](SimulatedClient& client, int) { client.Run(until); });
+    runAll([&](SimulatedClient& client, int) { return client.Run(until); });
     const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
 
     std::array<LatencyLog, kKindCount> logs;

@@ -68,20 +68,41 @@ int StatusOf(EServiceError kind) {
 // Parses strictly: a member named twice in one object is an error, since two readers of the same body
 // could otherwise take different values.
 json ParseStrict(const std::string& text) {
-    std::vector<std::unordered_set<std::string>> seen;
+    // The member names of each object being read: scanned while few, as the game's are, and hashed
+    // past that, so a body of thousands of names costs no more than reading it.
+    struct Names {
+        std::vector<std::string> few;
+        std::unordered_set<std::string> many;
+        // False when `name` was there already.
+        bool Add(const std::string& name) {
+            constexpr std::size_t kScanned = 32;
+            if (!many.empty()) return many.insert(name).second;
+            if (std::find(few.begin(), few.end(), name) != few.end()) return false;
+            if (few.size() < kScanned) {
+                few.push_back(name);
+                return true;
+            }
+            many.insert(few.begin(), few.end());
+            return many.insert(name).second;
+        }
+    };
+    std::vector<Names> seen;
+    std::size_t depth = 0;
     bool duplicate = false;
     json body = json::parse(
         text,
         [&](int, json::parse_event_t event, json& parsed) {
             switch (event) {
             case json::parse_event_t::object_start:
-                seen.emplace_back();
+                if (seen.size() <= depth) seen.emplace_back();
+                seen[depth].few.clear();
+                seen[depth++].many.clear();
                 break;
             case json::parse_event_t::object_end:
-                if (!seen.empty()) seen.pop_back();
+                if (depth > 0) --depth;
                 break;
             case json::parse_event_t::key:
-                if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) duplicate = true;
+                if (depth > 0 && !seen[depth - 1].Add(parsed.get_ref<const std::string&>())) duplicate = true;
                 break;
             default:
                 break;
@@ -247,7 +268,41 @@ json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
     return json{{"data", std::move(data)}};
 }
 
+bool SameRendering(const std::vector<LeaderboardEntry>& a, const std::vector<LeaderboardEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LeaderboardEntry& x, const LeaderboardEntry& y) {
+        return x.rank == y.rank && x.floor == y.floor && x.profile.displayName == y.profile.displayName &&
+               x.profile.country == y.profile.country;
+    });
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The leaderboard as last answered at each count: the board changes far less often than it is read,
+// and building its JSON costs more than the rest of the read.
+// ---------------------------------------------------------------------------------------------------
+
+struct HttpApi::BoardReplies {
+    struct Rendered {
+        std::vector<LeaderboardEntry> entries;
+        std::string body;
+    };
+
+    std::string Body(std::int64_t count, std::vector<LeaderboardEntry> entries) {
+        {
+            const std::lock_guard lock(mutex);
+            const auto it = byCount.find(count);
+            if (it != byCount.end() && SameRendering(it->second.entries, entries)) return it->second.body;
+        }
+        std::string body = Dump(LeaderboardJson(entries));
+        const std::lock_guard lock(mutex);
+        byCount.insert_or_assign(count, Rendered{std::move(entries), body}); // counts are bounded by the service
+        return body;
+    }
+
+    std::mutex mutex;
+    std::unordered_map<std::int64_t, Rendered> byCount;
+};
 
 // ---------------------------------------------------------------------------------------------------
 // Health: one thread pings the store, so a hung store holds that thread alone; each request waits for
@@ -314,6 +369,7 @@ HttpApi::HttpApi(Service& service, HttpConfig config)
                                              static_cast<double>(_config.signInsPerMinute))),
       _tokenRequests(std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
                                                    2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
+      _boards(std::make_unique<BoardReplies>()),
       _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
 
 HttpApi::~HttpApi() {
@@ -394,13 +450,13 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     if (name == "leaderboard") {
         bool fromMemory = true;
         HttpResponse response = Guarded(route, request, [&]() -> std::string {
-            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16),
-                                                              ParseCount(request));
+            const std::int64_t count = ParseCount(request);
+            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16), count);
             if (!entries) {
                 fromMemory = false;
                 return {};
             }
-            return Dump(LeaderboardJson(*entries));
+            return _boards->Body(count, std::move(*entries));
         });
         if (fromMemory) return responder.Send(std::move(response));
     }
@@ -408,11 +464,13 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     // An event whose answer is late may still be applied: the client must retry with the same request id.
     const bool event = name == "event";
     responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
-                          event ? ErrorReply(route, 503, "outcome_unknown",
-                                             "no answer in time; the event may or may not be applied",
-                                             request.requestId)
-                                : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
-                                             request.requestId));
+                          std::function<HttpResponse()>([route, event, requestId = request.requestId] {
+                              return event ? ErrorReply(route, 503, "outcome_unknown",
+                                                        "no answer in time; the event may or may not be applied",
+                                                        requestId)
+                                           : ErrorReply(route, 503, "store_unavailable",
+                                                        "the store did not answer in time", requestId);
+                          }));
 
     auto job = [this, route, request = std::move(request), responder]() {
         const RequestLogScope logScope(request.requestId);
@@ -451,7 +509,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
             }
             const std::string token = BearerToken(request, true);
             const std::int64_t count = ParseCount(request);
-            return Dump(LeaderboardJson(_service.LeaderboardData(token, request.path.substr(16), count)));
+            return _boards->Body(count, _service.LeaderboardData(token, request.path.substr(16), count));
         });
         response.eventKey = std::move(eventKey);
         responder.Send(std::move(response));

@@ -29,6 +29,7 @@ public:
 
 private:
     struct HealthProbe;
+    struct BoardReplies;
     void Health(const Responder& responder);
     // Seconds the request must wait under the rate limits, or 0.
     std::int64_t RetryAfter(const HttpRequest& request, std::string_view route);
@@ -38,6 +39,7 @@ private:
     std::shared_ptr<HealthProbe> _health;
     std::unique_ptr<RateLimiter> _signIns;       // per client address
     std::unique_ptr<RateLimiter> _tokenRequests; // per bearer token
+    std::unique_ptr<BoardReplies> _boards;
     std::unique_ptr<WorkerPool> _workers;
 };
 

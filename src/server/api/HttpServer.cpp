@@ -1,18 +1,21 @@
 // The HTTP server on Boost.Beast. Sections: request helpers · exchange (one request's answer) ·
 // session (one connection) · listener · server.
 //
-// A connection is a Session on its own strand. It waits for the first byte of a request under the idle
+// Each I/O thread runs an io_context of its own, and a connection lives on one of them for its whole
+// life, so its handlers never run at once without a strand, and threads share no scheduler queue. A
+// connection (a Session) waits for the first byte of a request under the idle
 // time-out, reads the header under the header time-out with Beast's byte limit, checks the header
 // (field count, framing), reads the body under the body time-out with the body limit, then hands the
 // request to the handler and reads nothing more until the answer is written.
 #include "server/api/HttpServer.h"
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -20,6 +23,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
+#include <sched.h>
 #include <thread>
 #include <unordered_map>
 
@@ -71,12 +75,45 @@ std::string HttpServer::ErrorBody(std::string_view code, std::string_view messag
 
 class Session;
 
+namespace {
+
+// The cores this process may run on (a container or taskset may allow fewer than the machine has).
+std::size_t UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+template <typename Number> void AppendNumber(std::string& out, Number value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+// A header line; a name or value that could break the framing (a line break, a NUL) is left out.
+void AppendField(std::string& out, std::string_view name, std::string_view value) {
+    const auto breaks = [](std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+    if (name.empty() || breaks(name) || breaks(value) || name.find(':') != std::string_view::npos) return;
+    out.append(name).append(": ").append(value).append("\r\n");
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // Server state shared by listeners and sessions
 // ---------------------------------------------------------------------------------------------------
 
+using IoExecutor = asio::io_context::executor_type;
+using IoSocket = asio::basic_stream_socket<tcp, IoExecutor>;
+using IoTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                                           IoExecutor>;
+
 struct HttpServer::Impl {
-    explicit Impl(HttpServerOptions o) : options(std::move(o)), io(static_cast<int>(options.ioThreads)) {
+    explicit Impl(HttpServerOptions o) : options(std::move(o)) {
+        if (options.ioThreads == 0) options.ioThreads = UsableCores();
+        for (std::size_t i = 0; i < options.ioThreads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
         std::uint32_t seed = 0;
         RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
         char prefix[9];
@@ -103,7 +140,10 @@ struct HttpServer::Impl {
         drained.notify_all();
     }
 
-    // Declared before the I/O context: handlers it still holds when it goes unregister their sessions.
+    // The context for the next connection: round robin.
+    asio::io_context& NextContext() { return *contexts[nextContext.fetch_add(1) % contexts.size()]; }
+
+    // Declared before the I/O contexts: handlers they still hold when they go unregister their sessions.
     HttpServerOptions options;
     std::mutex mutex;
     std::condition_variable drained;
@@ -116,8 +156,9 @@ struct HttpServer::Impl {
     std::atomic<std::uint64_t> nextId{0};
     std::vector<std::thread> threads;
 
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::unique_ptr<asio::io_context>> contexts; // one per I/O thread
+    std::atomic<std::size_t> nextContext{0};
+    std::vector<asio::executor_work_guard<IoExecutor>> work;
     std::vector<std::shared_ptr<struct Listener>> listeners;
 };
 
@@ -136,7 +177,7 @@ public:
     ~Exchange();
 
     void Send(HttpResponse response);
-    void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback);
+    void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback);
     bool Answered() const { return _answered.load(); }
 
 private:
@@ -160,6 +201,10 @@ void Responder::Send(HttpResponse response) const {
 }
 
 void Responder::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const {
+    _exchange->SetDeadline(limit, [fallback = std::move(fallback)] { return fallback; });
+}
+
+void Responder::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) const {
     _exchange->SetDeadline(limit, std::move(fallback));
 }
 
@@ -173,7 +218,7 @@ bool Responder::Answered() const {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl& server, tcp::socket socket, const HttpHandler& handler)
+    Session(HttpServer::Impl& server, IoSocket socket, const HttpHandler& handler)
         : _server(server), _stream(std::move(socket)), _handler(handler), _deadline(_stream.get_executor()) {
         beast::error_code ec;
         const tcp::endpoint remote = _stream.socket().remote_endpoint(ec);
@@ -196,7 +241,7 @@ public:
         asio::dispatch(_stream.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
     }
 
-    // Strand: closes the connection unless a request is being answered.
+    // On the connection's thread: closes the connection unless a request is being answered.
     void CloseIfIdle() {
         if (_state == EState::Idle || _state == EState::Reading) Close();
     }
@@ -208,9 +253,9 @@ public:
         _stream.close();
         _deadline.cancel();
     }
-    asio::any_io_executor Executor() { return _stream.get_executor(); }
+    IoExecutor Executor() { return _stream.get_executor(); }
 
-    // Strand: writes the answer of the request `serial` (stale ones are dropped).
+    // On the connection's thread: writes the answer of the request `serial` (stale ones are dropped).
     void Write(std::uint64_t serial, HttpResponse response) {
         if (serial != _serial || _state != EState::Handling) return;
         _deadline.cancel();
@@ -218,19 +263,19 @@ public:
     }
 
     void ArmDeadline(std::uint64_t serial, std::chrono::milliseconds limit,
-                     std::weak_ptr<Detail::Exchange> exchange, HttpResponse fallback) {
+                     std::weak_ptr<Detail::Exchange> exchange, std::function<HttpResponse()> fallback) {
         if (serial != _serial || _state != EState::Handling) return;
         _deadline.expires_after(limit);
         _deadline.async_wait([exchange = std::move(exchange), fallback = std::move(fallback)](
                                  beast::error_code ec) mutable {
             if (ec) return;
-            if (auto live = exchange.lock()) live->Send(std::move(fallback));
+            if (auto live = exchange.lock(); live && !live->Answered()) live->Send(fallback());
         });
     }
 
 private:
     enum class EState { Idle, Reading, Handling, Writing, Closed };
-    using Stream = beast::tcp_stream;
+    using Stream = beast::basic_stream<tcp, IoExecutor, beast::unlimited_rate_policy>;
 
     const HttpServerOptions& Options() const { return _server.options; }
 
@@ -326,26 +371,44 @@ private:
         _state = EState::Writing;
         ++_requests;
         keepAlive = keepAlive && !_server.stopping.load() && _requests < Options().maxRequestsPerConnection;
-        auto reply = std::make_shared<http::response<http::string_body>>();
-        reply->version(11);
-        reply->result(static_cast<unsigned>(response.status));
-        reply->set(http::field::content_type, response.contentType);
-        reply->set("X-Request-Id", _requestId);
-        for (const auto& [name, value] : response.headers)
-            reply->set(name, value);
-        reply->body() = std::move(response.body);
-        reply->keep_alive(keepAlive);
-        reply->prepare_payload();
+        // The header is written by hand into a buffer the connection keeps: a reply costs no allocation
+        // once the connection has answered one like it.
+        std::string& head = _head;
+        head.clear();
+        head.append("HTTP/1.1 ");
+        AppendNumber(head, static_cast<unsigned>(response.status));
+        head.append(" ").append(http::obsolete_reason(static_cast<http::status>(response.status))).append("\r\n");
+        const std::string* contentType = &response.contentType;
+        const std::string* requestId = &_requestId;
+        for (const auto& [name, value] : response.headers) {
+            // Framing is ours alone; a handler's type or id replaces the default one.
+            if (beast::iequals(name, "Content-Type")) {
+                contentType = &value;
+            } else if (beast::iequals(name, "X-Request-Id")) {
+                requestId = &value;
+            } else if (!beast::iequals(name, "Content-Length") && !beast::iequals(name, "Connection") &&
+                       !beast::iequals(name, "Transfer-Encoding")) {
+                AppendField(head, name, value);
+            }
+        }
+        AppendField(head, "Content-Type", *contentType);
+        AppendField(head, "X-Request-Id", *requestId);
+        if (!keepAlive) head.append("Connection: close\r\n");
+        head.append("Content-Length: ");
+        AppendNumber(head, response.body.size());
+        head.append("\r\n\r\n");
+        _body = std::move(response.body);
         _route = std::move(response.route);
         _eventKey = std::move(response.eventKey);
         _status = response.status;
         _stream.expires_after(Options().writeTimeout);
-        http::async_write(_stream, *reply,
-                          [self = shared_from_this(), reply, keepAlive](beast::error_code ec, std::size_t) {
-                              self->Observe(ec ? -1 : self->_status);
-                              if (ec || !keepAlive) return self->Close();
-                              self->WaitForRequest();
-                          });
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(_head), asio::buffer(_body)};
+        asio::async_write(_stream, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+            self->_body.clear();
+            self->Observe(ec ? -1 : self->_status);
+            if (ec || !keepAlive) return self->Close();
+            self->WaitForRequest();
+        });
     }
 
     void Observe(int status) {
@@ -368,8 +431,9 @@ private:
     HttpServer::Impl& _server;
     Stream _stream;
     const HttpHandler& _handler;
-    asio::steady_timer _deadline;
+    IoTimer _deadline;
     beast::flat_buffer _buffer;
+    std::string _head, _body; // the answer being written
     std::optional<http::request_parser<http::string_body>> _parser;
     EState _state = EState::Idle;
     bool _keepAlive = true;
@@ -436,14 +500,14 @@ void Exchange::Send(HttpResponse response) {
     if (!session) return;
     const std::uint64_t serial = _serial;
     auto executor = session->Executor();
-    // Inline when answered on the connection's own strand (a handler that needed no worker): no
+    // Inline when answered on the connection's own thread (a handler that needed no worker): no
     // hand-over through the scheduler, which would wake another I/O thread.
     asio::dispatch(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
         session->Write(serial, std::move(response));
     });
 }
 
-void Exchange::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) {
+void Exchange::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) {
     std::shared_ptr<Session> session;
     {
         const std::lock_guard lock(_mutex);
@@ -464,16 +528,21 @@ void Exchange::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallbac
 
 struct Listener : std::enable_shared_from_this<Listener> {
     Listener(HttpServer::Impl& server, HttpHandler h)
-        : server(server), acceptor(asio::make_strand(server.io)), handler(std::move(h)), retry(acceptor.get_executor()) {}
+        : server(server), acceptor(server.contexts.front()->get_executor()), handler(std::move(h)),
+          retry(acceptor.get_executor()) {}
 
+    // Accepts onto the next I/O thread's context, with an executor type that needs no type erasure on
+    // every operation.
     void Accept() {
-        acceptor.async_accept(asio::make_strand(server.io),
-                              [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-                                  self->OnAccept(ec, std::move(socket));
-                              });
+        peer.emplace(server.NextContext().get_executor());
+        acceptor.async_accept(*peer, [self = shared_from_this()](beast::error_code ec) {
+            IoSocket socket = std::move(*self->peer);
+            self->peer.reset();
+            self->OnAccept(ec, std::move(socket));
+        });
     }
 
-    void OnAccept(beast::error_code ec, tcp::socket socket) {
+    void OnAccept(beast::error_code ec, IoSocket socket) {
         if (ec == asio::error::operation_aborted || server.stopping.load() || !acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: give closing connections a moment instead of spinning.
@@ -490,7 +559,7 @@ struct Listener : std::enable_shared_from_this<Listener> {
         Accept();
     }
 
-    static void RefuseFull(tcp::socket socket) {
+    static void RefuseFull(IoSocket socket) {
         static const std::string kFull = [] {
             const std::string body =
                 HttpServer::ErrorBody("server_busy", "the server holds all the connections it takes", {});
@@ -498,7 +567,7 @@ struct Listener : std::enable_shared_from_this<Listener> {
                    "1\r\nConnection: close\r\nContent-Length: " +
                    std::to_string(body.size()) + "\r\n\r\n" + body;
         }();
-        auto held = std::make_shared<tcp::socket>(std::move(socket));
+        auto held = std::make_shared<IoSocket>(std::move(socket));
         asio::async_write(*held, asio::buffer(kFull), [held](beast::error_code, std::size_t) {
             beast::error_code ignored;
             held->shutdown(tcp::socket::shutdown_both, ignored);
@@ -507,18 +576,17 @@ struct Listener : std::enable_shared_from_this<Listener> {
     }
 
     HttpServer::Impl& server;
-    tcp::acceptor acceptor;
+    asio::basic_socket_acceptor<tcp, IoExecutor> acceptor;
     HttpHandler handler;
-    asio::steady_timer retry;
+    IoTimer retry;
+    std::optional<IoSocket> peer; // the socket being accepted
 };
 
 // ---------------------------------------------------------------------------------------------------
 // Server
 // ---------------------------------------------------------------------------------------------------
 
-HttpServer::HttpServer(HttpServerOptions options) : _impl(std::make_unique<Impl>(std::move(options))) {
-    if (_impl->options.ioThreads == 0) _impl->options.ioThreads = 1;
-}
+HttpServer::HttpServer(HttpServerOptions options) : _impl(std::make_unique<Impl>(std::move(options))) {}
 
 HttpServer::~HttpServer() {
     Stop();
@@ -550,12 +618,13 @@ int HttpServer::Listen(const std::string& host, int port, HttpHandler handler) {
 void HttpServer::Start() {
     if (_impl->started) return;
     _impl->started = true;
-    _impl->work.emplace(_impl->io.get_executor());
+    for (auto& context : _impl->contexts)
+        _impl->work.push_back(asio::make_work_guard(context->get_executor()));
     for (auto& listener : _impl->listeners) {
         asio::post(listener->acceptor.get_executor(), [listener] { listener->Accept(); });
     }
-    for (std::size_t i = 0; i < _impl->options.ioThreads; ++i) {
-        _impl->threads.emplace_back([this] { _impl->io.run(); });
+    for (auto& context : _impl->contexts) {
+        _impl->threads.emplace_back([io = context.get()] { io->run(); });
     }
 }
 
@@ -594,8 +663,9 @@ void HttpServer::Stop() {
         std::unique_lock lock(impl.mutex);
         impl.drained.wait_for(lock, std::chrono::milliseconds(200), [&] { return impl.sessions.empty(); });
     }
-    impl.work.reset();
-    impl.io.stop();
+    impl.work.clear();
+    for (auto& context : impl.contexts)
+        context->stop();
     for (std::thread& thread : impl.threads)
         thread.join();
     impl.threads.clear();

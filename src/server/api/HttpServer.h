@@ -69,6 +69,8 @@ public:
     void Send(HttpResponse response) const;
     // Sends `fallback` unless another answer was sent within `limit`.
     void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const;
+    // The same with the fallback made only when it is needed, which most requests never are.
+    void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) const;
     // True once an answer was sent.
     bool Answered() const;
 
@@ -85,7 +87,7 @@ public:
 };
 
 struct HttpServerOptions {
-    std::size_t ioThreads = 2;
+    std::size_t ioThreads = 0; // 0: one per core
     std::size_t maxConnections = 10000; // further ones get a 503 and are closed
     std::chrono::milliseconds idleTimeout{30000};   // keep-alive: waiting for a request's first byte
     std::chrono::milliseconds headerTimeout{10000}; // from the first byte to the end of the header

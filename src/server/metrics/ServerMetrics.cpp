@@ -18,6 +18,20 @@ namespace GameServer {
 namespace {
 constexpr const char* kRequests = "floorbreaker_http_requests_total";
 constexpr const char* kLatency = "floorbreaker_http_request_duration_seconds";
+
+std::atomic<std::uint64_t> nextInstance{1};
+
+// The series an I/O thread last recorded into, so a request costs two atomic adds rather than a
+// registry look-up under its lock. Kept per thread and per ServerMetrics (its number is never reused).
+struct RecentSeries {
+    std::uint64_t owner = 0;
+    std::string route, eventKey;
+    int status = 0;
+    Metrics::Counter* requests = nullptr;
+    Metrics::Histogram* latency = nullptr;
+};
+constexpr std::size_t kRecentSeriesPerThread = 64;
+thread_local std::vector<RecentSeries> recentSeries;
 } // namespace
 
 ServerMetrics::~ServerMetrics() {
@@ -72,7 +86,7 @@ double OpenFiles() {
 
 } // namespace
 
-ServerMetrics::ServerMetrics() : _scraper([this] { ScrapeLoop(); }) {
+ServerMetrics::ServerMetrics() : _instance(nextInstance.fetch_add(1)), _scraper([this] { ScrapeLoop(); }) {
     // The process figures Prometheus' own clients export under these names.
     const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
     _registry.AddGauge("process_resident_memory_bytes", "Resident memory of the server.",
@@ -111,6 +125,15 @@ void ServerMetrics::Detach() {
 
 void ServerMetrics::Observe(const HttpRequestRecord& record) {
     if (record.route == "metrics") return;
+    const double seconds = std::chrono::duration<double>(record.latency).count();
+    for (const RecentSeries& recent : recentSeries) {
+        if (recent.owner == _instance && recent.status == record.status && recent.route == record.route &&
+            recent.eventKey == record.eventKey) {
+            recent.requests->Add();
+            recent.latency->Observe(seconds);
+            return;
+        }
+    }
     // Event keys come from clients: only the known ones become label values, so the series stay few.
     std::string event = "-";
     if (!record.eventKey.empty()) {
@@ -119,14 +142,19 @@ void ServerMetrics::Observe(const HttpRequestRecord& record) {
                                                                                    : "other";
     }
     const std::string route(record.route);
-    _registry
-        .GetCounter(kRequests, "Requests answered, by route, event key and status.",
-                    {{"route", route}, {"event", event}, {"status", std::to_string(record.status)}})
-        .Add();
-    _registry
-        .GetHistogram(kLatency, "Time from a request's arrival to its answer, by route and event key.",
-                      {{"route", route}, {"event", event}})
-        .Observe(std::chrono::duration<double>(record.latency).count());
+    Metrics::Counter& requests =
+        _registry.GetCounter(kRequests, "Requests answered, by route, event key and status.",
+                             {{"route", route}, {"event", event}, {"status", std::to_string(record.status)}});
+    Metrics::Histogram& latency =
+        _registry.GetHistogram(kLatency, "Time from a request's arrival to its answer, by route and event key.",
+                               {{"route", route}, {"event", event}});
+    requests.Add();
+    latency.Observe(seconds);
+    // Keys sent by clients are remembered only when known, so junk cannot push the real ones out.
+    if (event == "other") return;
+    if (!recentSeries.empty() && recentSeries.front().owner != _instance) recentSeries.clear();
+    if (recentSeries.size() < kRecentSeriesPerThread)
+        recentSeries.push_back({_instance, route, std::string(record.eventKey), record.status, &requests, &latency});
 }
 
 HttpObserver ServerMetrics::Observer() {

@@ -44,6 +44,7 @@ private:
     void ScrapeLoop();
 
     Metrics::Registry _registry;
+    const std::uint64_t _instance; // tells this one's series apart in the per-thread caches
     std::mutex _serviceMutex;
     Service* _service = nullptr;
 
