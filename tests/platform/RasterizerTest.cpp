@@ -193,6 +193,15 @@ TEST(RasterizerTest, FiltersBetweenPixelsWithoutBleedingClearColour) {
     EXPECT_GT(frame.Red(9, 0), 64);
     EXPECT_LT(frame.Red(11, 0), 192);
     EXPECT_EQ(frame.Red(19, 0), 0);
+    // The same stretch through the path for turned quads (four pixels at a time inside the picture,
+    // one at a time at its edges) filters alike.
+    const PixelImage twoRows = Picture(2, 2, {0xFF0000FF, 0x00FF0000, 0xFF0000FF, 0x00FF0000});
+    Frame quad(20, 2);
+    quad.raster.DrawQuad(&twoRows, {Vec2{0, 0}, Vec2{2, 0}, Vec2{2, 2}, Vec2{0, 2}}, {0, 0, 2, 2},
+                         {Vec2{0, 0}, Vec2{20, 0}, Vec2{20, 2}, Vec2{0, 2}}, Same(Color::White()),
+                         EBlend::Alpha);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_NEAR(quad.Red(x, 0), frame.Red(x, 0), 2) << x;
     // A picture resampled once and blitted looks as the one drawn stretched.
     const PixelImage baked = Rasterizer::Resample(&image, {0, 0, 2, 1}, 20, 1, Same(Color::White()), false);
     Frame copy(20, 1);
