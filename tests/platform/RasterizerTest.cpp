@@ -218,6 +218,12 @@ TEST(RasterizerTest, NothingIsDrawnOutsideTheClip) {
     frame.raster.DrawQuad(&image, {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}, {0, 0, 1, 1},
                           {Vec2{-5, 5}, Vec2{5, -5}, Vec2{15, 5}, Vec2{5, 15}}, Same(Color::White()),
                           EBlend::Additive);
+    // Absurd coordinates (a runaway tween) are held, not turned into overflowing pixel numbers.
+    frame.raster.DrawUpright(&image, {0, 0, 1, 1}, {-1e12f, -1e12f, 2e12f, 2e12f}, Same(Color::White()),
+                             EBlend::Alpha);
+    frame.raster.DrawQuad(&image, {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}, {0, 0, 1, 1},
+                          {Vec2{-3e11f, 4}, Vec2{5e11f, 4.001f}, Vec2{5e11f, 4.002f}, Vec2{-3e11f, 4.5f}},
+                          Same(Color::White()), EBlend::Alpha);
     int lit = 0;
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
