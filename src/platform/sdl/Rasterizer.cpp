@@ -157,6 +157,18 @@ inline __m128i Bilinear4(const std::uint32_t* pixels, int stride, std::int64_t u
     return _mm_packus_epi16(low, high);
 }
 #endif
+// Whether all four pixels are clear, or all four opaque.
+inline bool AllClear(U8x16 v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, 16);
+    return (halves[0] | halves[1]) == 0;
+}
+inline bool AllOpaque(U8x16 v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, 16);
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    return (halves[0] & halves[1] & kAlphas) == kAlphas;
+}
 inline U8x16 Add4(U8x16 dst, U8x16 src) {
     U8x16 sum = dst + src;
     sum |= reinterpret_cast<U8x16>(sum < dst); // saturate
@@ -224,9 +236,7 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
 #ifdef FB_PIXEL_VECTORS
         for (; i + 4 <= n; i += 4) {
             const U8x16 s = tinted(src + i);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &s, 16);
-            if ((halves[0] | halves[1]) == 0) continue;
+            if (AllClear(s)) continue;
             Store4(dst + i, Add4(Load4(dst + i), s));
         }
 #endif
@@ -258,15 +268,8 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
     // Clear and opaque stretches (a sprite's margins, a panel's inside) need no blending.
     for (; i + 4 <= n; i += 4) {
         const U8x16 s = tinted(src + i);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &s, 16);
-        if ((halves[0] | halves[1]) == 0) continue;
-        constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
-        if ((halves[0] & halves[1] & kAlphas) == kAlphas) {
-            Store4(dst + i, s);
-            continue;
-        }
-        Store4(dst + i, Over4(Load4(dst + i), s));
+        if (AllClear(s)) continue;
+        Store4(dst + i, AllOpaque(s) ? s : Over4(Load4(dst + i), s));
     }
 #endif
     for (; i < n; ++i)
@@ -725,23 +728,12 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
                 return static_cast<unsigned>(static_cast<int>(pu >> 16) - shape.bx0) < spanX &&
                        static_cast<unsigned>(static_cast<int>(pv >> 16) - shape.by0) < spanY;
             };
-            for (int i = 0; i < n; ++i, u += du, v += dv) {
-#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
-                // Four pixels at once where all their texels are inside (the first and the last are,
-                // and so is the straight run between them).
-                while (i + 4 <= n && inside(u, v) && inside(u + 3 * du, v + 3 * dv)) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + i),
-                                     Bilinear4(pixels, stride, u, v, du, dv));
-                    i += 4;
-                    u += 4 * du;
-                    v += 4 * dv;
-                }
-                if (i >= n) break;
-#endif
-                const auto iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+            // One pixel; `clamped` when a texel may lie outside.
+            const auto sample = [&](int i, bool clamped) {
+                const std::int64_t pu = u + du * i, pv = v + dv * i;
+                const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
                 std::uint32_t t00, t10, t01, t11;
-                if (static_cast<unsigned>(iu - shape.bx0) < spanX &&
-                    static_cast<unsigned>(iv - shape.by0) < spanY) {
+                if (!clamped) {
                     const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
                     t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
                 } else {
@@ -757,9 +749,24 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
                 _row[static_cast<std::size_t>(i)] =
                     t00 == t10 && t00 == t01 && t00 == t11
                         ? t00
-                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((u >> 8) & 0xFF),
-                                   static_cast<std::uint32_t>((v >> 8) & 0xFF));
-            }
+                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
+                                   static_cast<std::uint32_t>((pv >> 8) & 0xFF));
+            };
+            // The pixels whose texels are all inside are one run (the span is straight, the bounds a
+            // box): found from both ends, they need no clamping and go four at a time.
+            int first = 0, last = n;
+            while (first < n && !inside(u + du * first, v + dv * first))
+                sample(first++, true);
+            while (last > first && !inside(u + du * (last - 1), v + dv * (last - 1)))
+                sample(--last, true);
+            int i = first;
+#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
+            for (; i + 4 <= last; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + i),
+                                 Bilinear4(pixels, stride, u + du * i, v + dv * i, du, dv));
+#endif
+            for (; i < last; ++i)
+                sample(i, false);
         } else {
             std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
         }
