@@ -1,7 +1,9 @@
-// CPU time of one frame (the loop's update plus drawing it) with SDL's software renderer, for the
-// screens the game shows: a static screen, a scrolling list, a popup scaling in, a full-screen fade,
-// two units with twenty damage numbers, and six units with particles; at 540 x 960 and 1080 x 1920.
-// Each reports the median and 99th percentile frame and how far the process grew while it ran; the
+// CPU time of one frame (the loop's update plus drawing it) in the software renderer (our rasterizer in
+// SDL's window surface), for the screens the game shows: a static screen, a scrolling list, a popup
+// scaling in, a full-screen fade, two units with twenty damage numbers, and six units with particles;
+// at 540 x 960 and 1080 x 1920.
+// Each reports the median and 99th percentile frame, the process's peak resident size (compare it with
+// the static screen's) and how far it grew while it ran, and what the renderer holds at the end; the
 // widget gallery, software-rendered and headless, is kept for comparison with earlier figures.
 #include "engine/anim/ParticleSystem.h"
 #include "engine/assets/AssetPack.h"
@@ -18,6 +20,7 @@
 #include "platform/app/AppServices.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -320,6 +323,10 @@ void RunScene(benchmark::State& state, const Builder& build) {
     // Settle: the caches fill on the first frames of each animation.
     app.RunFrames(180);
     TimeFrames(state, app);
+    // What the renderer holds at the end: baked pictures and open fonts (a CJK face is megabytes).
+    const auto& renderer = static_cast<const SdlRenderer&>(platform->Renderer());
+    state.counters["baked_MB"] = static_cast<double>(renderer.BakedBytes()) / (1024.0 * 1024.0);
+    state.counters["fonts"] = static_cast<double>(renderer.Text().FontCount());
 }
 
 #define FB_SCENE_BENCH(name, builder)                                                                        \

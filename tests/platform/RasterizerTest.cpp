@@ -193,6 +193,15 @@ TEST(RasterizerTest, FiltersBetweenPixelsWithoutBleedingClearColour) {
     EXPECT_GT(frame.Red(9, 0), 64);
     EXPECT_LT(frame.Red(11, 0), 192);
     EXPECT_EQ(frame.Red(19, 0), 0);
+    // The same stretch through the path for turned quads (four pixels at a time inside the picture,
+    // one at a time at its edges) filters alike.
+    const PixelImage twoRows = Picture(2, 2, {0xFF0000FF, 0x00FF0000, 0xFF0000FF, 0x00FF0000});
+    Frame quad(20, 2);
+    quad.raster.DrawQuad(&twoRows, {Vec2{0, 0}, Vec2{2, 0}, Vec2{2, 2}, Vec2{0, 2}}, {0, 0, 2, 2},
+                         {Vec2{0, 0}, Vec2{20, 0}, Vec2{20, 2}, Vec2{0, 2}}, Same(Color::White()),
+                         EBlend::Alpha);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_NEAR(quad.Red(x, 0), frame.Red(x, 0), 2) << x;
     // A picture resampled once and blitted looks as the one drawn stretched.
     const PixelImage baked = Rasterizer::Resample(&image, {0, 0, 2, 1}, 20, 1, Same(Color::White()), false);
     Frame copy(20, 1);
@@ -209,6 +218,12 @@ TEST(RasterizerTest, NothingIsDrawnOutsideTheClip) {
     frame.raster.DrawQuad(&image, {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}, {0, 0, 1, 1},
                           {Vec2{-5, 5}, Vec2{5, -5}, Vec2{15, 5}, Vec2{5, 15}}, Same(Color::White()),
                           EBlend::Additive);
+    // Absurd coordinates (a runaway tween) are held, not turned into overflowing pixel numbers.
+    frame.raster.DrawUpright(&image, {0, 0, 1, 1}, {-1e12f, -1e12f, 2e12f, 2e12f}, Same(Color::White()),
+                             EBlend::Alpha);
+    frame.raster.DrawQuad(&image, {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}}, {0, 0, 1, 1},
+                          {Vec2{-3e11f, 4}, Vec2{5e11f, 4.001f}, Vec2{5e11f, 4.002f}, Vec2{-3e11f, 4.5f}},
+                          Same(Color::White()), EBlend::Alpha);
     int lit = 0;
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {

@@ -122,6 +122,53 @@ inline U8x16 Modulate4(U8x16 v, U16x8 factors) {
     };
     return Narrow(mul(Low(v)), mul(High(v)));
 }
+#ifdef __SSE2__
+// Bilinear samples for four pixels stepping (du, dv) from (u, v) (16.16 fixed point), all texels in
+// bounds: two pixels per 16-bit-lane vector, weights spread over each pixel's four channels.
+inline __m128i Bilinear4(const std::uint32_t* pixels, int stride, std::int64_t u, std::int64_t v,
+                         std::int64_t du, std::int64_t dv) {
+    std::uint32_t t[4][4]; // [corner][pixel]
+    std::uint16_t wx[4], wy[4];
+    for (int k = 0; k < 4; ++k, u += du, v += dv) {
+        const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(v >> 16) * stride + (u >> 16);
+        t[0][k] = p[0], t[1][k] = p[1], t[2][k] = p[stride], t[3][k] = p[stride + 1];
+        wx[k] = static_cast<std::uint16_t>((u >> 8) & 0xFF);
+        wy[k] = static_cast<std::uint16_t>((v >> 8) & 0xFF);
+    }
+    const auto load = [](const std::uint32_t* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(256);
+    const __m128i xLow = _mm_set_epi16(wx[1], wx[1], wx[1], wx[1], wx[0], wx[0], wx[0], wx[0]);
+    const __m128i xHigh = _mm_set_epi16(wx[3], wx[3], wx[3], wx[3], wx[2], wx[2], wx[2], wx[2]);
+    const __m128i yLow = _mm_set_epi16(wy[1], wy[1], wy[1], wy[1], wy[0], wy[0], wy[0], wy[0]);
+    const __m128i yHigh = _mm_set_epi16(wy[3], wy[3], wy[3], wy[3], wy[2], wy[2], wy[2], wy[2]);
+    // (a * (256 - w) + b * w) / 256 in 16-bit lanes.
+    const auto mix = [&](__m128i a, __m128i b, __m128i w) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(one, w)), _mm_mullo_epi16(b, w)),
+                              8);
+    };
+    const __m128i c00 = load(t[0]), c10 = load(t[1]), c01 = load(t[2]), c11 = load(t[3]);
+    const __m128i low = mix(mix(_mm_unpacklo_epi8(c00, zero), _mm_unpacklo_epi8(c10, zero), xLow),
+                            mix(_mm_unpacklo_epi8(c01, zero), _mm_unpacklo_epi8(c11, zero), xLow), yLow);
+    const __m128i high = mix(mix(_mm_unpackhi_epi8(c00, zero), _mm_unpackhi_epi8(c10, zero), xHigh),
+                             mix(_mm_unpackhi_epi8(c01, zero), _mm_unpackhi_epi8(c11, zero), xHigh), yHigh);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+// Whether all four pixels are clear, or all four opaque.
+inline bool AllClear(U8x16 v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, 16);
+    return (halves[0] | halves[1]) == 0;
+}
+inline bool AllOpaque(U8x16 v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, 16);
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    return (halves[0] & halves[1] & kAlphas) == kAlphas;
+}
 inline U8x16 Add4(U8x16 dst, U8x16 src) {
     U8x16 sum = dst + src;
     sum |= reinterpret_cast<U8x16>(sum < dst); // saturate
@@ -189,9 +236,7 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
 #ifdef FB_PIXEL_VECTORS
         for (; i + 4 <= n; i += 4) {
             const U8x16 s = tinted(src + i);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &s, 16);
-            if ((halves[0] | halves[1]) == 0) continue;
+            if (AllClear(s)) continue;
             Store4(dst + i, Add4(Load4(dst + i), s));
         }
 #endif
@@ -223,15 +268,8 @@ void CompositeRow(std::uint32_t* dst, const std::uint32_t* src, int n, const Mod
     // Clear and opaque stretches (a sprite's margins, a panel's inside) need no blending.
     for (; i + 4 <= n; i += 4) {
         const U8x16 s = tinted(src + i);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &s, 16);
-        if ((halves[0] | halves[1]) == 0) continue;
-        constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
-        if ((halves[0] & halves[1] & kAlphas) == kAlphas) {
-            Store4(dst + i, s);
-            continue;
-        }
-        Store4(dst + i, Over4(Load4(dst + i), s));
+        if (AllClear(s)) continue;
+        Store4(dst + i, AllOpaque(s) ? s : Over4(Load4(dst + i), s));
     }
 #endif
     for (; i < n; ++i)
@@ -507,7 +545,8 @@ void Rasterizer::DrawUpright(const PixelImage* image, const Rect& source, const 
         return;
     }
     const CornerColors corners(colors);
-    Taps xs, ys;
+    // Kept between calls: a frame stretches hundreds of sparks, each would allocate its own.
+    thread_local Taps xs, ys;
     int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     float scale = 1.0f;
     image = LevelFor(image, std::min(source.width / dest.width, source.height / dest.height), scale);
@@ -685,11 +724,16 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
             // Inside these, all four texels are in bounds and need no clamping.
             const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
             const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
-            for (int i = 0; i < n; ++i, u += du, v += dv) {
-                const auto iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+            const auto inside = [&](std::int64_t pu, std::int64_t pv) {
+                return static_cast<unsigned>(static_cast<int>(pu >> 16) - shape.bx0) < spanX &&
+                       static_cast<unsigned>(static_cast<int>(pv >> 16) - shape.by0) < spanY;
+            };
+            // One pixel; `clamped` when a texel may lie outside.
+            const auto sample = [&](int i, bool clamped) {
+                const std::int64_t pu = u + du * i, pv = v + dv * i;
+                const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
                 std::uint32_t t00, t10, t01, t11;
-                if (static_cast<unsigned>(iu - shape.bx0) < spanX &&
-                    static_cast<unsigned>(iv - shape.by0) < spanY) {
+                if (!clamped) {
                     const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
                     t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
                 } else {
@@ -705,9 +749,24 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
                 _row[static_cast<std::size_t>(i)] =
                     t00 == t10 && t00 == t01 && t00 == t11
                         ? t00
-                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((u >> 8) & 0xFF),
-                                   static_cast<std::uint32_t>((v >> 8) & 0xFF));
-            }
+                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
+                                   static_cast<std::uint32_t>((pv >> 8) & 0xFF));
+            };
+            // The pixels whose texels are all inside are one run (the span is straight, the bounds a
+            // box): found from both ends, they need no clamping and go four at a time.
+            int first = 0, last = n;
+            while (first < n && !inside(u + du * first, v + dv * first))
+                sample(first++, true);
+            while (last > first && !inside(u + du * (last - 1), v + dv * (last - 1)))
+                sample(--last, true);
+            int i = first;
+#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
+            for (; i + 4 <= last; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + i),
+                                 Bilinear4(pixels, stride, u + du * i, v + dv * i, du, dv));
+#endif
+            for (; i < last; ++i)
+                sample(i, false);
         } else {
             std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
         }

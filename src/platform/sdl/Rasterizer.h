@@ -7,6 +7,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -48,7 +49,8 @@ struct PixelRect {
 // The first whole pixel at or past a fractional edge: pixel i is covered by [a, b) when its centre
 // i + 0.5 lies in (a, b], so shapes meeting at an edge share no pixel and leave none out.
 inline int PixelEdge(float v) {
-    return static_cast<int>(std::floor(v + 0.5f));
+    // Far off-screen edges are held where an int still holds them.
+    return static_cast<int>(std::floor(std::clamp(v, -1.0e7f, 1.0e7f) + 0.5f));
 }
 
 // Draws into pixels the caller owns (0x??RRGGBB words; the top byte is not read as coverage). A pixel

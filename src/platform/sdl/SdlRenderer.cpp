@@ -37,9 +37,10 @@ bool IsSoftware(SDL_Renderer* renderer) {
 // The pixels a plain rectangle fills: its corner and size cut to whole pixels, at least one, as SDL's
 // own rectangle fill does (screens and their golden images were made with it).
 PixelRect FillPixels(const Rect& r) {
-    const int x = static_cast<int>(r.x);
-    const int y = static_cast<int>(r.y);
-    return {x, y, x + std::max(static_cast<int>(r.width), 1), y + std::max(static_cast<int>(r.height), 1)};
+    const auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e7f, 1.0e7f)); };
+    const int x = whole(r.x);
+    const int y = whole(r.y);
+    return {x, y, x + std::max(whole(r.width), 1), y + std::max(whole(r.height), 1)};
 }
 
 } // namespace
@@ -389,7 +390,8 @@ bool SdlRenderer::SoftBaked(const DrawQuad& quad, const std::array<Vec2, 4>& p, 
     const int height = y1 - y0;
     if (width <= 0 || height <= 0) return true; // smaller than a pixel: nothing shows
     // Small pictures (sparks, 9-slice corners) cost little drawn filtered; big ones are baked.
-    if (width * height > kMaxBakedPixels || width * height < kMinBakedPixels) return false;
+    const std::int64_t area = static_cast<std::int64_t>(width) * height;
+    if (area > kMaxBakedPixels || area < kMinBakedPixels) return false;
 
     BakeKey key;
     if (image) {
