@@ -64,6 +64,8 @@ WholeGame::WholeGame(std::string systemLanguage, Engine::Vec2 display) : folder(
     AssetBundleDocument::Instance().AssetBundle().Clear();
     GameDocument::Instance().UserItems.Clear();
     GameDocument::Instance().IsBattle.SetValue(false);
+    // Battles fought earlier in the process count towards the interstitial after the fifth.
+    GameDocument::Instance().StagePlayCount.SetValue(0);
     const fs::path data = folder / "data";
     fs::create_directories(data);
     // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
