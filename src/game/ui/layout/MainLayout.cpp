@@ -49,10 +49,13 @@ Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const
 
 Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const char* term,
                         Engine::Color color, Engine::Text*& timer) {
-    Engine::Node& badge = Box(parent, std::move(name), x, kHeaderHeight + 14, 250, 64);
+    // Wide enough for the longest label on one line ("공격력 x2", "Здоровье x2").
+    Engine::Node& badge = Box(parent, std::move(name), x, kHeaderHeight + 14, 300, 64);
     Panel(badge, color);
-    TermBox(badge, "Label", 10, 2, 120, 60, term, 30, kLight);
-    timer = &TextBox(badge, "Timer", 124, 2, 116, 60, "00:00", 36, kLight);
+    auto& label = TermBox(badge, "Label", 10, 2, 170, 60, term, 30, kLight);
+    label.SetWrap(false);
+    label.SetBestFit(22);
+    timer = &TextBox(badge, "Timer", 176, 2, 116, 60, "00:00", 36, kLight);
     return badge;
 }
 
@@ -110,7 +113,7 @@ MainUI& BuildMain(Engine::Node& canvas) {
 #endif
 
     main.atkTimerObj = &MakeBadge(background, "AtkBuff", 24, "UI_Buff_Atk", kRed, main.atkTimer);
-    main.hpTimerObj = &MakeBadge(background, "HpBuff", 290, "UI_Buff_Hp", kGreen, main.hpTimer);
+    main.hpTimerObj = &MakeBadge(background, "HpBuff", 340, "UI_Buff_Hp", kGreen, main.hpTimer);
 
     Engine::Node& panels = Full(background, "Panels");
     panels.SetAnchors({0, 0}, {1, 0});
