@@ -4,6 +4,7 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GridLayout.h"
@@ -20,6 +21,7 @@
 #include "game/util/TimeZoneUtility.h"
 #include "game/util/Utilize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <string>
@@ -112,6 +114,14 @@ void MainUI::Init() {
         tabObj->SetCellSize({width / 6.0f, kTabBarHeight});
         // The five cells sit in the middle of the bar.
         tabObj->SetPadding(width / 12.0f, 0.0f);
+    }
+    // The panels' cards reach the edges of screens wider than the layout.
+    const float beyond = std::max(0.0f, (GetNode().RectSize().x - Engine::kReferenceSize.x) / 2);
+    for (Engine::Node* panel : toggleObj) {
+        if (Engine::Node* backdrop = panel != nullptr ? panel->Find("Backdrop") : nullptr) {
+            backdrop->SetOffsetMin({-beyond, 0});
+            backdrop->SetOffsetMax({beyond, 0});
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // 1), then an ATK upgrade, a draw, equipping the drawn item and one run of the infinity tower.
 #include "WholeGame.h"
 #include "engine/object/Node.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UIMath.h"
 #include "game/ads/RewardAds.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
@@ -157,6 +159,30 @@ TEST(TutorialEndToEnd, TheFirstStepsCanBeTakenOnTallAndWidePhones) {
         ASSERT_TRUE(game.Visible("Tutorial"));
         ASSERT_TRUE(game.Tap(std::string(kTabs) + "Item")) << game.error;
         EXPECT_TRUE(game.Visible(std::string(kPanels) + "Item"));
+    }
+}
+
+// Panels are laid out a reference width wide: on a wider phone their content stands in the middle and
+// their cards still reach both edges.
+TEST(TutorialEndToEnd, PanelsStandInTheMiddleOfWidePhones) {
+    for (const Engine::Vec2 display : {Engine::Vec2{1080, 2400}, Engine::Vec2{1536, 2048}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" + std::to_string(static_cast<int>(display.y)));
+        WholeGame game("en-US", display);
+        ASSERT_TRUE(game.started) << game.error;
+        ASSERT_TRUE(game.ReachMain());
+        const float width = Engine::Screen::Size().x;
+        for (const char* name : {"Stage", "InfinityStage", "Item", "Shop", "Setting"}) {
+            SCOPED_TRACE(name);
+            const Engine::Node* panel = game.driver->Find(WholeGame::Path(std::string(kPanels) + name));
+            ASSERT_NE(panel, nullptr);
+            const Engine::Rect column = Engine::ScreenRect(*panel);
+            EXPECT_NEAR(column.x + column.width / 2, width / 2, 1.0f);
+            const Engine::Node* backdrop = panel->Find("Backdrop");
+            ASSERT_NE(backdrop, nullptr);
+            const Engine::Rect card = Engine::ScreenRect(*backdrop);
+            EXPECT_NEAR(card.x, 0.0f, 1.0f);
+            EXPECT_NEAR(card.x + card.width, width, 1.0f);
+        }
     }
 }
 

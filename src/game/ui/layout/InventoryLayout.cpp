@@ -23,7 +23,7 @@ constexpr float kGap = 12.0f;
 } // namespace
 
 ItemView& BuildItemPanel(Engine::Node& panel, Engine::Node& canvas) {
-    Card(panel, Engine::Color{20, 27, 54, 255});
+    PanelCard(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<ItemView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Item", 46, kGold);
 

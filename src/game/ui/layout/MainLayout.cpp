@@ -1,6 +1,7 @@
 // The main screen's frame: the header with the counters and buff badges, the content area with the five
 // tab panels, the tab bar at the bottom, the infinity stop button and the damage number; the hero card
 // over the battle field; and the whole set of screens under the main canvas.
+#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GridLayout.h"
@@ -122,7 +123,11 @@ MainUI& BuildMain(Engine::Node& canvas) {
     static constexpr std::array<const char*, MainUI::kTabCount> kPanelNames{"Stage", "InfinityStage", "Item",
                                                                             "Shop", "Setting"};
     for (int i = 0; i < MainUI::kTabCount; ++i) {
+        // A column as wide as the layout, in the middle of wider screens.
         Engine::Node& panel = Full(panels, kPanelNames[i]);
+        panel.SetAnchors({0.5f, 0}, {0.5f, 1});
+        panel.SetOffsetMin({-Engine::kReferenceSize.x / 2, 0});
+        panel.SetOffsetMax({Engine::kReferenceSize.x / 2, 0});
         main.toggleObj[i] = &panel;
     }
 

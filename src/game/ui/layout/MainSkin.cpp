@@ -24,6 +24,12 @@ Engine::ImageView& Card(Engine::Node& node, Engine::Color color) {
     return Panel(node, color);
 }
 
+Engine::ImageView& PanelCard(Engine::Node& panel, Engine::Color color) {
+    Engine::Node& backdrop = Full(panel, "Backdrop");
+    backdrop.SetSiblingIndex(0);
+    return Panel(backdrop, color);
+}
+
 Engine::Node& PopupCard(Engine::Node& canvas, const std::string& element, Engine::Vec2 size,
                         const std::string& titleTerm) {
     Engine::Node& root = Full(canvas, element);

@@ -39,6 +39,9 @@ Engine::UIElement& PopupElement(Engine::Node& node, const std::string& element);
 
 // A rounded dark card filling `node`.
 Engine::ImageView& Card(Engine::Node& node, Engine::Color color = kCard);
+// A main-screen panel's card, on a child of its own: the panel is a column as wide as the layout, and on
+// wider screens the main screen stretches the card to the screen's edges.
+Engine::ImageView& PanelCard(Engine::Node& panel, Engine::Color color);
 // A plain text node placed by its top-left corner.
 Engine::Text& TextBox(Engine::Node& parent, std::string name, float x, float y, float w, float h,
                       std::string text, float size, Engine::Color color,

@@ -14,7 +14,7 @@ namespace Varnel::UI::Layout {
 using namespace Skin;
 
 SettingView& BuildSettingPanel(Engine::Node& panel, const SettingView::Links& links) {
-    Card(panel, Engine::Color{20, 27, 54, 255});
+    PanelCard(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<SettingView>();
     view.links = links;
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Setting", 46, kGold);

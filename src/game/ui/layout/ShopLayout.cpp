@@ -42,7 +42,7 @@ void BuildShopCell(Engine::Node& root) {
 } // namespace
 
 ShopView& BuildShopPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 255});
+    PanelCard(panel, Engine::Color{20, 27, 54, 255});
     auto& shop = panel.AddComponent<ShopView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Shop", 46, kGold);
 

@@ -51,7 +51,7 @@ Engine::Button& BuffButton(Engine::Node& parent, std::string name, float x, floa
 } // namespace
 
 StageView& BuildStagePanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 255});
+    PanelCard(panel, Engine::Color{20, 27, 54, 255});
     auto& view = panel.AddComponent<StageView>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Stage", 46, kGold);
 
@@ -116,7 +116,7 @@ StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
 }
 
 InfinityStage& BuildInfinityPanel(Engine::Node& panel) {
-    Card(panel, Engine::Color{20, 27, 54, 255});
+    PanelCard(panel, Engine::Color{20, 27, 54, 255});
     auto& tower = panel.AddComponent<InfinityStage>();
     TermBox(panel, "Title", 40, 12, 1000, 70, "UI_Title_Infinity", 46, kGold);
     Engine::Node& header = Box(panel, "Header", 40, 90, 1000, 130);
