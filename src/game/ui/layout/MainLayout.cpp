@@ -38,9 +38,12 @@ struct Counter {
     Engine::Text* text = nullptr;
 };
 
-Engine::Text& MakeCounter(Engine::Node& header, std::string name, float x, const char* icon,
+// `side` 0, 0.5 or 1: at the left, in the middle or at the right of the header, so wider screens spread
+// the three counters instead of leaving a gap on the right.
+Engine::Text& MakeCounter(Engine::Node& header, std::string name, float side, const char* icon,
                           Engine::Color tint) {
-    Engine::Node& box = Box(header, std::move(name), x, 28, 320, 76);
+    Engine::Node& box = Box(header, std::move(name), 0, 28, 320, 76);
+    box.Place({side, 1}, {side, 1}, {320, 76}, {24 * (1 - 2 * side), -28});
     Panel(box, Engine::Color{0, 0, 0, 110});
     auto& image = Picture(box, "Icon", 6, 6, 64, 64);
     image.SetSprite(UiImages::UiAtlasSprite(icon));
@@ -100,9 +103,9 @@ MainUI& BuildMain(Engine::Node& canvas) {
     header.SetOffsetMin({0, -kHeaderHeight});
     header.SetOffsetMax({0, 0});
     Fill(header, Engine::Color{12, 16, 36, 215});
-    main._goldText = &MakeCounter(header, "Gold", 24, "gold", kLight);
-    main._diamondText = &MakeCounter(header, "Diamond", 380, "diamond", kLight);
-    main._ticketText = &MakeCounter(header, "Ticket", 736, "ticket", kLight);
+    main._goldText = &MakeCounter(header, "Gold", 0, "gold", kLight);
+    main._diamondText = &MakeCounter(header, "Diamond", 0.5f, "diamond", kLight);
+    main._ticketText = &MakeCounter(header, "Ticket", 1, "ticket", kLight);
     auto& heroHeader = header.AddComponent<MainHeroInfoUI>();
     heroHeader._goldText = main._goldText;
     heroHeader._diamondText = main._diamondText;
@@ -169,6 +172,7 @@ MainUI& BuildMain(Engine::Node& canvas) {
     }
 
     Engine::Node& stop = Box(background, "StopButton", 780, kHeaderHeight + 14, 276, 86);
+    stop.Place({1, 1}, {1, 1}, {276, 86}, {-24, -(kHeaderHeight + 14)});
     main.infinityStageStopBtn = &MakeTermButton(stop, "UI_Btn_Stop", kRed, 40);
 
     Engine::Node& dmg = Centered(background, "DmgText", {0, 0}, {300, 90});
