@@ -189,11 +189,13 @@ HeroInfoUI& BuildHeroInfo(Engine::Node& canvas) {
 
     // A card on the tab bar, under the battle field; the main screen lifts it above the banner with
     // its own content.
+    // As wide as the layout less a margin, in the middle of wider screens.
     Engine::Node& card = Full(root, "Card");
-    card.SetAnchors({0, 0}, {1, 0});
+    const float half = Engine::kReferenceSize.x / 2 - 16;
+    card.SetAnchors({0.5f, 0}, {0.5f, 0});
     card.SetPivot({0.5f, 0});
-    card.SetOffsetMin({16, kTabBarHeight + 12});
-    card.SetOffsetMax({-16, kTabBarHeight + 12 + kHeroCardHeight});
+    card.SetOffsetMin({-half, kTabBarHeight + 12});
+    card.SetOffsetMax({half, kTabBarHeight + 12 + kHeroCardHeight});
     hero.card = &card;
     Panel(card, Engine::Color{20, 27, 54, 225});
 
