@@ -276,16 +276,23 @@ TEST_P(ServiceTest, ParallelSpendsOnOnePlayerNeverOverspend) {
     EXPECT_EQ(lastBalance, 20);
 }
 
-// Two nodes take turns on one player; each must act on the current state, never on what it saw last.
+// Two nodes take turns on one player; each must act on the current state, never on what it saw last,
+// and each reads what the other wrote.
 TEST_P(ServiceTest, NodesNeverAnswerFromAStaleState) {
     const AuthReply auth = Device("device-a");
     auto other = StartService();
+    const auto read = [&](Service& node) { return node.Event(auth.token, {"getItem", {}}); };
     EXPECT_EQ(_service->Event(auth.token, {"testspend", {{"amount", 100}}})["SUCCESS"], 100); // 900 left
-    EXPECT_EQ(other->Event(auth.token, {"testspend", {{"amount", 850}}})["SUCCESS"], 850);    // 50 left
+    const json first = read(*_service);
+    EXPECT_EQ(other->Event(auth.token, {"testspend", {{"amount", 850}}})["SUCCESS"], 850); // 50 left
+    const json second = read(*_service);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, read(*other));
     EXPECT_EQ(_service->Event(auth.token, {"testspend", {{"amount", 100}}})["SUCCESS"], "undefined");
 
     other->Store().RunPlayerTransaction(auth.accountId, "grant", _clock.nowMs, false,
                                         [](PlayerState& s) { s.record.gold += 1000; }); // 1050
+    EXPECT_EQ(read(*_service), read(*other));
     const json reply = _service->Event(auth.token, {"testspend", {{"amount", 500}}});
     ASSERT_EQ(reply["SUCCESS"], 500);
     EXPECT_EQ(reply["GOODS"][0], json({{"itemkey", 26}, {"count", 550}}));

@@ -1,7 +1,8 @@
 // Writes that fail halfway, on both stores, through the stores' fault hook: a failed job leaves none of
 // its rows and its reply is an error, the other jobs of its SQLite batch still commit, a full disk and a
 // PostgreSQL connection cut mid-write lose nothing acknowledged and keep nothing half-written; an operator's
-// suspension that fails halfway leaves neither half.
+// suspension that fails halfway leaves neither half. The hook's view of each statement also shows which
+// players a PostgreSQL node keeps.
 #include "TestSupport.h"
 #include "server/ServiceError.h"
 #include "server/store/PostgresStore.h"
@@ -340,6 +341,64 @@ TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
     const Stored after = Load(other->Store(), a);
     EXPECT_EQ(after.state["items"].size(), before.state["items"].size() + 1);
     EXPECT_EQ(after.ledgerRows, before.ledgerRows + 1);
+}
+
+// Through the hook's view of each statement: the players in play keep their state on the node while one-off
+// players come and go through a small cache, so their writes are one statement and their reads one look
+// at the version; a player pushed out is read afresh.
+TEST_P(PostgresFaultTest, PlayersInPlayStayKeptWhileOthersComeAndGo) {
+    PostgresOptions options;
+    options.connection = _database->Address();
+    options.poolSize = 1;
+    options.cachedPlayers = 4;
+    PostgresStore store(options);
+    const Player inPlay[] = {NewPlayer("a"), NewPlayer("b"), NewPlayer("c")};
+    std::vector<Player> passing;
+    for (int i = 0; i < 8; ++i)
+        passing.push_back(NewPlayer("passing-" + std::to_string(i)));
+
+    std::mutex mutex;
+    std::map<AccountId, std::vector<std::string>> seen;
+    store.SetFaultHook([&](const StoreStatement& s) {
+        const std::lock_guard lock(mutex);
+        seen[s.account].emplace_back(s.sql);
+        return EStoreFault::None;
+    });
+    const auto statements = [&](const Player& p, bool readOnly) {
+        {
+            const std::lock_guard lock(mutex);
+            seen[p.id].clear();
+        }
+        store.RunPlayerTransaction(p.id, "touch", 0, readOnly, [readOnly](PlayerState& s) {
+            if (!readOnly) s.record.lastBattleEndMs += 1; // the row alone: one statement
+        });
+        const std::lock_guard lock(mutex);
+        return seen[p.id];
+    };
+    using Statements = std::vector<std::string>;
+    for (const Player& p : inPlay)
+        EXPECT_EQ(statements(p, false), (Statements{"load_player", "write_player_0"}));
+    for (std::size_t round = 0; round < passing.size(); ++round) {
+        for (const Player& p : inPlay) {
+            EXPECT_EQ(statements(p, round % 2 == 1), round % 2 == 1 ? Statements{"player_version"}
+                                                                     : Statements{"write_player_0"})
+                << "round " << round << ", player " << p.id;
+        }
+        EXPECT_EQ(statements(passing[round], true), (Statements{"load_player"}));
+    }
+    // The first passing player was pushed out long ago; the last one is still kept.
+    EXPECT_EQ(statements(passing.front(), false), (Statements{"load_player", "write_player_0"}));
+    EXPECT_EQ(statements(passing.back(), false), (Statements{"write_player_0"}));
+    store.SetFaultHook({});
+
+    // The kept states were all written through: another node reads the same.
+    const auto lastBattleEnd = [](IStore& on, AccountId id) {
+        std::int64_t value = 0;
+        on.RunPlayerTransaction(id, "look", 0, true, [&](PlayerState& s) { value = s.record.lastBattleEndMs; });
+        return value;
+    };
+    for (const Player& p : inPlay)
+        EXPECT_EQ(lastBattleEnd(_service->Store(), p.id), 5); // the first write and four rounds
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreFaultTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),

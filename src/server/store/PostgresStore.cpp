@@ -50,16 +50,18 @@ constexpr unsigned kWriteVariants = 16;
 
 // Writes a transaction's changes, only if the row still has the version that was read. Parameters: $1
 // account, $2 version, $3..$22 the record, then each part's own in the order below. The first column
-// answers how many rows were written (0: changed meanwhile, or no such player).
-std::string WritePlayerSql(unsigned parts) {
-    std::string sql = R"sql(
-WITH up AS (
+// answers how many rows were written (0: changed meanwhile, or no such player); a write of the row alone
+// is the bare UPDATE, the commonest write, whose row count says the same.
+constexpr const char* kUpdatePlayer = R"sql(
     UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
            hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
            bonusdiamond = $16, next_invenid = $17, last_battle_end = $18, run_bonus_paid = $19, ad_day = $20,
            ad_count = $21, recent_replies = $22, version = version + 1
-     WHERE account_id = $1 AND version = $2
- RETURNING account_id))sql";
+     WHERE account_id = $1 AND version = $2)sql";
+
+std::string WritePlayerSql(unsigned parts) {
+    if (parts == 0) return kUpdatePlayer;
+    std::string sql = std::string("\nWITH up AS (") + kUpdatePlayer + "\n RETURNING account_id)";
     int next = 23;
     auto param = [&] {
         std::string name(1, '$');
@@ -163,6 +165,7 @@ struct Prepared {
 const std::vector<Prepared>& Statements() {
     static const std::vector<Prepared> statements{
         {"load_player", kLoadPlayer},
+        {"player_version", "SELECT version FROM players WHERE account_id = $1"},
         {"new_device_account", kNewDeviceAccount},
         {"new_identity_account", kNewIdentityAccount},
         {"known_device", kKnownDevice},
@@ -726,25 +729,37 @@ LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
 
 } // namespace
 
-std::optional<PostgresStore::CachedPlayer> PostgresStore::Cached(AccountId accountId) {
+std::shared_ptr<const PostgresStore::CachedPlayer> PostgresStore::Cached(AccountId accountId) {
     std::lock_guard lock(_cacheMutex);
     auto it = _cache.find(accountId);
-    if (it == _cache.end()) return std::nullopt;
-    return it->second;
+    if (it == _cache.end()) return nullptr;
+    _cacheOrder.splice(_cacheOrder.end(), _cacheOrder, it->second.order);
+    return it->second.player;
 }
 
-void PostgresStore::Remember(AccountId accountId, CachedPlayer player) {
+void PostgresStore::Remember(AccountId accountId, std::shared_ptr<const CachedPlayer> player) {
+    if (_options.cachedPlayers == 0) return;
     std::lock_guard lock(_cacheMutex);
-    if (_cache.size() >= _options.cachedPlayers && !_cache.contains(accountId)) {
-        if (_options.cachedPlayers == 0) return;
-        _cache.erase(_cache.begin()); // any one: an old entry costs only a read when it is used
+    auto it = _cache.find(accountId);
+    if (it != _cache.end()) {
+        it->second.player = std::move(player);
+        _cacheOrder.splice(_cacheOrder.end(), _cacheOrder, it->second.order);
+        return;
     }
-    _cache.insert_or_assign(accountId, std::move(player));
+    if (_cache.size() >= _options.cachedPlayers) {
+        _cache.erase(_cacheOrder.front());
+        _cacheOrder.pop_front();
+    }
+    _cacheOrder.push_back(accountId);
+    _cache.emplace(accountId, CacheEntry{std::move(player), std::prev(_cacheOrder.end())});
 }
 
 void PostgresStore::Forget(AccountId accountId) {
     std::lock_guard lock(_cacheMutex);
-    _cache.erase(accountId);
+    auto it = _cache.find(accountId);
+    if (it == _cache.end()) return;
+    _cacheOrder.erase(it->second.order);
+    _cache.erase(it);
 }
 
 PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
@@ -754,18 +769,28 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
         [&](pqxx::connection& db) {
             for (int attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
                 // A write may start from the state this node last wrote: the versioned write then proves it
-                // current. Anything not proven that way (a read, an event that changed nothing or failed)
-                // is done again from a fresh read.
-                std::optional<CachedPlayer> cached;
-                if (!readOnly && attempt == 0) cached = Cached(accountId);
-                const bool fromCache = cached.has_value();
+                // current. Anything not proven that way (an event that changed nothing or failed) is done
+                // again from a fresh read. A read proves the kept state by its version first.
+                std::shared_ptr<const CachedPlayer> cached;
+                if (attempt == 0) cached = Cached(accountId);
+                if (cached && readOnly) {
+                    pqxx::nontransaction tx(db);
+                    auto r = ExecPrepared(tx, "player_version", accountId);
+                    if (r.empty()) {
+                        Forget(accountId);
+                        throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
+                    }
+                    if (r[0][0].as<std::int64_t>() != cached->version) cached.reset();
+                }
+                const bool fromCache = cached && !readOnly;
                 if (!cached) {
                     LoadedPlayer loaded = LoadPlayer(db, accountId);
-                    cached = CachedPlayer{std::move(loaded.state), loaded.version};
-                    Remember(accountId, *cached);
+                    cached = std::make_shared<const CachedPlayer>(CachedPlayer{std::move(loaded.state), loaded.version});
+                    Remember(accountId, cached);
                 }
                 if (readOnly) {
-                    body(cached->state);
+                    PlayerState state = cached->state;
+                    body(state);
                     return PlayerTransactionResult{};
                 }
                 PlayerState after = cached->state;
@@ -833,15 +858,18 @@ PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId,
                 const std::string statement = WritePlayerName(parts);
                 BeforeStatement(statement.c_str());
                 auto result = tx.exec_prepared(statement, pqxx::prepare::make_dynamic_params(params));
-                if (result.empty()) {
+                if (parts != 0 && result.empty()) {
                     Forget(accountId);
                     throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
                 }
-                if (result[0][0].as<std::int64_t>() == 0) { // changed meanwhile: read again
+                const std::int64_t rows = parts == 0 ? static_cast<std::int64_t>(result.affected_rows())
+                                                     : result[0][0].as<std::int64_t>();
+                if (rows == 0) { // changed meanwhile: read again
                     Forget(accountId);
                     continue;
                 }
-                Remember(accountId, CachedPlayer{after, cached->version + 1});
+                const std::int64_t written = cached->version + 1;
+                Remember(accountId, std::make_shared<const CachedPlayer>(CachedPlayer{after, written}));
                 PlayerTransactionResult outcome;
                 outcome.bestChanged = diff.bestChanged;
                 outcome.best = after.best;

@@ -2,7 +2,8 @@
 // statement each, guarded by the row's version: a write made from a state that another node changed
 // meanwhile is refused by the database and retried from a fresh read, so no two writes ever build on
 // the same state. That also lets a node start a write from the state it wrote last (one round trip
-// instead of two); reads always go to the database.
+// instead of two). A read-only event starts from the kept state too once a one-column look at the row's
+// version shows it current.
 #pragma once
 
 #include "server/store/ConnectionPool.h"
@@ -10,6 +11,7 @@
 #include "server/store/StoreFaults.h"
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,15 +90,22 @@ private:
 
     // `job` and `account` name the work for the fault hook (a player transaction's event key and player).
     template <typename Fn> auto WithConnection(Fn&& fn, std::string_view job = {}, AccountId account = 0);
-    std::optional<CachedPlayer> Cached(AccountId accountId);
-    void Remember(AccountId accountId, CachedPlayer player);
+    std::shared_ptr<const CachedPlayer> Cached(AccountId accountId);
+    void Remember(AccountId accountId, std::shared_ptr<const CachedPlayer> player);
     void Forget(AccountId accountId);
 
     PostgresOptions _options;
     std::unique_ptr<ConnectionPool<Connection>> _pool;
     std::unique_ptr<Watchdog> _watchdog;
+    // Least recently used first, so the players in play stay while the rest make room.
+    using CacheOrder = std::list<AccountId>;
+    struct CacheEntry {
+        std::shared_ptr<const CachedPlayer> player;
+        CacheOrder::iterator order;
+    };
     std::mutex _cacheMutex;
-    std::unordered_map<AccountId, CachedPlayer> _cache;
+    CacheOrder _cacheOrder;
+    std::unordered_map<AccountId, CacheEntry> _cache;
 
 #if defined(FB_STORE_FAULTS)
     std::mutex _faultMutex;

@@ -150,6 +150,18 @@ struct SqliteStore::Connection {
         return *slot;
     }
 
+    // A read's BEGIN or COMMIT, prepared once: as text it would be parsed again on every read.
+    void Control(std::unique_ptr<SQLite::Statement>& slot, const char* sql) {
+        if (!slot) {
+            slot = std::make_unique<SQLite::Statement>(db, sql);
+        } else {
+            slot->tryReset();
+        }
+        slot->exec();
+        slot->tryReset();
+    }
+    std::unique_ptr<SQLite::Statement> begin, commit;
+
     // Ends every statement still stepping, so COMMIT and ROLLBACK never meet one in progress.
     void ResetAll() noexcept {
         for (auto& [sql, statement] : statements)
@@ -447,15 +459,15 @@ void SqliteStore::ReleaseWriter() {
 template <typename Fn> auto SqliteStore::Read(Fn&& fn) {
     auto lease = _pool->Acquire();
     try {
-        lease->db.exec("BEGIN");
+        lease->Control(lease->begin, "BEGIN");
         if constexpr (std::is_void_v<decltype(fn(*lease))>) {
             fn(*lease);
             lease->ResetAll();
-            lease->db.exec("COMMIT");
+            lease->Control(lease->commit, "COMMIT");
         } else {
             auto result = fn(*lease);
             lease->ResetAll();
-            lease->db.exec("COMMIT");
+            lease->Control(lease->commit, "COMMIT");
             return result;
         }
     } catch (const SQLite::Exception& e) {
