@@ -2,7 +2,11 @@
 #include "engine/services/AudioManager.h"
 
 #include "engine/services/SilentAudioDevice.h"
+#include "platform/sdl/SdlAudioDevice.h"
 
+#include <SDL.h>
+#include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace Engine {
@@ -61,6 +65,40 @@ TEST(AudioManager, MuteSilencesEverythingAndUnmuteResumes) {
     EXPECT_EQ(AudioManager::Current(), nullptr);
     audio.MakeCurrent();
     EXPECT_EQ(AudioManager::Current(), &audio);
+}
+
+// Clips converted on a loading thread are installed by the main thread as they are, under their names,
+// and play; a clip the device could not prepare (an empty one) is refused as a plain load would be.
+TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    auto device = SdlAudioDevice::Open(error);
+    ASSERT_TRUE(device) << error;
+    AudioManager audio(*device);
+    const auto music = Clip("NormalBack", true);
+    const auto effect = Clip("Attack", false);
+    auto empty = std::make_shared<SoundClip>();
+    empty->name = "Nothing";
+    auto prepared = std::async(std::launch::async, [&audio, &music, &effect, &empty] {
+        std::vector<std::unique_ptr<IAudioDevice::Prepared>> out;
+        for (const auto& clip : {music, effect, std::shared_ptr<const SoundClip>(empty)})
+            out.push_back(audio.Device().Prepare(*clip));
+        return out;
+    }).get();
+    ASSERT_EQ(prepared.size(), 3u);
+    EXPECT_TRUE(prepared[0] && prepared[1]);
+    EXPECT_FALSE(prepared[2]);
+    EXPECT_TRUE(audio.AddSound(music, std::move(prepared[0])));
+    EXPECT_TRUE(audio.AddSound(effect, std::move(prepared[1])));
+    EXPECT_FALSE(audio.AddSound(empty, std::move(prepared[2])));
+    EXPECT_TRUE(audio.HasSound("NormalBack"));
+    EXPECT_FALSE(audio.HasSound("Nothing"));
+    EXPECT_TRUE(audio.Play("NormalBack"));
+    EXPECT_TRUE(audio.Play("Attack"));
+    // Replacing a playing clip with a prepared one stops the old one first.
+    EXPECT_TRUE(audio.AddSound(music, audio.Device().Prepare(*music)));
+    EXPECT_TRUE(audio.Play("NormalBack"));
+    audio.StopAll();
 }
 
 } // namespace

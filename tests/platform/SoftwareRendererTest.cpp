@@ -139,6 +139,55 @@ TEST_F(SoftwareRendererTest, BakedBytesStayUnderTheCap) {
     EXPECT_EQ(SdlRenderer::kDefaultBakedByteCap, 48u << 20);
 }
 
+// A gradient quad over `dest` (reference pixels), top red, bottom blue.
+DrawQuad Gradient(Rect dest) {
+    DrawQuad quad;
+    quad.corners = {Vec2{dest.x, dest.y}, Vec2{dest.x + dest.width, dest.y},
+                    Vec2{dest.x + dest.width, dest.y + dest.height}, Vec2{dest.x, dest.y + dest.height}};
+    quad.colors = {Color{255, 0, 0, 255}, Color{255, 0, 0, 255}, Color{0, 0, 255, 255}, Color{0, 0, 255, 255}};
+    return quad;
+}
+
+// A new scene's first frame makes its pictures together (on several threads); the frame looks as it
+// does when the same pictures come one frame after another, each made as it is drawn. A backdrop
+// reaching past the screen is baked only where the screen shows it.
+TEST_F(SoftwareRendererTest, PicturesMadeTogetherLookAsPicturesMadeOneByOne) {
+    const ImagePtr big = Checker(64);
+    const ImagePtr small = Checker(24);
+    DrawList scene;
+    scene.Clear(Color::Black());
+    scene.Quad(Gradient({-540, -480, 2160, 2880}));
+    scene.Image(big, {}, {0, 0, 1080, 1920}, Color::White().WithAlpha(0.5f));
+    scene.Image(big, {}, {100, 200, 400.5f, 300}, Color::White());
+    scene.Image(small, {}, {600, 900, 300, 300}, Color{255, 200, 100, 255});
+    scene.Image(small, {4, 4, 16, 16}, {-200, 1500, 700, 700}, Color::White());
+    scene.Quad(Gradient({700, 100, 300, 500}));
+    const auto together = canvas->Render(scene);
+    ASSERT_TRUE(together);
+    const std::size_t bytes = renderer->BakedBytes();
+    EXPECT_EQ(renderer->BakedCount(), 6u);
+
+    std::string error;
+    auto other = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(other) << error;
+    std::shared_ptr<Image> oneByOne;
+    for (std::size_t count = 1; count <= scene.Commands().size(); ++count) {
+        DrawList part;
+        part.Clear(Color::Black());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const auto* quad = std::get_if<DrawQuad>(&scene.Commands()[i])) part.Quad(*quad);
+        }
+        oneByOne = other->Render(part);
+    }
+    ASSERT_TRUE(oneByOne);
+    EXPECT_EQ(oneByOne->Pixels(), together->Pixels());
+    // The backdrop, three screens big, takes one screen's bytes: with the full-screen picture and the
+    // four small ones, under three screens in all.
+    const std::size_t screen = 540u * 960u * 4u;
+    EXPECT_GT(bytes, 2u * screen);
+    EXPECT_LT(bytes, 3u * screen);
+}
+
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const Testing::ScratchFolder folder;

@@ -24,7 +24,13 @@ void AudioManager::MakeCurrent() {
 }
 
 bool AudioManager::AddSound(const std::shared_ptr<const SoundClip>& clip) {
-    if (!clip || clip->name.empty() || !_device.Load(*clip)) return false;
+    return AddSound(clip, nullptr);
+}
+
+bool AudioManager::AddSound(const std::shared_ptr<const SoundClip>& clip,
+                            std::unique_ptr<IAudioDevice::Prepared> prepared) {
+    if (!clip || clip->name.empty()) return false;
+    if (!(prepared ? _device.Load(*clip, std::move(prepared)) : _device.Load(*clip))) return false;
     _sounds[clip->name] = clip->loop;
     return true;
 }

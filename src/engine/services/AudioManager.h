@@ -21,6 +21,10 @@ public:
     AudioManager& operator=(const AudioManager&) = delete;
 
     bool AddSound(const std::shared_ptr<const SoundClip>& clip);
+    // With what the device prepared for the clip on another thread (IAudioDevice::Prepare).
+    bool AddSound(const std::shared_ptr<const SoundClip>& clip, std::unique_ptr<IAudioDevice::Prepared> prepared);
+    // For preparing clips off the main thread; only Prepare may be called there.
+    const IAudioDevice& Device() const { return _device; }
     // Adds every sound of the pack; returns how many were added. Damaged ones are skipped, and the
     // first problem is left in `error`.
     int AddSounds(const AssetPack& pack, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetPayloads.h"
 
+#include <memory>
 #include <string>
 
 namespace Engine {
@@ -14,6 +15,18 @@ public:
 
     // Takes the clip under its name (replacing one of the same name). False when the device refuses it.
     virtual bool Load(const SoundClip& clip) = 0;
+    // A clip already turned into what the device keeps (its own format), which Load then only installs.
+    struct Prepared {
+        virtual ~Prepared() = default;
+    };
+    // The slow part of Load (conversion), safe on any thread: a long clip costs tens of milliseconds,
+    // which a loading thread can take instead of a frame. Null when the device has nothing to prepare.
+    virtual std::unique_ptr<Prepared> Prepare(const SoundClip&) const { return nullptr; }
+    // Load with what Prepare gave for this clip (null: as Load).
+    virtual bool Load(const SoundClip& clip, std::unique_ptr<Prepared> prepared) {
+        (void)prepared;
+        return Load(clip);
+    }
     // Starts a loaded sound at `volume` (0..1), repeating until stopped when `loop` is set.
     // Returns a voice id, or -1 when the sound is unknown or no voice is free.
     virtual int Play(const std::string& name, float volume, bool loop) = 0;

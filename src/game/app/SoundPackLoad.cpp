@@ -16,12 +16,15 @@ bool SoundPackLoad::Begin(const std::filesystem::path& packFile, Core::MainThrea
     if (!pack) return false;
     // The worker alone uses the pack until it is done (a pack's decode cache is not shared across threads).
     std::weak_ptr<SoundPackLoad> self = weak_from_this();
-    _decoding = std::async(std::launch::async, [pack, self, &dispatcher] {
+    const Engine::IAudioDevice* device = &_audio.Device();
+    _decoding = std::async(std::launch::async, [pack, self, device, &dispatcher] {
         Decoded decoded;
         for (const Engine::AssetEntry& entry : pack->Entries()) {
             if (entry.type != Engine::EAssetType::Sound) continue;
             const auto clip = pack->GetSound(entry.name);
             if (clip) {
+                // Converted for the device here too: the long music clips would cost a frame each.
+                decoded.prepared.push_back(device->Prepare(*clip));
                 decoded.clips.push_back(clip.Ptr());
             } else if (decoded.error.empty()) {
                 decoded.error = clip.Error();
@@ -38,10 +41,12 @@ bool SoundPackLoad::Begin(const std::filesystem::path& packFile, Core::MainThrea
 void SoundPackLoad::Finish() {
     if (_finished || !_decoding.valid()) return;
     _finished = true;
-    const Decoded decoded = _decoding.get();
+    Decoded decoded = _decoding.get();
     if (!decoded.error.empty()) _warnings.push_back(decoded.error);
-    for (const auto& clip : decoded.clips) {
-        if (!_audio.AddSound(clip)) _warnings.push_back("the audio device refused \"" + clip->name + "\"");
+    for (std::size_t i = 0; i < decoded.clips.size(); ++i) {
+        const auto& clip = decoded.clips[i];
+        if (!_audio.AddSound(clip, std::move(decoded.prepared[i])))
+            _warnings.push_back("the audio device refused \"" + clip->name + "\"");
     }
 }
 

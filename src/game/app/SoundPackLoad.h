@@ -1,10 +1,11 @@
-// The sound pack, decoded off the main thread at launch: the clips (the music above all) take a few
-// milliseconds to decode, which the start scene's waits hide. The clips reach the audio manager on the
+// The sound pack, decoded and converted for the audio device off the main thread at launch: the clips
+// (the music above all) take tens of milliseconds, which the start scene's waits hide. The clips reach the audio manager on the
 // main thread as soon as they are ready, and at the latest when something needs them (the main scene's
 // music).
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
+#include "engine/services/IAudioDevice.h"
 
 #include <filesystem>
 #include <future>
@@ -40,6 +41,7 @@ public:
 private:
     struct Decoded {
         std::vector<std::shared_ptr<const Engine::SoundClip>> clips;
+        std::vector<std::unique_ptr<Engine::IAudioDevice::Prepared>> prepared; // one per clip, may be null
         std::string error;
     };
 

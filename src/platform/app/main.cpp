@@ -64,21 +64,44 @@ int RunAndCapture(Engine::Application& app, const Capture& capture,
 }
 
 // Runs frames until `scene` is the only scene loaded (at most `maxFrames`), then prints the moment on the
-// monotonic clock, so a caller that noted when it started the process knows how long the launch took.
-int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFrames) {
-    const bool reached = app.RunUntil(
-        [&] {
-            const auto loaded = app.Scenes().LoadedScenes();
-            return loaded.size() == 1 && loaded.front()->Name() == scene;
-        },
-        maxFrames);
-    if (!reached) {
+// monotonic clock, so a caller that noted when it started the process knows how long the launch took, and
+// the longest time between two frames. `frameTimes` prints every frame's time and the loaded scenes too.
+int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFrames, bool frameTimes) {
+    using Clock = std::chrono::steady_clock;
+    const auto alone = [&] {
+        const auto loaded = app.Scenes().LoadedScenes();
+        return loaded.size() == 1 && loaded.front()->Name() == scene;
+    };
+    double longestMs = 0.0;
+    std::uint64_t longestFrame = 0;
+    auto last = Clock::now();
+    for (int i = 0; i < maxFrames && !alone() && !app.QuitRequested(); ++i) {
+        app.RunFrame();
+        const auto now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        // The first frame's time is the set-up before it, not a frame.
+        if (app.FrameCount() > 1 && ms > longestMs) {
+            longestMs = ms;
+            longestFrame = app.FrameCount();
+        }
+        if (frameTimes) {
+            std::cout << "floorbreaker: frame " << app.FrameCount() << " " << ms << " ms, ends at "
+                      << std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count()
+                      << " ns";
+            for (const Engine::Scene* loaded : app.Scenes().LoadedScenes())
+                std::cout << " " << loaded->Name();
+            std::cout << "\n";
+        }
+    }
+    if (!alone()) {
         std::cerr << "floorbreaker: " << scene << " did not come\n";
         return 1;
     }
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto now = Clock::now().time_since_epoch();
     std::cout << "floorbreaker: " << scene << " at " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
-              << " ns on the monotonic clock, frame " << app.FrameCount() << "\n";
+              << " ns on the monotonic clock, frame " << app.FrameCount() << ", longest frame " << longestMs
+              << " ms (frame " << longestFrame << ")\n";
     return 0;
 }
 
@@ -127,6 +150,8 @@ int main(int argc, char** argv) {
     std::string untilScene;
     cli.add_option("--until-scene", untilScene,
                    "stop once this scene stands alone and print when, on the monotonic clock (launch timing)");
+    bool frameTimes = false;
+    cli.add_flag("--frame-times", frameTimes, "with --until-scene: print every frame's time");
     cli.add_option("--language", language, "the system language to report, e.g. ko-KR");
     cli.add_option("--screenshot", capture.path, "write a PNG of the settled scene to this file, then exit");
     cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
@@ -189,7 +214,7 @@ int main(int argc, char** argv) {
             });
         }
         if (bot) return RunBot(Bot::PlayerBot(app, platform, botOptions));
-        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames);
+        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;
@@ -246,7 +271,7 @@ int main(int argc, char** argv) {
         return RunBot(Bot::PlayerBot(app, std::move(driver), botOptions));
     }
     if (!capturing) {
-        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames);
+        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace Engine {
 
@@ -15,11 +16,12 @@ constexpr int kChannels = 16;
 // A WAV image of the clip, which SDL_mixer converts to the device's format on load.
 std::vector<std::uint8_t> WavBytes(const SoundClip& clip) {
     std::vector<std::uint8_t> out;
+    const std::uint32_t dataSize = static_cast<std::uint32_t>(clip.samples.size() * 2);
+    out.reserve(44 + dataSize);
     auto put = [&](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
-    const std::uint32_t dataSize = static_cast<std::uint32_t>(clip.samples.size() * 2);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
     put(36 + dataSize, 4);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -74,22 +76,57 @@ SdlAudioDevice::~SdlAudioDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudioDevice::Load(const SoundClip& clip) {
-    if (clip.samples.empty() || clip.channels < 1) return false;
+namespace {
+
+struct PreparedChunk final : IAudioDevice::Prepared {
+    explicit PreparedChunk(Mix_Chunk* c) : chunk(c) {}
+    ~PreparedChunk() override {
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+    PreparedChunk(const PreparedChunk&) = delete;
+    PreparedChunk& operator=(const PreparedChunk&) = delete;
+    Mix_Chunk* chunk;
+};
+
+Mix_Chunk* Convert(const SoundClip& clip) {
+    if (clip.samples.empty() || clip.channels < 1) return nullptr;
     const std::vector<std::uint8_t> wav = WavBytes(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+}
+
+} // namespace
+
+bool SdlAudioDevice::Load(const SoundClip& clip) {
+    Mix_Chunk* chunk = Convert(clip);
     if (!chunk) return false;
-    if (auto found = _chunks.find(clip.name); found != _chunks.end()) {
+    Install(clip.name, chunk);
+    return true;
+}
+
+std::unique_ptr<IAudioDevice::Prepared> SdlAudioDevice::Prepare(const SoundClip& clip) const {
+    Mix_Chunk* chunk = Convert(clip);
+    if (!chunk) return nullptr;
+    return std::make_unique<PreparedChunk>(chunk);
+}
+
+bool SdlAudioDevice::Load(const SoundClip& clip, std::unique_ptr<Prepared> prepared) {
+    auto* ready = dynamic_cast<PreparedChunk*>(prepared.get());
+    if (!ready || !ready->chunk) return Load(clip);
+    Install(clip.name, std::exchange(ready->chunk, nullptr));
+    return true;
+}
+
+void SdlAudioDevice::Install(const std::string& name, Mix_Chunk* chunk) {
+    if (auto found = _chunks.find(name); found != _chunks.end()) {
         for (int channel = 0; channel < kChannels; ++channel) {
             if (Mix_GetChunk(channel) == found->second) Mix_HaltChannel(channel);
         }
         Mix_FreeChunk(found->second);
         found->second = chunk;
     } else {
-        _chunks.emplace(clip.name, chunk);
+        _chunks.emplace(name, chunk);
     }
-    return true;
 }
 
 int SdlAudioDevice::Play(const std::string& name, float volume, bool loop) {

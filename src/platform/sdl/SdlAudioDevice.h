@@ -20,6 +20,9 @@ public:
     ~SdlAudioDevice() override;
 
     bool Load(const SoundClip& clip) override;
+    // The clip converted to the mixer's format (SDL_mixer's load, which touches no playing state).
+    std::unique_ptr<Prepared> Prepare(const SoundClip& clip) const override;
+    bool Load(const SoundClip& clip, std::unique_ptr<Prepared> prepared) override;
     int Play(const std::string& name, float volume, bool loop) override;
     void Stop(int voice) override;
     void StopAll() override;
@@ -29,6 +32,7 @@ public:
 
 private:
     SdlAudioDevice() = default;
+    void Install(const std::string& name, Mix_Chunk* chunk);
 
     std::map<std::string, Mix_Chunk*> _chunks;
     std::vector<std::uint32_t> _generation; // per channel, so a stale voice id stops nothing

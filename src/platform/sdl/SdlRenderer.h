@@ -76,6 +76,9 @@ private:
         std::uint32_t version = 0;
         int sx = 0, sy = 0, sw = 0, sh = 0;
         int width = 0, height = 0;
+        // The part kept, from the quad's corner: all of it, or what the output shows of a quad larger
+        // than the output (a backdrop reaching past the screen is never drawn whole).
+        int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
         std::array<std::uint32_t, 4> colors{};
         bool flip = false;
         auto operator<=>(const BakeKey&) const = default;
@@ -89,10 +92,29 @@ private:
         bool flip = false;
         auto operator<=>(const SizeKey&) const = default;
     };
+    using Size = std::array<int, 6>; // width, height and the part kept
     struct Baked {
         PixelImage pixels;
         std::uint64_t lastUsed = 0;
     };
+
+    // How an upright quad is baked: its key, the colours baked in, the tint applied when drawing and
+    // where it lands.
+    struct BakePlan {
+        BakeKey key;
+        std::array<Color, 4> colors{};
+        Color mod = Color::White();
+        int x0 = 0, y0 = 0;
+    };
+    enum class EBake : std::uint8_t { Invisible, Direct, Baked };
+    EBake PlanBake(const DrawQuad& quad, const std::array<Vec2, 4>& p, bool flipped, BakePlan& plan) const;
+    // Whether a picture that is not baked yet is baked now, rather than drawn scaled while it changes size.
+    bool BakesNow(const BakePlan& plan) const;
+    // The pictures a list shows for the first time, premultiplied and baked, made on several threads
+    // before it is drawn (a new scene's first frame would otherwise make them one after another).
+    void PrepareNew(const DrawList& list);
+    static Size SizeOf(const BakeKey& key);
+    static PixelImage Bake(const PixelImage* image, const BakePlan& plan);
 
     void UpdateScale();
     SDL_Texture* TextureFor(const ImagePtr& image);
@@ -118,8 +140,9 @@ private:
     std::map<BakeKey, Baked> _baked;
     // Sizes each picture was drawn at in this frame and in the frame before: a picture that had other
     // sizes then is changing size (a popup scaling in) and is drawn scaled, not baked for one frame.
-    std::map<SizeKey, std::vector<std::pair<int, int>>> _sizesNow;
-    std::map<SizeKey, std::vector<std::pair<int, int>>> _sizesBefore;
+    std::map<SizeKey, std::vector<Size>> _sizesNow;
+    std::map<SizeKey, std::vector<Size>> _sizesBefore;
+    int _outputWidth = 0, _outputHeight = 0;
     std::vector<std::uint32_t> _scratch; // the frame, when the surface's own format is not ours
     DrawList _last;
     std::vector<std::uint32_t> _lastVersions;
