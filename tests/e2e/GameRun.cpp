@@ -37,8 +37,11 @@ GameOptions DefaultOptions(const std::filesystem::path& dataDirectory) {
     return options;
 }
 
-GameRun::GameRun(GameOptions options, std::string systemLanguage, const Core::IClock* clock)
-    : platform(Engine::HeadlessOptions{std::move(systemLanguage), options.dataDirectory, true}),
+GameRun::GameRun(GameOptions options, std::string systemLanguage, const Core::IClock* clock, Engine::Vec2 display)
+    : platform(Engine::HeadlessOptions{.systemLanguage = std::move(systemLanguage),
+                                       .dataPath = options.dataDirectory,
+                                       .internetReachable = true,
+                                       .display = display}),
       app(&platform, Engine::ApplicationOptions{clock == nullptr, 60, clock}),
       game(std::make_unique<GameApp>(app, &platform.Audio(), std::move(options))), driver(app, platform) {
     started = game->Start(error);

@@ -23,6 +23,11 @@ struct Screen {
     const char* name;
 };
 
+// Each shot is laid out on the phone's own aspect, as the game would be on it.
+Engine::Vec2 Display(const Screen& screen) {
+    return {static_cast<float>(screen.width), static_cast<float>(screen.height)};
+}
+
 constexpr const char* kMenuGuest = "SceneStart/MasterCanvas/LoginMenu/Panel/GuestBtn";
 
 bool Save(GameRun& run, const std::filesystem::path& folder, const std::string& shot, const char* language,
@@ -46,7 +51,7 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
     bool ok = true;
     TempDir data;
     {
-        GameRun run(DefaultOptions(data.Path()), language);
+        GameRun run(DefaultOptions(data.Path()), language, nullptr, Display(screen));
         if (!ToMenu(run)) return false;
         ok = Save(run, folder, "login", language, screen) && ok;
         if (!run.driver.Tap(kMenuGuest)) return false;
@@ -85,7 +90,7 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
             embedded.config.clientVersion = "1.2";
             return std::make_shared<Web::EmbeddedBackend>(dispatcher, std::move(embedded));
         };
-        GameRun run(std::move(options), language);
+        GameRun run(std::move(options), language, nullptr, Display(screen));
         if (!ToMenu(run) || !run.driver.Tap(kMenuGuest)) return false;
         if (!run.Until([&] { return run.driver.IsVisible("SceneStart/MasterCanvas/GoMarket"); })) return false;
         run.driver.RunFrames(30);
