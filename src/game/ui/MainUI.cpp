@@ -109,14 +109,14 @@ void MainUI::Init() {
             if (infinityController != nullptr) infinityController->EndStage();
         });
     }
+    const float width = GetNode().RectSize().x;
     if (tabObj != nullptr) {
-        const float width = GetNode().RectSize().x;
         tabObj->SetCellSize({width / 6.0f, kTabBarHeight});
         // The five cells sit in the middle of the bar.
         tabObj->SetPadding(width / 12.0f, 0.0f);
     }
     // The panels' cards reach the edges of screens wider than the layout.
-    const float beyond = std::max(0.0f, (GetNode().RectSize().x - Engine::kReferenceSize.x) / 2);
+    const float beyond = std::max(0.0f, (width - Engine::kReferenceSize.x) / 2);
     for (Engine::Node* panel : toggleObj) {
         if (Engine::Node* backdrop = panel != nullptr ? panel->Find("Backdrop") : nullptr) {
             backdrop->SetOffsetMin({-beyond, 0});

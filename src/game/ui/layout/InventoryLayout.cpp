@@ -63,7 +63,6 @@ ItemView& BuildItemPanel(Engine::Node& panel, Engine::Node& canvas) {
 ItemInfoUI& BuildItemInfo(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, ItemInfoUI::kElement, {860, 1020}, "UI_Title_Detail");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, ItemInfoUI::kElement);
     auto& info = root.AddComponent<ItemInfoUI>();
 
     Engine::Node& frame = Box(card, "Frame", 250, 120, 360, 360);

@@ -13,12 +13,16 @@ namespace Varnel::UI::Layout {
 
 using namespace Skin;
 
-Engine::UIElement& PopupElement(Engine::Node& node, const std::string& element) {
+namespace {
+
+// The UI element on a screen node, hidden until shown, popping in.
+void PopupElement(Engine::Node& node, const std::string& element) {
     auto& ui = node.AddComponent<Engine::UIElement>(element, "SceneMain");
     ui.SetShowAnimation(Engine::EViewAnimation::Pop, 0.2f);
     ui.SetHideAnimation(Engine::EViewAnimation::Fade, 0.15f);
-    return ui;
 }
+
+} // namespace
 
 Engine::ImageView& Card(Engine::Node& node, Engine::Color color) {
     return Panel(node, color);
@@ -42,6 +46,7 @@ Engine::Node& PopupCard(Engine::Node& canvas, const std::string& element, Engine
     Panel(rim, kCardEdge).SetRaycastTarget(true);
     Card(card);
     if (!titleTerm.empty()) TermBox(card, "Title", 40, 24, size.x - 80, 80, titleTerm, 54, kGold);
+    PopupElement(root, element);
     return card;
 }
 

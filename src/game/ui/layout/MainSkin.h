@@ -30,12 +30,11 @@ inline constexpr Engine::Color kMutedInk = Engine::Color::Rgb(0xAFB8D9);
 inline constexpr Engine::Color kRed = Engine::Color::Rgb(0xD9534F);
 inline constexpr Engine::Color kPurple = Engine::Color::Rgb(0x8E5BD9);
 
-// A popup element of "SceneMain" under `canvas`: a dimmed backdrop that closes it and a card of `size`
-// in the middle with a title. Returns the card; the element's node is its parent.
+// A popup element of "SceneMain" under `canvas` (hidden until shown, popping in): a dimmed backdrop that
+// closes it and a card of `size` in the middle with a title. Returns the card; the element's node is
+// its parent.
 Engine::Node& PopupCard(Engine::Node& canvas, const std::string& element, Engine::Vec2 size,
                         const std::string& titleTerm);
-// The UI element on a screen node, hidden until shown, popping in.
-Engine::UIElement& PopupElement(Engine::Node& node, const std::string& element);
 
 // A rounded dark card filling `node`.
 Engine::ImageView& Card(Engine::Node& node, Engine::Color color = kCard);

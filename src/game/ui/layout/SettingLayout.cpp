@@ -39,7 +39,6 @@ SettingView& BuildSettingPanel(Engine::Node& panel, const SettingView::Links& li
 LanguageUI& BuildLanguage(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, LanguageUI::kElement, {820, 1000}, "UI_Setting_Language");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, LanguageUI::kElement);
     auto& popup = root.AddComponent<LanguageUI>();
 
     Engine::Node& list = Box(card, "Toggles", 110, 130, 600, 640);

@@ -74,7 +74,6 @@ ShopView& BuildShopPanel(Engine::Node& panel) {
 ShopDetailItem& BuildShopDetail(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, ShopDetailItem::kElement, {820, 820}, "UI_Title_Buy");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, ShopDetailItem::kElement);
     auto& detail = root.AddComponent<ShopDetailItem>();
     Engine::Node& frame = Box(card, "Frame", 250, 120, 320, 300);
     Panel(frame, kWell);
@@ -87,7 +86,6 @@ ShopDetailItem& BuildShopDetail(Engine::Node& canvas) {
 GachaResultUI& BuildGachaResult(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, GachaResultUI::kElement, {820, 900}, "UI_Title_Gacha");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, GachaResultUI::kElement);
     auto& result = root.AddComponent<GachaResultUI>();
     Engine::Node& frame = Box(card, "Frame", 230, 130, 360, 360);
     Panel(frame, kWell);
@@ -100,7 +98,6 @@ GachaResultUI& BuildGachaResult(Engine::Node& canvas) {
 GachaUI& BuildGacha(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, "Gacha", {820, 500}, "UI_Title_Gacha");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, "Gacha");
     TermBox(card, "Hint", 40, 180, 740, 200, "UI_Gacha_Hint", 40, kLight);
     return root.AddComponent<GachaUI>();
 }

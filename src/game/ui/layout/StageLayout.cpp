@@ -94,7 +94,6 @@ StageView& BuildStagePanel(Engine::Node& panel) {
 StageInfoUI& BuildStageInfo(Engine::Node& canvas) {
     Engine::Node& card = PopupCard(canvas, StageInfoUI::kElement, {940, 1060}, "UI_Title_StageInfo");
     Engine::Node& root = *card.Parent();
-    PopupElement(root, StageInfoUI::kElement);
     auto& info = root.AddComponent<StageInfoUI>();
 
     TermBox(card, "RewardCaption", 40, 120, 860, 60, "UI_Reward_Preview", 38, kMutedInk);
