@@ -100,6 +100,50 @@ TEST(RasterizerTest, FillsAndBlitsBlendAsStraightAlphaWould) {
     }
 }
 
+TEST(RasterizerTest, ABlitSkipsClearMarginsAndCopiesOpaqueInsidesAsBlendingWouldGive) {
+    // 12 x 6: clear margins of different widths, an opaque run broken by a half-clear pixel, a clear
+    // row and a clear hole inside; blitted over a patterned background, partly off the frame.
+    const char* rows[] = {"..oooohooo..", "...hhhhh....", "............",
+                          ".oooo.oooo..", "ohhhoooooooh", "..........oo"};
+    std::vector<std::uint32_t> rgba;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const char c = rows[y][x];
+            const std::uint32_t rgb = (0x30u + static_cast<std::uint32_t>(x * 17)) << 24 |
+                                      static_cast<std::uint32_t>(200 - y * 20) << 16 | 0x90u << 8;
+            rgba.push_back(c == '.' ? 0u : rgb | (c == 'o' ? 255u : 120u));
+        }
+    }
+    const PixelImage image = Picture(12, 6, rgba);
+    struct Case {
+        const char* name;
+        int x, y;
+        Color tint;
+        EBlend blend;
+    };
+    const Case cases[] = {
+        {"plain", 3, 2, Color::White(), EBlend::Alpha},
+        {"faded, cut at the left", -4, 1, Color{255, 255, 255, 140}, EBlend::Alpha},
+        {"tinted, cut at the right and the bottom", 10, 6, Color{255, 120, 60, 255}, EBlend::Alpha},
+        {"added, faded", 1, 0, Color{255, 255, 255, 200}, EBlend::Additive},
+        {"added, tinted, cut at the top", 6, -3, Color{90, 200, 255, 255}, EBlend::Additive},
+    };
+    for (const Case& c : cases) {
+        Frame blit(16, 10), stretch(16, 10);
+        for (Frame* f : {&blit, &stretch})
+            for (std::size_t i = 0; i < f->pixels.size(); ++i)
+                f->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+        blit.raster.Blit(image, c.x, c.y, c.tint, c.blend);
+        // Drawn one to one through the filtered path, which blends every pixel of every row.
+        stretch.raster.DrawUpright(&image, {0, 0, 12, 6},
+                                   {static_cast<float>(c.x), static_cast<float>(c.y), 12, 6}, Same(c.tint),
+                                   c.blend);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(blit.At(x, y), stretch.At(x, y)) << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST(RasterizerTest, ShapesMeetingAtAnEdgeShareNoPixelAndLeaveNoneOut) {
     // Half-alpha white: a pixel covered twice comes out brighter, one left out stays black.
     const Color half{255, 255, 255, 128};

@@ -475,6 +475,29 @@ const PixelImage& PixelImage::Half() const {
     return *half;
 }
 
+const std::vector<PixelImage::RowRuns>& PixelImage::Runs() const {
+    if (!runs.empty() || height <= 0) return runs;
+    runs.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row =
+            pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        RowRuns& r = runs[static_cast<std::size_t>(y)];
+        r.begin = 0;
+        while (r.begin < width && row[r.begin] == 0)
+            ++r.begin;
+        r.end = width;
+        while (r.end > r.begin && row[r.end - 1] == 0)
+            --r.end;
+        r.opaqueBegin = r.begin;
+        while (r.opaqueBegin < r.end && (row[r.opaqueBegin] >> 24) != 255u)
+            ++r.opaqueBegin;
+        r.opaqueEnd = r.opaqueBegin;
+        while (r.opaqueEnd < r.end && (row[r.opaqueEnd] >> 24) == 255u)
+            ++r.opaqueEnd;
+    }
+    return runs;
+}
+
 namespace {
 
 // The level of `image` to sample when `factor` source pixels fall on one output pixel, and how its
@@ -542,11 +565,33 @@ void Rasterizer::Blit(const PixelImage& image, int x, int y, Color tint, EBlend 
     const PixelRect r = PixelRect{x, y, x + image.width, y + image.height}.Intersect(_clip);
     if (r.Empty()) return;
     const Modulation m = ModulationOf(tint);
+    if (image.opaque) {
+        for (int row = r.y0; row < r.y1; ++row) {
+            const std::uint32_t* src =
+                image.pixels.data() +
+                static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
+                static_cast<std::size_t>(r.x0 - x);
+            CompositeRow(Row(row) + r.x0, src, r.x1 - r.x0, m, blend, true);
+        }
+        return;
+    }
+    // A sprite's clear margins cost nothing and its opaque inside is blended as an opaque picture is,
+    // without a look at each pixel's alpha: the same pixels, fewer branches to mispredict.
+    const std::vector<PixelImage::RowRuns>& runs = image.Runs();
+    const int shownFrom = r.x0 - x, shownTo = r.x1 - x;
     for (int row = r.y0; row < r.y1; ++row) {
-        const std::uint32_t* src = image.pixels.data() +
-                                   static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
-                                   static_cast<std::size_t>(r.x0 - x);
-        CompositeRow(Row(row) + r.x0, src, r.x1 - r.x0, m, blend, image.opaque);
+        const std::uint32_t* src =
+            image.pixels.data() + static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width);
+        std::uint32_t* dst = Row(row) + x;
+        const PixelImage::RowRuns& run = runs[static_cast<std::size_t>(row - y)];
+        const auto part = [&](int from, int to, bool opaque) {
+            from = std::max(from, shownFrom);
+            to = std::min(to, shownTo);
+            if (from < to) CompositeRow(dst + from, src + from, to - from, m, blend, opaque);
+        };
+        part(run.begin, run.opaqueBegin, false);
+        part(run.opaqueBegin, run.opaqueEnd, true);
+        part(run.opaqueEnd, run.end, false);
     }
 }
 
