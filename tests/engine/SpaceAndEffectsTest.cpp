@@ -11,6 +11,10 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/UIMath.h"
 
+#include <array>
+#include <map>
+#include <set>
+
 namespace EngineTest {
 namespace {
 
@@ -105,6 +109,59 @@ TEST_F(EngineFixture, OneShotParticlesRemoveTheirNodeWhenDone) {
     app.RunFrames(30);
     EXPECT_TRUE(particles.IsAlive());
     EXPECT_TRUE(app.RunUntil([&] { return app.FindByName("Effect") == nullptr; }, 40));
+}
+
+TEST_F(EngineFixture, SpinningParticlesShareOneCopyOfTheirSpriteInEachColour) {
+    // Growing and changing colour, spinning or not: those still are drawn upright on a ladder of sizes,
+    // one copy per size, which a renderer keeps scaled; spinning ones are drawn turned, which no
+    // renderer keeps, so every size of theirs comes from the one copy of its colour.
+    auto effect = std::make_shared<Engine::EffectDefinition>();
+    effect->duration = 1.0f;
+    for (const float spin : {0.0f, 90.0f}) {
+        Engine::EmitterDefinition emitter;
+        emitter.burst = 12;
+        emitter.lifetime = {0.9f, 1.0f};
+        emitter.speed = {0.2f, 0.5f};
+        emitter.spin = {spin, spin};
+        emitter.startSize = {0.4f, 0.6f};
+        emitter.endSize = {1.4f, 1.4f};
+        emitter.startColor = Engine::Color{255, 200, 80, 255};
+        emitter.endColor = Engine::Color{200, 40, 20, 0};
+        effect->emitters.push_back(emitter);
+    }
+    Engine::Sprite sprite;
+    sprite.image = Engine::Image::Filled(8, 8, Engine::Color{255, 255, 255, 200}, "spark");
+    Engine::ParticleSystem particles;
+    particles.SetEffect(effect, {sprite, sprite});
+    particles.Play();
+    const Engine::Affine toDevice{96, 0, 0, -96, 540, 960};
+    std::set<const Engine::Image*> still, spinning;
+    std::map<const Engine::Image*, Engine::Color> colourOf;
+    for (int frame = 0; frame < 50; ++frame) {
+        particles.Simulate(1.0f / 60.0f);
+        Engine::DrawList list;
+        particles.Draw(Engine::DrawContext{list, toDevice});
+        for (const auto& command : list.Commands()) {
+            const auto& quad = std::get<Engine::DrawQuad>(command);
+            ASSERT_TRUE(quad.image);
+            const bool upright = quad.corners[0].y == quad.corners[1].y;
+            (upright ? still : spinning).insert(quad.image.get());
+            colourOf.emplace(quad.image.get(), quad.image->PixelAt(4, 4));
+        }
+    }
+    EXPECT_GT(still.size(), 2u * Engine::ParticleSystem::kColorSteps) << "a copy per size and colour";
+    EXPECT_GE(spinning.size(), 2u);
+    EXPECT_LE(spinning.size(), static_cast<std::size_t>(Engine::ParticleSystem::kColorSteps));
+    // Each shared copy is one of the colours the still ones are drawn in.
+    const auto key = [&](const Engine::Image* image) {
+        const Engine::Color c = colourOf[image];
+        return std::array<int, 4>{c.r, c.g, c.b, c.a};
+    };
+    std::set<std::array<int, 4>> stillColours;
+    for (const Engine::Image* image : still)
+        stillColours.insert(key(image));
+    for (const Engine::Image* image : spinning)
+        EXPECT_TRUE(stillColours.contains(key(image)));
 }
 
 class Director : public Engine::Component, public Core::SingletonMono<Director> {};

@@ -2,6 +2,8 @@
 // shared without gaps or double cover), where a rotated or mirrored picture lands, filtering, clipping.
 #include "platform/sdl/Rasterizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace Engine {
@@ -95,6 +97,50 @@ TEST(RasterizerTest, FillsAndBlitsBlendAsStraightAlphaWould) {
         blit.raster.Blit(white, 1, 1, c.color, c.blend);
         EXPECT_TRUE(near(blit.At(2, 2), c.expected)) << c.name << " (blit): " << std::hex << blit.At(2, 2);
         EXPECT_EQ(blit.At(3, 3), c.background) << c.name;
+    }
+}
+
+TEST(RasterizerTest, ABlitSkipsClearMarginsAndCopiesOpaqueInsidesAsBlendingWouldGive) {
+    // 12 x 6: clear margins of different widths, an opaque run broken by a half-clear pixel, a clear
+    // row and a clear hole inside; blitted over a patterned background, partly off the frame.
+    const char* rows[] = {"..oooohooo..", "...hhhhh....", "............",
+                          ".oooo.oooo..", "ohhhoooooooh", "..........oo"};
+    std::vector<std::uint32_t> rgba;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const char c = rows[y][x];
+            const std::uint32_t rgb = (0x30u + static_cast<std::uint32_t>(x * 17)) << 24 |
+                                      static_cast<std::uint32_t>(200 - y * 20) << 16 | 0x90u << 8;
+            rgba.push_back(c == '.' ? 0u : rgb | (c == 'o' ? 255u : 120u));
+        }
+    }
+    const PixelImage image = Picture(12, 6, rgba);
+    struct Case {
+        const char* name;
+        int x, y;
+        Color tint;
+        EBlend blend;
+    };
+    const Case cases[] = {
+        {"plain", 3, 2, Color::White(), EBlend::Alpha},
+        {"faded, cut at the left", -4, 1, Color{255, 255, 255, 140}, EBlend::Alpha},
+        {"tinted, cut at the right and the bottom", 10, 6, Color{255, 120, 60, 255}, EBlend::Alpha},
+        {"added, faded", 1, 0, Color{255, 255, 255, 200}, EBlend::Additive},
+        {"added, tinted, cut at the top", 6, -3, Color{90, 200, 255, 255}, EBlend::Additive},
+    };
+    for (const Case& c : cases) {
+        Frame blit(16, 10), stretch(16, 10);
+        for (Frame* f : {&blit, &stretch})
+            for (std::size_t i = 0; i < f->pixels.size(); ++i)
+                f->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+        blit.raster.Blit(image, c.x, c.y, c.tint, c.blend);
+        // Drawn one to one through the filtered path, which blends every pixel of every row.
+        stretch.raster.DrawUpright(&image, {0, 0, 12, 6},
+                                   {static_cast<float>(c.x), static_cast<float>(c.y), 12, 6}, Same(c.tint),
+                                   c.blend);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(blit.At(x, y), stretch.At(x, y)) << c.name << " at " << x << "," << y;
     }
 }
 
@@ -207,6 +253,76 @@ TEST(RasterizerTest, FiltersBetweenPixelsWithoutBleedingClearColour) {
     Frame copy(20, 1);
     copy.raster.Blit(baked, 0, 0, Color::White());
     EXPECT_EQ(copy.pixels, frame.pixels);
+}
+
+TEST(RasterizerTest, TurnedPicturesFilterAsTheirSourceSays) {
+    // Smooth ramps with a flat corner and a clear stripe, turned and scaled, against bilinear filtering
+    // worked out pixel by pixel: what the four-at-a-time sampling and the clamped edges must give.
+    constexpr int kSide = 16;
+    std::vector<std::uint32_t> rgba;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool flat = x < 5 && y < 5, clear = x == 11;
+            const std::uint32_t r = flat ? 200 : static_cast<std::uint32_t>(x * 16);
+            const std::uint32_t g = flat ? 60 : static_cast<std::uint32_t>(y * 16);
+            const std::uint32_t b = flat ? 90 : static_cast<std::uint32_t>(255 - x * 8 - y * 6);
+            const std::uint32_t a = clear ? 0 : y > 12 ? 128 : 255;
+            rgba.push_back(r << 24 | g << 16 | b << 8 | a);
+        }
+    }
+    const PixelImage image = Picture(kSide, kSide, rgba);
+    const float side = static_cast<float>(kSide);
+    const std::array<Vec2, 4> source{Vec2{0, 0}, Vec2{side, 0}, Vec2{side, side}, Vec2{0, side}};
+    struct Case {
+        const char* name;
+        float angle, size; // degrees; output pixels a side
+    };
+    const Case cases[] = {{"a little turned, enlarged", 7.0f, 29.0f},
+                          {"a third of a turn", 120.0f, 23.5f},
+                          {"nearly upright, shrunk", 0.5f, 11.0f}};
+    for (const Case& c : cases) {
+        Frame frame(48, 48);
+        const float turn = c.angle * 3.14159265f / 180.0f;
+        const Vec2 centre{24.3f, 23.8f};
+        const Vec2 ax{std::cos(turn) * c.size * 0.5f, std::sin(turn) * c.size * 0.5f};
+        const Vec2 ay{-ax.y, ax.x};
+        const std::array<Vec2, 4> corners{centre - ax - ay, centre + ax - ay, centre + ax + ay,
+                                          centre - ax + ay};
+        frame.raster.DrawQuad(&image, source, {0, 0, side, side}, corners, Same(Color::White()),
+                              EBlend::Alpha);
+        int compared = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                // Where the pixel's centre falls in the picture (s, t in 0..1 across it).
+                const Vec2 d = Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f} - corners[0];
+                const Vec2 along = corners[1] - corners[0], down = corners[3] - corners[0];
+                const float s = (d.x * along.x + d.y * along.y) / (c.size * c.size);
+                const float t = (d.x * down.x + d.y * down.y) / (c.size * c.size);
+                const float margin = 1.0f / c.size; // a pixel from the edge: surely covered
+                if (s < margin || s > 1.0f - margin || t < margin || t > 1.0f - margin) continue;
+                const float u = s * side - 0.5f, v = t * side - 0.5f;
+                const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+                const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
+                const auto texel = [&](int tx, int ty) {
+                    return image.pixels[static_cast<std::size_t>(std::clamp(ty, 0, kSide - 1) * kSide +
+                                                                 std::clamp(tx, 0, kSide - 1))];
+                };
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const auto ch = [&](int tx, int ty) {
+                        return static_cast<float>((texel(tx, ty) >> shift) & 0xFF);
+                    };
+                    const float top = ch(u0, v0) + (ch(u0 + 1, v0) - ch(u0, v0)) * fu;
+                    const float bottom = ch(u0, v0 + 1) + (ch(u0 + 1, v0 + 1) - ch(u0, v0 + 1)) * fu;
+                    const float expected = top + (bottom - top) * fv; // over black: the premultiplied sample
+                    const auto got = static_cast<float>((frame.At(x, y) >> shift) & 0xFF);
+                    EXPECT_NEAR(got, expected, 2.5f)
+                        << c.name << " at " << x << "," << y << " shift " << shift;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, static_cast<int>(c.size * c.size * 0.6f)) << c.name;
+    }
 }
 
 TEST(RasterizerTest, NothingIsDrawnOutsideTheClip) {

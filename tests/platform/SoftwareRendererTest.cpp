@@ -139,12 +139,40 @@ TEST_F(SoftwareRendererTest, BakedBytesStayUnderTheCap) {
     EXPECT_EQ(SdlRenderer::kDefaultBakedByteCap, 48u << 20);
 }
 
+TEST(SoftwareRendererKeepTest, AnEffectComingBackAfterSecondsFindsItsPicturesStillBaked) {
+    std::string error;
+    const auto small = SoftwareCanvas::Create(108, 192, error);
+    ASSERT_TRUE(small) << error;
+    const auto& renderer = static_cast<const SdlRenderer&>(small->Renderer());
+    const ImagePtr effect = Checker(64), backdrop = Checker(32);
+    const auto frames = [&](int count, bool withEffect) {
+        for (int i = 0; i < count; ++i) {
+            DrawList list;
+            list.Clear(Color::Black());
+            // A changing alpha, so that no frame is skipped as the same as the last.
+            list.Image(backdrop, {}, {0, 0, 1080, 1920}, Color::White().WithAlpha(i % 2 ? 1.0f : 0.5f));
+            if (withEffect) list.Image(effect, {}, {200, 200, 400, 400}, Color::White());
+            small->Render(list);
+        }
+    };
+    frames(2, true);
+    ASSERT_EQ(renderer.BakedCount(), 2u);
+    // Two seconds without it (a burst every other second): still baked when it comes back.
+    frames(120, false);
+    EXPECT_EQ(renderer.BakedCount(), 2u);
+    frames(1, true);
+    // Long gone, it goes.
+    frames(600, false);
+    EXPECT_EQ(renderer.BakedCount(), 1u);
+}
+
 // A gradient quad over `dest` (reference pixels), top red, bottom blue.
 DrawQuad Gradient(Rect dest) {
     DrawQuad quad;
     quad.corners = {Vec2{dest.x, dest.y}, Vec2{dest.x + dest.width, dest.y},
                     Vec2{dest.x + dest.width, dest.y + dest.height}, Vec2{dest.x, dest.y + dest.height}};
-    quad.colors = {Color{255, 0, 0, 255}, Color{255, 0, 0, 255}, Color{0, 0, 255, 255}, Color{0, 0, 255, 255}};
+    quad.colors = {Color{255, 0, 0, 255}, Color{255, 0, 0, 255}, Color{0, 0, 255, 255},
+                   Color{0, 0, 255, 255}};
     return quad;
 }
 

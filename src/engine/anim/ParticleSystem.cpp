@@ -194,9 +194,11 @@ void ParticleSystem::Draw(const DrawContext& context) {
         const bool hasSprite = p.emitter < _sprites.size() && _sprites[p.emitter].Valid();
         if (hasSprite) {
             // The colour is in the copy's pixels; only the alpha is left to the draw, which a
-            // software renderer blends fastest.
+            // software renderer blends fastest. A spinning particle is drawn turned, which no
+            // renderer keeps scaled: all its sizes share one copy, which stays in the cache.
             const Color fade{255, 255, 255, color.a};
-            local.Quad(StepImage(p.emitter, step, ColorStep(def, t)), {}, square, fade, def.blend);
+            const int copy = p.spin != 0.0f ? kAnySize : step;
+            local.Quad(StepImage(p.emitter, copy, ColorStep(def, t)), {}, square, fade, def.blend);
         } else {
             local.Quad(nullptr, {}, square, color, def.blend);
         }

@@ -15,6 +15,7 @@
 #include "engine/render/Drawable.h"
 #include "engine/render/Sprite.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -71,9 +72,10 @@ private:
     };
     void Emit(std::size_t emitter, int count);
     float Range(const FloatRange& range);
-    // The emitter's sprite for ladder step `step` and colour step `colorStep`: a copy of its region
-    // of its own, in that colour.
+    // The emitter's sprite for ladder step `step` (or kAnySize) and colour step `colorStep`: a copy
+    // of its region of its own, in that colour.
     const ImagePtr& StepImage(std::size_t emitter, int step, int colorStep);
+    static constexpr int kAnySize = std::numeric_limits<int>::min() / (2 * kColorSteps);
     static int ColorStep(const EmitterDefinition& def, float t);
 
     std::shared_ptr<const EffectDefinition> _effect;

@@ -124,32 +124,50 @@ inline U8x16 Modulate4(U8x16 v, U16x8 factors) {
 }
 #ifdef __SSE2__
 // Bilinear samples for four pixels stepping (du, dv) from (u, v) (16.16 fixed point), all texels in
-// bounds: two pixels per 16-bit-lane vector, weights spread over each pixel's four channels.
+// bounds: each pixel's two texels of a row come in one 8-byte load, the weights are spread over each
+// pixel's four channels by shuffles, and two pixels go per 16-bit-lane vector.
 inline __m128i Bilinear4(const std::uint32_t* pixels, int stride, std::int64_t u, std::int64_t v,
                          std::int64_t du, std::int64_t dv) {
-    std::uint32_t t[4][4]; // [corner][pixel]
-    std::uint16_t wx[4], wy[4];
-    for (int k = 0; k < 4; ++k, u += du, v += dv) {
-        const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(v >> 16) * stride + (u >> 16);
-        t[0][k] = p[0], t[1][k] = p[1], t[2][k] = p[stride], t[3][k] = p[stride + 1];
-        wx[k] = static_cast<std::uint16_t>((u >> 8) & 0xFF);
-        wy[k] = static_cast<std::uint16_t>((v >> 8) & 0xFF);
-    }
-    const auto load = [](const std::uint32_t* q) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto texel = [&](int k) {
+        return pixels + static_cast<std::ptrdiff_t>((v + dv * k) >> 16) * stride + ((u + du * k) >> 16);
     };
+    const std::uint32_t *p0 = texel(0), *p1 = texel(1), *p2 = texel(2), *p3 = texel(3);
+    const auto pair = [](const std::uint32_t* q) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+    };
+    // [left, right] of pixels 0 and 1, and of 2 and 3, for the upper and the lower row.
+    const __m128i top01 = _mm_unpacklo_epi64(pair(p0), pair(p1)),
+                  top23 = _mm_unpacklo_epi64(pair(p2), pair(p3));
+    const __m128i bottom01 = _mm_unpacklo_epi64(pair(p0 + stride), pair(p1 + stride));
+    const __m128i bottom23 = _mm_unpacklo_epi64(pair(p2 + stride), pair(p3 + stride));
+    const auto pick = [](__m128i a, __m128i b, bool right) {
+        return _mm_castps_si128(
+            right ? _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1))
+                  : _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const __m128i c00 = pick(top01, top23, false), c10 = pick(top01, top23, true);
+    const __m128i c01 = pick(bottom01, bottom23, false), c11 = pick(bottom01, bottom23, true);
+    // Flat (or clear) under all four pixels: nothing to filter.
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(c00, c10),
+                                       _mm_and_si128(_mm_cmpeq_epi32(c00, c01), _mm_cmpeq_epi32(c00, c11)));
+    if (_mm_movemask_epi8(same) == 0xFFFF) return c00;
+    // The fractions: the low bits of the positions, which 32-bit lanes keep whatever their range.
+    const auto lanes = [](std::int64_t a, std::int64_t d) {
+        const auto low = [](std::int64_t x) { return static_cast<int>(static_cast<std::uint32_t>(x)); };
+        const __m128i at = _mm_set_epi32(low(a + 3 * d), low(a + 2 * d), low(a + d), low(a));
+        return _mm_and_si128(_mm_srli_epi32(at, 8), _mm_set1_epi32(0xFF));
+    };
+    const __m128i w = _mm_packs_epi32(lanes(u, du), lanes(v, dv)); // wx 0..3, wy 0..3
+    const __m128i wx = _mm_unpacklo_epi16(w, w), wy = _mm_unpackhi_epi16(w, w);
+    const __m128i xLow = _mm_unpacklo_epi32(wx, wx), xHigh = _mm_unpackhi_epi32(wx, wx);
+    const __m128i yLow = _mm_unpacklo_epi32(wy, wy), yHigh = _mm_unpackhi_epi32(wy, wy);
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi16(256);
-    const __m128i xLow = _mm_set_epi16(wx[1], wx[1], wx[1], wx[1], wx[0], wx[0], wx[0], wx[0]);
-    const __m128i xHigh = _mm_set_epi16(wx[3], wx[3], wx[3], wx[3], wx[2], wx[2], wx[2], wx[2]);
-    const __m128i yLow = _mm_set_epi16(wy[1], wy[1], wy[1], wy[1], wy[0], wy[0], wy[0], wy[0]);
-    const __m128i yHigh = _mm_set_epi16(wy[3], wy[3], wy[3], wy[3], wy[2], wy[2], wy[2], wy[2]);
     // (a * (256 - w) + b * w) / 256 in 16-bit lanes.
-    const auto mix = [&](__m128i a, __m128i b, __m128i w) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(one, w)), _mm_mullo_epi16(b, w)),
-                              8);
+    const auto mix = [&](__m128i a, __m128i b, __m128i weight) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(one, weight)), _mm_mullo_epi16(b, weight)), 8);
     };
-    const __m128i c00 = load(t[0]), c10 = load(t[1]), c01 = load(t[2]), c11 = load(t[3]);
     const __m128i low = mix(mix(_mm_unpacklo_epi8(c00, zero), _mm_unpacklo_epi8(c10, zero), xLow),
                             mix(_mm_unpacklo_epi8(c01, zero), _mm_unpacklo_epi8(c11, zero), xLow), yLow);
     const __m128i high = mix(mix(_mm_unpackhi_epi8(c00, zero), _mm_unpackhi_epi8(c10, zero), xHigh),
@@ -170,8 +188,13 @@ inline bool AllOpaque(U8x16 v) {
     return (halves[0] & halves[1] & kAlphas) == kAlphas;
 }
 inline U8x16 Add4(U8x16 dst, U8x16 src) {
+#ifdef __SSE2__
+    U8x16 sum = reinterpret_cast<U8x16>(
+        _mm_adds_epu8(reinterpret_cast<__m128i>(dst), reinterpret_cast<__m128i>(src)));
+#else
     U8x16 sum = dst + src;
     sum |= reinterpret_cast<U8x16>(sum < dst); // saturate
+#endif
     const U8x16 opaque = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     return sum | opaque;
 }
@@ -452,6 +475,29 @@ const PixelImage& PixelImage::Half() const {
     return *half;
 }
 
+const std::vector<PixelImage::RowRuns>& PixelImage::Runs() const {
+    if (!runs.empty() || height <= 0) return runs;
+    runs.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row =
+            pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        RowRuns& r = runs[static_cast<std::size_t>(y)];
+        r.begin = 0;
+        while (r.begin < width && row[r.begin] == 0)
+            ++r.begin;
+        r.end = width;
+        while (r.end > r.begin && row[r.end - 1] == 0)
+            --r.end;
+        r.opaqueBegin = r.begin;
+        while (r.opaqueBegin < r.end && (row[r.opaqueBegin] >> 24) != 255u)
+            ++r.opaqueBegin;
+        r.opaqueEnd = r.opaqueBegin;
+        while (r.opaqueEnd < r.end && (row[r.opaqueEnd] >> 24) == 255u)
+            ++r.opaqueEnd;
+    }
+    return runs;
+}
+
 namespace {
 
 // The level of `image` to sample when `factor` source pixels fall on one output pixel, and how its
@@ -519,11 +565,33 @@ void Rasterizer::Blit(const PixelImage& image, int x, int y, Color tint, EBlend 
     const PixelRect r = PixelRect{x, y, x + image.width, y + image.height}.Intersect(_clip);
     if (r.Empty()) return;
     const Modulation m = ModulationOf(tint);
+    if (image.opaque) {
+        for (int row = r.y0; row < r.y1; ++row) {
+            const std::uint32_t* src =
+                image.pixels.data() +
+                static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
+                static_cast<std::size_t>(r.x0 - x);
+            CompositeRow(Row(row) + r.x0, src, r.x1 - r.x0, m, blend, true);
+        }
+        return;
+    }
+    // A sprite's clear margins cost nothing and its opaque inside is blended as an opaque picture is,
+    // without a look at each pixel's alpha: the same pixels, fewer branches to mispredict.
+    const std::vector<PixelImage::RowRuns>& runs = image.Runs();
+    const int shownFrom = r.x0 - x, shownTo = r.x1 - x;
     for (int row = r.y0; row < r.y1; ++row) {
-        const std::uint32_t* src = image.pixels.data() +
-                                   static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
-                                   static_cast<std::size_t>(r.x0 - x);
-        CompositeRow(Row(row) + r.x0, src, r.x1 - r.x0, m, blend, image.opaque);
+        const std::uint32_t* src =
+            image.pixels.data() + static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width);
+        std::uint32_t* dst = Row(row) + x;
+        const PixelImage::RowRuns& run = runs[static_cast<std::size_t>(row - y)];
+        const auto part = [&](int from, int to, bool opaque) {
+            from = std::max(from, shownFrom);
+            to = std::min(to, shownTo);
+            if (from < to) CompositeRow(dst + from, src + from, to - from, m, blend, opaque);
+        };
+        part(run.begin, run.opaqueBegin, false);
+        part(run.opaqueBegin, run.opaqueEnd, true);
+        part(run.opaqueEnd, run.end, false);
     }
 }
 
@@ -684,98 +752,148 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
     const Modulation uniform = oneColor ? ModulationOf(shape.colors[0]) : Modulation{};
     const CornerColors corners(shape.colors);
     constexpr float kFixed = 65536.0f;
-    for (int y = y0; y < y1; ++y) {
-        const float yc = static_cast<float>(y) + 0.5f;
-        float left = 1e30f, right = -1e30f;
-        for (int k = 0; k < shape.count; ++k) {
-            Vec2 a = shape.points[static_cast<std::size_t>(k)];
-            Vec2 b = shape.points[static_cast<std::size_t>((k + 1) % shape.count)];
-            if (a.y > b.y) std::swap(a, b);
-            if (!(a.y < yc && yc <= b.y)) continue;
-            const float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+    const auto du = Round(dudx * kFixed);
+    const auto dv = Round(dvdx * kFixed);
+    // The edges, top end first; a level one crosses no row of pixel centres. An unused one is level.
+    struct Edges {
+        float ax[4]{}, ay[4]{}, by[4]{}, dx[4]{}, dy[4]{1.0f, 1.0f, 1.0f, 1.0f};
+    } edges;
+    for (int k = 0; k < shape.count; ++k) {
+        Vec2 a = shape.points[static_cast<std::size_t>(k)];
+        Vec2 b = shape.points[static_cast<std::size_t>(k + 1 < shape.count ? k + 1 : 0)];
+        if (a.y > b.y) std::swap(a, b);
+        if (!(a.y < b.y)) continue;
+        edges.ax[k] = a.x, edges.ay[k] = a.y, edges.by[k] = b.y;
+        edges.dx[k] = b.x - a.x, edges.dy[k] = b.y - a.y;
+    }
+    // Where the row of centres at yc enters and leaves the shape (left > right: it misses it).
+    const auto span = [&](float yc, float& left, float& right) {
+#ifdef __SSE2__
+        // All four edges at once, without a branch to mispredict; the same arithmetic as one by one.
+        const auto load = [](const float* f) { return _mm_loadu_ps(f); };
+        const __m128 y = _mm_set1_ps(yc), ay = load(edges.ay);
+        const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(ay, y), _mm_cmple_ps(y, load(edges.by)));
+        const __m128 x = _mm_add_ps(
+            load(edges.ax), _mm_div_ps(_mm_mul_ps(_mm_sub_ps(y, ay), load(edges.dx)), load(edges.dy)));
+        __m128 l = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(1e30f)));
+        __m128 r = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(-1e30f)));
+        l = _mm_min_ps(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 0, 3, 2)));
+        r = _mm_max_ps(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+        left = _mm_cvtss_f32(_mm_min_ss(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 3, 0, 1))));
+        right = _mm_cvtss_f32(_mm_max_ss(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 3, 0, 1))));
+#else
+        left = 1e30f, right = -1e30f;
+        for (int k = 0; k < 4; ++k) {
+            if (!(edges.ay[k] < yc && yc <= edges.by[k])) continue;
+            const float x = edges.ax[k] + (yc - edges.ay[k]) * edges.dx[k] / edges.dy[k];
             left = std::min(left, x);
             right = std::max(right, x);
         }
+#endif
+    };
+    for (int y = y0; y < y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float left = 0.0f, right = 0.0f;
+        span(yc, left, right);
         if (right < left) continue;
         const int x0 = std::max(_clip.x0, PixelEdge(left));
         const int x1 = std::min(_clip.x1, PixelEdge(right));
         if (x1 <= x0) continue;
         const int n = x1 - x0;
-        _row.resize(static_cast<std::size_t>(n));
         const float px = static_cast<float>(x0) + 0.5f - shape.origin.x;
         const float py = yc - shape.origin.y;
         const float s0 = px * dsdx + py * dsdy;
         const float t0 = px * dtdx + py * dtdy;
-        if (image) {
-            const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
-            const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
-            auto u = Round(u0 * kFixed);
-            auto v = Round(v0 * kFixed);
-            const auto du = Round(dudx * kFixed);
-            const auto dv = Round(dvdx * kFixed);
-            // Steps that leave the range of whole pixels belong to a quad too thin to show.
-            constexpr std::int64_t kLimit = std::int64_t{1} << 44;
-            const auto far = [&](std::int64_t a, std::int64_t d) {
-                return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
-            };
-            if (far(u, du) || far(v, dv)) continue;
-            const std::uint32_t* pixels = image->pixels.data();
-            const int stride = image->width;
-            // Inside these, all four texels are in bounds and need no clamping.
-            const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
-            const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
-            const auto inside = [&](std::int64_t pu, std::int64_t pv) {
-                return static_cast<unsigned>(static_cast<int>(pu >> 16) - shape.bx0) < spanX &&
-                       static_cast<unsigned>(static_cast<int>(pv >> 16) - shape.by0) < spanY;
-            };
-            // One pixel; `clamped` when a texel may lie outside.
-            const auto sample = [&](int i, bool clamped) {
-                const std::int64_t pu = u + du * i, pv = v + dv * i;
-                const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
-                std::uint32_t t00, t10, t01, t11;
-                if (!clamped) {
-                    const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
-                    t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
-                } else {
-                    const int xa = std::clamp(iu, shape.bx0, shape.bx1),
-                              xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
-                    const int ya = std::clamp(iv, shape.by0, shape.by1),
-                              yb = std::clamp(iv + 1, shape.by0, shape.by1);
-                    const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
-                    const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
-                    t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+        if (!image) {
+            _row.assign(static_cast<std::size_t>(n), 0xFFFFFFFFu);
+            if (!oneColor) {
+                for (int i = 0; i < n; ++i) {
+                    const float s = s0 + static_cast<float>(i) * dsdx;
+                    const float t = t0 + static_cast<float>(i) * dtdx;
+                    _row[static_cast<std::size_t>(i)] =
+                        Modulate(_row[static_cast<std::size_t>(i)], corners.At(s, t));
                 }
-                // Flat areas (and clear ones) need no filtering: flat-shaded art is mostly that.
-                _row[static_cast<std::size_t>(i)] =
-                    t00 == t10 && t00 == t01 && t00 == t11
-                        ? t00
-                        : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
-                                   static_cast<std::uint32_t>((pv >> 8) & 0xFF));
-            };
-            // The pixels whose texels are all inside are one run (the span is straight, the bounds a
-            // box): found from both ends, they need no clamping and go four at a time.
-            int first = 0, last = n;
-            while (first < n && !inside(u + du * first, v + dv * first))
-                sample(first++, true);
-            while (last > first && !inside(u + du * (last - 1), v + dv * (last - 1)))
-                sample(--last, true);
-            int i = first;
-#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
-            for (; i + 4 <= last; i += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + i),
-                                 Bilinear4(pixels, stride, u + du * i, v + dv * i, du, dv));
-#endif
-            for (; i < last; ++i)
-                sample(i, false);
-        } else {
-            std::fill(_row.begin(), _row.end(), 0xFFFFFFFFu);
+            }
+            CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
+            continue;
         }
+        const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
+        const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
+        const auto u = Round(u0 * kFixed);
+        const auto v = Round(v0 * kFixed);
+        // Steps that leave the range of whole pixels belong to a quad too thin to show.
+        constexpr std::int64_t kLimit = std::int64_t{1} << 44;
+        const auto far = [&](std::int64_t a, std::int64_t d) {
+            return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
+        };
+        if (far(u, du) || far(v, dv)) continue;
+        const std::uint32_t* pixels = image->pixels.data();
+        const int stride = image->width;
+        // Inside these, all four texels are in bounds and need no clamping.
+        const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
+        const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
+        const auto inside = [&](int i) {
+            const std::int64_t pu = u + du * i, pv = v + dv * i;
+            return static_cast<unsigned>(static_cast<int>(pu >> 16) - shape.bx0) < spanX &&
+                   static_cast<unsigned>(static_cast<int>(pv >> 16) - shape.by0) < spanY;
+        };
+        // One pixel; `clamped` when a texel may lie outside.
+        const auto sample = [&](int i, bool clamped) {
+            const std::int64_t pu = u + du * i, pv = v + dv * i;
+            const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
+            std::uint32_t t00, t10, t01, t11;
+            if (!clamped) {
+                const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
+                t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
+            } else {
+                const int xa = std::clamp(iu, shape.bx0, shape.bx1),
+                          xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
+                const int ya = std::clamp(iv, shape.by0, shape.by1),
+                          yb = std::clamp(iv + 1, shape.by0, shape.by1);
+                const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
+                const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
+                t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+            }
+            // Flat areas (and clear ones) need no filtering: flat-shaded art is mostly that.
+            return t00 == t10 && t00 == t01 && t00 == t11
+                       ? t00
+                       : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
+                                  static_cast<std::uint32_t>((pv >> 8) & 0xFF));
+        };
+        // The pixels whose texels are all inside are one run (the span is straight, the bounds a box):
+        // they need no clamping and go four at a time.
+        int first = 0, last = n;
+        while (first < n && !inside(first))
+            ++first;
+        while (last > first && !inside(last - 1))
+            --last;
+        _row.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < first; ++i)
+            _row[static_cast<std::size_t>(i)] = sample(i, true);
+        for (int i = last; i < n; ++i)
+            _row[static_cast<std::size_t>(i)] = sample(i, true);
+        int i = first;
+#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
+        const auto four = [&](int at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + at),
+                             Bilinear4(pixels, stride, u + du * at, v + dv * at, du, dv));
+        };
+        for (; i + 4 <= last; i += 4)
+            four(i);
+        // The last few as four ending at the run's end: those sampled twice come out the same.
+        if (i < last && last - first >= 4) {
+            four(last - 4);
+            i = last;
+        }
+#endif
+        for (; i < last; ++i)
+            _row[static_cast<std::size_t>(i)] = sample(i, false);
         if (!oneColor) {
-            for (int i = 0; i < n; ++i) {
-                const float s = s0 + static_cast<float>(i) * dsdx;
-                const float t = t0 + static_cast<float>(i) * dtdx;
-                _row[static_cast<std::size_t>(i)] =
-                    Modulate(_row[static_cast<std::size_t>(i)], corners.At(s, t));
+            for (int k = 0; k < n; ++k) {
+                const float s = s0 + static_cast<float>(k) * dsdx;
+                const float t = t0 + static_cast<float>(k) * dtdx;
+                _row[static_cast<std::size_t>(k)] =
+                    Modulate(_row[static_cast<std::size_t>(k)], corners.At(s, t));
             }
         }
         CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);

@@ -25,7 +25,15 @@ struct PixelImage {
     bool opaque = false; // every alpha is 255: drawn unmodulated it is a plain copy
     mutable std::shared_ptr<const PixelImage> half;
 
+    // Each row's clear ends and its first run of opaque pixels, found when first asked for: a blit
+    // skips the one, copies the other and blends only what is left.
+    struct RowRuns {
+        int begin = 0, opaqueBegin = 0, opaqueEnd = 0, end = 0; // in that order along the row
+    };
+    mutable std::vector<RowRuns> runs;
+
     std::size_t Bytes() const { return pixels.size() * 4u; }
+    const std::vector<RowRuns>& Runs() const;
     // The picture at half the size, each pixel the mean of four, made when first asked for: what a
     // stretch to half size or less samples from, so that it does not skip pixels (and miss the cache).
     const PixelImage& Half() const;

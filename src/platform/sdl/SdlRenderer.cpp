@@ -14,8 +14,10 @@ namespace Engine {
 namespace {
 
 constexpr std::uint64_t kKeepTextureFrames = 300;
-// Baked quads of a size no longer drawn (a tween passing through) go soon.
-constexpr std::uint64_t kKeepBakedFrames = 60;
+// Baked quads of a size no longer drawn go after a few seconds: not so soon that an effect coming
+// back (a burst each second, a skill every few) finds its sizes gone and bakes them all again, which
+// costs its frames more than drawing them scaled would. The byte cap bounds them all the same.
+constexpr std::uint64_t kKeepBakedFrames = 300;
 constexpr int kMaxBakedPixels = 2048 * 2048;
 constexpr int kMinBakedPixels = 32 * 32;
 // Threads, the drawing one among them, that make a new scene's pictures.
