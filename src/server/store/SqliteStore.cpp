@@ -2,6 +2,7 @@
 #include "server/store/SqliteStore.h"
 
 #include "server/ServiceError.h"
+#include "server/store/BufferedLogVfs.h"
 #include "server/store/Migrations.h"
 #include "server/store/PlayerDiff.h"
 
@@ -101,9 +102,11 @@ struct SqliteStore::Connection {
     SQLite::Database db;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
 
-    // The writer keeps a larger page cache: it alone walks every table's indexes on each write.
+    // The writer keeps a larger page cache: it alone walks every table's indexes on each write. It alone
+    // writes the log, through the VFS that gathers a commit's frames into one write.
     Connection(const SqliteOptions& options, bool writer = false)
-        : db(options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {
+        : db(options.path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000,
+             writer ? BufferedLogVfs() : nullptr) {
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = " + options.synchronous);
         db.exec("PRAGMA foreign_keys = ON");
