@@ -2,6 +2,7 @@
 #include "server/store/SqliteStore.h"
 
 #include "server/ServiceError.h"
+#include "server/store/BufferedLogVfs.h"
 #include "server/store/Migrations.h"
 #include "server/store/PlayerDiff.h"
 
@@ -11,7 +12,9 @@
 #include <optional>
 #include <sqlite3.h>
 #include <type_traits>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace GameServer {
 
@@ -80,6 +83,15 @@ constexpr const char* kLoadLedger = "SELECT event_key, itemkey, delta, balance, 
                                     "WHERE account_id = ? ORDER BY id";
 constexpr const char* kCountAccounts = "SELECT COUNT(*) FROM accounts";
 
+// "INSERT ... VALUES (?, ...)" followed by rows-1 more groups of the same placeholders.
+std::string MultiRowInsert(const char* singleRow, std::size_t rows) {
+    std::string sql = singleRow;
+    const std::string group = sql.substr(sql.rfind('('));
+    for (std::size_t i = 1; i < rows; ++i)
+        sql += ", " + group;
+    return sql;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -90,9 +102,11 @@ struct SqliteStore::Connection {
     SQLite::Database db;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
 
-    // The writer keeps a larger page cache: it alone walks every table's indexes on each write.
+    // The writer keeps a larger page cache: it alone walks every table's indexes on each write. It alone
+    // writes the log, through the VFS that gathers a commit's frames into one write.
     Connection(const SqliteOptions& options, bool writer = false)
-        : db(options.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {
+        : db(options.path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000,
+             writer ? BufferedLogVfs() : nullptr) {
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = " + options.synchronous);
         db.exec("PRAGMA foreign_keys = ON");
@@ -135,18 +149,18 @@ struct SqliteStore::Connection {
         return *slot;
     }
 
-    // A cached statement whose text is built at run time (a multi-row insert of a given size).
-    SQLite::Statement& UseBuilt(const std::string& sql) {
-#if defined(FB_STORE_FAULTS)
-        BeforeStatement(sql);
-#endif
-        auto& slot = built[sql];
+    // A cached multi-row insert of `rows` rows, found without building its text again.
+    SQLite::Statement& UseRows(const char* singleRow, std::size_t rows) {
+        auto& slot = built[{singleRow, rows}];
         if (!slot) {
-            slot = std::make_unique<SQLite::Statement>(db, sql);
+            slot = std::make_unique<SQLite::Statement>(db, MultiRowInsert(singleRow, rows));
         } else {
             slot->reset();
             slot->clearBindings();
         }
+#if defined(FB_STORE_FAULTS)
+        BeforeStatement(slot->getQuery());
+#endif
         return *slot;
     }
 
@@ -171,7 +185,7 @@ struct SqliteStore::Connection {
     }
 
 private:
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> built;
+    std::map<std::pair<const char*, std::size_t>, std::unique_ptr<SQLite::Statement>> built;
 };
 
 namespace {
@@ -225,20 +239,11 @@ void UpsertItem(Connection& c, AccountId accountId, const OwnedItem& item) {
     s.exec();
 }
 
-// "INSERT ... VALUES (?, ...)" followed by rows-1 more groups of the same placeholders.
-std::string MultiRowInsert(const char* singleRow, std::size_t rows) {
-    std::string sql = singleRow;
-    const std::string group = sql.substr(sql.rfind('('));
-    for (std::size_t i = 1; i < rows; ++i)
-        sql += ", " + group;
-    return sql;
-}
-
 // Ledger rows go in with one statement: a new account or a reward writes several at once.
 void WriteLedger(Connection& c, const std::vector<LedgerEntry>& entries) {
     if (entries.empty()) return;
     auto& s = entries.size() == 1 ? c.Use(kInsertLedger)
-                                  : c.UseBuilt(MultiRowInsert(kInsertLedger, entries.size()));
+                                  : c.UseRows(kInsertLedger, entries.size());
     int i = 1;
     for (const LedgerEntry& e : entries) {
         s.bind(i++, static_cast<std::int64_t>(e.accountId));
@@ -261,7 +266,7 @@ void InsertItems(Connection& c, AccountId accountId, const std::map<std::int64_t
             UpsertItem(c, accountId, item);
         return;
     }
-    auto& s = c.UseBuilt(MultiRowInsert(kInsertItem, items.size()));
+    auto& s = c.UseRows(kInsertItem, items.size());
     int i = 1;
     for (const auto& [invenId, item] : items) {
         s.bind(i++, static_cast<std::int64_t>(accountId));
@@ -322,6 +327,13 @@ AccountId CreateAccount(Connection& c, const NewAccount& seed) {
     return id;
 }
 
+// SQLite counts every allocation under one process-wide lock unless told otherwise before it starts;
+// the writer allocates on every statement and nothing here reads the counts. Once SQLite has started
+// (another library opened a database first) the call is refused and changes nothing.
+void StopMemoryCounting() {
+    [[maybe_unused]] static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 std::optional<AccountId> FindOne(Connection& c, const char* sql, std::string_view a,
                                  std::string_view b = {}) {
     auto& s = c.Use(sql);
@@ -346,6 +358,7 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
                            "sqlite synchronous must be OFF, NORMAL or FULL");
     }
     if (_options.poolSize == 0) _options.poolSize = 1;
+    StopMemoryCounting();
     _pool = std::make_unique<ConnectionPool<Connection>>(_options.poolSize, [this] {
         try {
             return std::make_unique<Connection>(_options);
@@ -387,7 +400,10 @@ void SqliteStore::CheckpointLoop() {
     constexpr auto kEvery = std::chrono::milliseconds(50);
     constexpr int kShrinkingRounds = 4;
     constexpr auto kShortRound = std::chrono::milliseconds(3);
-    constexpr int kPatientLog = 4;
+    // A hold is as long as the round before it, which stays long while the disk cannot keep up (a burst
+    // of sign-ins writes a few index pages each): the log may then grow to 1 GB of 4 KB pages, as
+    // PostgreSQL's does by default, before the writer is held regardless.
+    constexpr int kPatientLog = 16;
     struct Running {
         std::atomic<bool>& flag;
         ~Running() { flag = false; }
@@ -416,14 +432,18 @@ void SqliteStore::CheckpointLoop() {
             lock.unlock();
             if (const int logFrames = passive(); logFrames >= _options.checkpointRestartFrames) {
                 bool shortRound = false;
+                auto previous = std::chrono::steady_clock::duration::max();
                 for (int round = 0; round < kShrinkingRounds && !shortRound; ++round) {
                     const auto start = std::chrono::steady_clock::now();
                     passive();
                     syncDatabase();
-                    shortRound = std::chrono::steady_clock::now() - start < kShortRound;
+                    const auto took = std::chrono::steady_clock::now() - start;
+                    shortRound = took < kShortRound;
+                    // A round no shorter than the last: the writes outpace the copying, and more rounds
+                    // now would only add syncs that slow the writer. The next tick tries again.
+                    if (took >= previous) break;
+                    previous = took;
                 }
-                // While the disk cannot keep up, the rounds stay long and so would the hold: the log may
-                // then grow to a few times its length, waiting for a quieter moment.
                 if (shortRound || logFrames >= kPatientLog * _options.checkpointRestartFrames) {
                     HoldWriter();
                     struct Release {
