@@ -3,6 +3,7 @@
 #include "GameRun.h"
 
 #include "core/Clock.h"
+#include "core/Subscription.h"
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/AudioManager.h"
@@ -18,6 +19,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -39,18 +41,27 @@ int StoredLoginType() {
     return Engine::PlayerPrefs::Current()->GetInt("logintype", -1);
 }
 
-// Watches a run frame by frame from the loading scene's arrival to the main scene standing alone.
+// Watches a run frame by frame from the loading scene's arrival to the main scene standing alone, and
+// the bar's every value (the switch may come in the frame the bar fills, before that frame is drawn).
 struct SceneSwitch {
     double loadingAt = -1.0;
     double mainAt = -1.0;
     float barAtSwitch = 0.0f;
+    Core::Subscription bar;
 };
 
 bool RunToMainScene(GameRun& run, SceneSwitch& seen) {
     return run.Until([&] {
-        if (seen.loadingAt < 0.0 && run.SceneLoaded("SceneLoading")) seen.loadingAt = run.app.Time();
-        if (Engine::Node* bar = run.driver.Find("SceneLoading/MasterCanvas/Progress"))
-            seen.barAtSwitch = bar->GetComponent<Engine::Slider>()->NormalizedValue();
+        if (seen.loadingAt < 0.0 && run.SceneLoaded("SceneLoading")) {
+            seen.loadingAt = run.app.Time();
+            if (Engine::Node* node = run.driver.Find("SceneLoading/MasterCanvas/Progress")) {
+                auto* slider = node->GetComponent<Engine::Slider>();
+                seen.barAtSwitch = slider->NormalizedValue();
+                seen.bar = slider->OnValueChanged([&seen, slider](const float&) {
+                    seen.barAtSwitch = std::max(seen.barAtSwitch, slider->NormalizedValue());
+                });
+            }
+        }
         if (!run.OnlyScene("SceneMain")) return false;
         seen.mainAt = run.app.Time();
         return true;
@@ -360,7 +371,8 @@ Web::JSONNode ReturningPlayer() {
 }
 
 // A returning guest, frame by frame, on a backend that answers at once: the start scene builds and signs
-// in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60.
+// in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60,
+// each switch shown in the frame its wait ends.
 // The same on a wall-like clock whose frames come a hair early (a display at 60.004 Hz), where waits that
 // must have passed to the microsecond would end a frame late.
 TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
@@ -399,9 +411,9 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
         }
         EXPECT_EQ(signedIn, 2);
         // Data in on frame 3, then 30 frames of waiting; the loading scene was built meanwhile.
-        EXPECT_EQ(loading, 34);
+        EXPECT_EQ(loading, 33);
         // The bar's 60 frames, then the switch.
-        EXPECT_EQ(main, 95);
+        EXPECT_EQ(main, 93);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "engine/object/Component.h"
 
+#include <functional>
+
 namespace Varnel {
 
 class SceneBase : public Engine::Component {
@@ -16,6 +18,10 @@ public:
 protected:
     // Every driver runs this first in its own Start.
     void Start() override;
+    // Runs `step` as each frame starts, from the next frame on, until it returns true or this driver is
+    // gone. That is before the frame's scene activations: a switch decided there shows in the same
+    // frame, where one decided in a routine or an Update waits for the next frame's.
+    void AtEachFrameStart(std::function<bool()> step);
 };
 
 } // namespace Varnel

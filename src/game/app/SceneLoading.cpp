@@ -28,15 +28,20 @@ Core::Routine SceneLoading::LoadScene(std::string sceneName) {
         _progress->SetValue(0.0f);
         bar = Tweens().SliderValue(*_progress, 1.0f, kBarSeconds);
     }
-    while (!load->IsDone()) {
-        // Routines run before tweens: once the second is up, the bar is set full now (the tween would
-        // fill it later this frame, or a frame later on a wall-clock frame a hair early), so this frame
-        // is drawn with it full before the switch. "Full" is at least 1.
+    // Checked as each frame starts, before its scene activations, so the target comes in the frame the
+    // second is up. Tweens step late in a frame: once the second is up the bar is set full here (the
+    // tween would fill it later that frame, or a frame later on a wall-clock frame a hair early).
+    // "Full" is at least 1.
+    AtEachFrameStart([this, load, full, bar] {
+        if (load->IsDone()) return true;
         if (_progress != nullptr && Engine::Time::Now() >= full) Tweens().Kill(bar, /*complete=*/true);
         const bool barFull = _progress == nullptr || _progress->NormalizedValue() >= 1.0f;
-        if (load->Progress() >= kHeldProgress && barFull) load->SetAllowSceneActivation(true);
-        co_await Core::NextFrame();
-    }
+        if (load->Progress() < kHeldProgress || !barFull) return false;
+        load->SetAllowSceneActivation(true);
+        return true;
+    });
+    auto done = [load] { return load->IsDone(); };
+    co_await Core::Until(done);
 }
 
 } // namespace Varnel
