@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Subscription.h"
 #include "engine/object/Node.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/AudioManager.h"
 #include "engine/services/Localization.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Slider.h"
 #include "game/ads/RewardAds.h"
 #include "game/app/DeploymentSettings.h"
+#include "game/app/GameServices.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
 #include "game/backends/EmbeddedBackend.h"
@@ -20,6 +22,8 @@
 #include "game/state/GameDocument.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -415,6 +419,64 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
         // The bar's 60 frames, then the switch.
         EXPECT_EQ(main, 93);
     }
+}
+
+// While the bar fills, the main scene's pictures are drawn on one frame, each under the loading scene's
+// backdrop, so the renderer has its copies before the main scene's first frame and no one sees them.
+// Pictures the loading scene shows itself (its panels, its stars) are drawn on every frame anyway.
+TEST(Startup, TheLoadingSceneDrawsTheMainScenesPicturesOnceUnderItsBackdrop) {
+    TempDir data;
+    {
+        Engine::PlayerPrefs prefs(data.Path() / "prefs.json");
+        prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
+    }
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
+        backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
+        backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
+        backend->SetAvailability(true);
+        return backend;
+    };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    struct Drawn {
+        int frame = 0;
+        bool underBackdrop = false;
+    };
+    std::map<std::uint64_t, std::vector<Drawn>> seen; // by picture
+    int frame = 0;
+    ASSERT_TRUE(run.Until([&] {
+        if (!run.SceneLoaded("SceneLoading")) return run.OnlyScene("SceneMain");
+        ++frame;
+        // The loading scene's sky is the last one drawn (the start scene's own lies under it).
+        const auto& commands = run.platform.Recorder().LastFrame().Commands();
+        std::size_t sky = 0;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const auto* quad = std::get_if<Engine::DrawQuad>(&commands[i]);
+            if (quad != nullptr && quad->image && quad->image->Name() == "NightSky") sky = i;
+        }
+        std::set<std::uint64_t> thisFrame;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const auto* quad = std::get_if<Engine::DrawQuad>(&commands[i]);
+            if (quad == nullptr || !quad->image || !thisFrame.insert(quad->image->Id()).second) continue;
+            seen[quad->image->Id()].push_back({frame, i < sky});
+        }
+        return false;
+    }));
+    ASSERT_GT(frame, 30);
+    std::set<int> framesShowingThem;
+    int prepared = 0;
+    for (const auto& picture : GameServices::Current()->mainScenePictures) {
+        const auto found = seen.find(picture->Id());
+        ASSERT_NE(found, seen.end()) << picture->Name() << " was never drawn during the bar";
+        if (found->second.size() > 1) continue; // one of the loading scene's own
+        ++prepared;
+        framesShowingThem.insert(found->second.front().frame);
+        EXPECT_TRUE(found->second.front().underBackdrop) << picture->Name() << " was drawn over the backdrop";
+    }
+    EXPECT_GT(prepared, 0);
+    EXPECT_EQ(framesShowingThem.size(), 1u);
 }
 
 TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {

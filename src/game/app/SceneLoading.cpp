@@ -3,7 +3,10 @@
 #include "engine/anim/Tween.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/object/Node.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Slider.h"
+#include "game/app/GameServices.h"
 #include "game/state/GameDocument.h"
 
 namespace Varnel {
@@ -11,6 +14,8 @@ namespace Varnel {
 namespace {
 
 constexpr float kHeldProgress = 0.89f;
+// A corner of each picture is enough: the renderer makes its copy of the whole picture either way.
+constexpr float kPictureCorner = 64.0f;
 
 } // namespace
 
@@ -40,8 +45,34 @@ Core::Routine SceneLoading::LoadScene(std::string sceneName) {
         load->SetAllowSceneActivation(true);
         return true;
     });
+    // Once the target is built, its pictures are drawn for one frame under the backdrop: the renderer
+    // makes its own copies of them now, while the bar fills, instead of in the target's first frame.
+    while (load->Progress() < kHeldProgress && !load->IsDone())
+        co_await Core::NextFrame();
+    if (sceneName == "SceneMain" && !load->IsDone() && ShowPicturesOnce()) {
+        co_await Core::NextFrame();
+        _prepare->SetActive(false);
+    }
     auto done = [load] { return load->IsDone(); };
     co_await Core::Until(done);
+}
+
+bool SceneLoading::ShowPicturesOnce() {
+    GameServices* services = GameServices::Current();
+    if (_prepare == nullptr || services == nullptr || services->mainScenePictures.empty()) return false;
+    for (const auto& picture : services->mainScenePictures) {
+        Engine::Sprite sprite;
+        sprite.image = picture;
+        sprite.source = {0.0f, 0.0f, std::min(kPictureCorner, static_cast<float>(picture->Width())),
+                         std::min(kPictureCorner, static_cast<float>(picture->Height()))};
+        Engine::Node& node = _prepare->CreateChild("Picture", Engine::ETransformKind::Rect);
+        node.SetSizeDelta({sprite.source.width, sprite.source.height});
+        auto& view = node.AddComponent<Engine::ImageView>();
+        view.SetSprite(std::move(sprite));
+        view.SetRaycastTarget(false);
+    }
+    _prepare->SetActive(true);
+    return true;
 }
 
 } // namespace Varnel

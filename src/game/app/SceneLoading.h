@@ -9,8 +9,9 @@
 #include <string>
 
 namespace Engine {
+class Node;
 class Slider;
-}
+} // namespace Engine
 
 namespace Varnel {
 
@@ -20,11 +21,17 @@ public:
     static constexpr float kBarSeconds = 1.0f;
 
     Engine::Slider* _progress = nullptr;
+    // Under the backdrop, hidden: where the target's pictures are drawn for one frame once it is built.
+    Engine::Node* _prepare = nullptr;
 
     Core::Routine LoadScene(std::string sceneName);
 
 protected:
     void Start() override;
+
+private:
+    // Puts the main scene's pictures under `_prepare` and shows it; false when there are none.
+    bool ShowPicturesOnce();
 };
 
 } // namespace Varnel

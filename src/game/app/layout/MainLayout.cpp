@@ -1,6 +1,7 @@
 // The main scene's frame: the canvas and its backdrop, the subsystems' parts, then the shared popups
 // over them, the advertising driver and the driver.
 #include "engine/object/Scene.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
@@ -28,6 +29,26 @@ void BuildEmptyMain(Node& canvas) {
     BuildTower(main, 900).SetAnchoredPosition({0, -80});
     Node& title = Centered(main, "Title", {0.5f, 1.0f}, {1000, 160}, {0, -300});
     Label(title, "FLOORBREAKER", 110, kGold);
+}
+
+// Every picture on a shown node of the scene, once each.
+std::vector<Engine::ImagePtr> ShownPictures(const Engine::Scene& scene) {
+    std::vector<Engine::ImagePtr> pictures;
+    const auto add = [&pictures](const Engine::Sprite& sprite) {
+        if (!sprite.Valid()) return;
+        for (const auto& known : pictures) {
+            if (known->Id() == sprite.image->Id()) return;
+        }
+        pictures.push_back(sprite.image);
+    };
+    scene.Walk(Engine::EFind::ActiveOnly, [&](const Node& node) {
+        for (const auto* view : node.GetComponents<Engine::ImageView>())
+            add(view->GetSprite());
+        for (const auto* renderer : node.GetComponents<Engine::SpriteRenderer>())
+            add(renderer->GetSprite());
+        return true;
+    });
+    return pictures;
 }
 
 } // namespace
@@ -59,6 +80,7 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
 
     scene.CreateRoot(RewardAds::kObjectName).AddComponent<RewardAds>();
     scene.CreateRoot("SceneMain").AddComponent<SceneMain>();
+    services.mainScenePictures = ShownPictures(scene);
 }
 
 } // namespace Varnel::Layout
