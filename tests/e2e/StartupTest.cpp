@@ -421,8 +421,9 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
     }
 }
 
-// While the bar fills, the main scene's pictures are drawn on one frame, each under the loading scene's
-// backdrop, so the renderer has its copies before the main scene's first frame and no one sees them.
+// While the bar fills, the main scene's pictures are drawn on one frame (its backdrops whole on another),
+// each under the loading scene's backdrop, so the renderer has its copies before the main scene's first
+// frame and no one sees them.
 // Pictures the loading scene shows itself (its panels, its stars) are drawn on every frame anyway.
 TEST(Startup, TheLoadingSceneDrawsTheMainScenesPicturesOnceUnderItsBackdrop) {
     TempDir data;
@@ -470,13 +471,19 @@ TEST(Startup, TheLoadingSceneDrawsTheMainScenesPicturesOnceUnderItsBackdrop) {
     for (const auto& picture : GameServices::Current()->mainScenePictures) {
         const auto found = seen.find(picture->Id());
         ASSERT_NE(found, seen.end()) << picture->Name() << " was never drawn during the bar";
-        if (found->second.size() > 1) continue; // one of the loading scene's own
+        if (found->second.size() > 2) continue; // one of the loading scene's own
         ++prepared;
-        framesShowingThem.insert(found->second.front().frame);
-        EXPECT_TRUE(found->second.front().underBackdrop) << picture->Name() << " was drawn over the backdrop";
+        for (const Drawn& drawn : found->second) {
+            framesShowingThem.insert(drawn.frame);
+            EXPECT_TRUE(drawn.underBackdrop) << picture->Name() << " was drawn over the backdrop";
+        }
     }
     EXPECT_GT(prepared, 0);
-    EXPECT_EQ(framesShowingThem.size(), 1u);
+    // A corner of each picture on one frame, the screen-filling ones whole on another.
+    EXPECT_FALSE(GameServices::Current()->mainSceneBackdrops.empty());
+    for (const auto& backdrop : GameServices::Current()->mainSceneBackdrops)
+        EXPECT_EQ(seen[backdrop.image->Id()].size(), 2u) << backdrop.image->Name();
+    EXPECT_EQ(framesShowingThem.size(), 2u);
 }
 
 TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {

@@ -47,32 +47,64 @@ Core::Routine SceneLoading::LoadScene(std::string sceneName) {
     });
     // Once the target is built, its pictures are drawn for one frame under the backdrop: the renderer
     // makes its own copies of them now, while the bar fills, instead of in the target's first frame.
+    // Its screen-sized copies of the backdrops are kept only while drawn now and then, so those are made
+    // halfway through the bar, a frame of their own.
     while (load->Progress() < kHeldProgress && !load->IsDone())
         co_await Core::NextFrame();
-    if (sceneName == "SceneMain" && !load->IsDone() && ShowPicturesOnce()) {
-        co_await Core::NextFrame();
-        _prepare->SetActive(false);
+    if (sceneName == "SceneMain") {
+        for (const bool backdrops : {false, true}) {
+            const double due = backdrops ? full - kBarSeconds * 0.5 : 0.0;
+            auto reached = [load, due] { return load->IsDone() || Engine::Time::Now() >= due; };
+            co_await Core::Until(reached);
+            if (load->IsDone()) break;
+            Engine::Node* shown = ShowPicturesOnce(backdrops);
+            if (shown == nullptr) continue;
+            co_await Core::NextFrame();
+            shown->SetActive(false);
+        }
     }
     auto done = [load] { return load->IsDone(); };
     co_await Core::Until(done);
 }
 
-bool SceneLoading::ShowPicturesOnce() {
+Engine::Node* SceneLoading::ShowPicturesOnce(bool backdrops) {
     GameServices* services = GameServices::Current();
-    if (_prepare == nullptr || services == nullptr || services->mainScenePictures.empty()) return false;
-    for (const auto& picture : services->mainScenePictures) {
-        Engine::Sprite sprite;
-        sprite.image = picture;
-        sprite.source = {0.0f, 0.0f, std::min(kPictureCorner, static_cast<float>(picture->Width())),
-                         std::min(kPictureCorner, static_cast<float>(picture->Height()))};
-        Engine::Node& node = _prepare->CreateChild("Picture", Engine::ETransformKind::Rect);
-        node.SetSizeDelta({sprite.source.width, sprite.source.height});
+    if (_prepare == nullptr || services == nullptr) return nullptr;
+    Engine::Node& group = _prepare->CreateChild(backdrops ? "Backdrops" : "Pictures", Engine::ETransformKind::Rect);
+    group.SetAnchorMin({0.0f, 0.0f});
+    group.SetAnchorMax({1.0f, 1.0f});
+    group.SetSizeDelta({0.0f, 0.0f});
+    const auto show = [&group](Engine::Sprite sprite, bool fill) {
+        Engine::Node& node = group.CreateChild("Picture", Engine::ETransformKind::Rect);
+        if (fill) {
+            node.SetAnchorMin({0.0f, 0.0f});
+            node.SetAnchorMax({1.0f, 1.0f});
+            node.SetSizeDelta({0.0f, 0.0f});
+        } else {
+            node.SetSizeDelta({sprite.source.width, sprite.source.height});
+        }
         auto& view = node.AddComponent<Engine::ImageView>();
         view.SetSprite(std::move(sprite));
         view.SetRaycastTarget(false);
+    };
+    if (backdrops) {
+        // As the main scene draws them, over the whole screen.
+        for (const auto& backdrop : services->mainSceneBackdrops)
+            show(backdrop, true);
+    } else {
+        for (const auto& picture : services->mainScenePictures) {
+            Engine::Sprite sprite;
+            sprite.image = picture;
+            sprite.source = {0.0f, 0.0f, std::min(kPictureCorner, static_cast<float>(picture->Width())),
+                             std::min(kPictureCorner, static_cast<float>(picture->Height()))};
+            show(std::move(sprite), false);
+        }
     }
-    _prepare->SetActive(true);
-    return true;
+    if (group.ChildCount() == 0) {
+        group.SetActive(false);
+        return nullptr;
+    }
+    return &group;
 }
 
 } // namespace Varnel

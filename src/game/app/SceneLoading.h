@@ -21,7 +21,7 @@ public:
     static constexpr float kBarSeconds = 1.0f;
 
     Engine::Slider* _progress = nullptr;
-    // Under the backdrop, hidden: where the target's pictures are drawn for one frame once it is built.
+    // Under the backdrop: where the target's pictures are drawn for a frame once it is built.
     Engine::Node* _prepare = nullptr;
 
     Core::Routine LoadScene(std::string sceneName);
@@ -30,8 +30,9 @@ protected:
     void Start() override;
 
 private:
-    // Puts the main scene's pictures under `_prepare` and shows it; false when there are none.
-    bool ShowPicturesOnce();
+    // Shows the main scene's pictures (a corner of each), or its backdrops as it draws them, in a new
+    // group under `_prepare`; null when there are none.
+    Engine::Node* ShowPicturesOnce(bool backdrops);
 };
 
 } // namespace Varnel

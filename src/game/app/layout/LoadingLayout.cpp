@@ -28,7 +28,6 @@ void BuildSceneLoading(Engine::Scene& scene, GameServices&) {
     canvas.AddComponent<Engine::Canvas>().SetSortOrder(kLoadingSortOrder);
     // First, so the backdrop covers it.
     Node& prepare = Full(canvas, "Prepare");
-    prepare.SetActive(false);
     Node& background = Full(canvas, "Background");
     BuildNightSky(background);
     // It blocks every tap meant for the scene underneath.
