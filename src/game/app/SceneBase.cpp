@@ -13,17 +13,20 @@ namespace {
 
 // The main-thread queue runs first in a frame, and what is posted while it runs waits for the next
 // frame: posting the step again from itself runs it once a frame.
-void PostFrameStep(Engine::ComponentRef<SceneBase> owner, std::shared_ptr<std::function<bool()>> step) {
+void PostFrameStep(Engine::ComponentRef<SceneBase> owner, std::weak_ptr<std::function<bool()>> step) {
     Engine::Application::Current().Dispatcher().Post([owner, step] {
-        if (owner.Get() == nullptr) return;
-        if (!(*step)()) PostFrameStep(owner, step);
+        const auto live = step.lock();
+        if (owner.Get() == nullptr || !live) return;
+        if (!(*live)()) PostFrameStep(owner, step);
     });
 }
 
 } // namespace
 
-void SceneBase::AtEachFrameStart(std::function<bool()> step) {
-    PostFrameStep(Engine::ComponentRef<SceneBase>(this), std::make_shared<std::function<bool()>>(std::move(step)));
+std::shared_ptr<void> SceneBase::AtEachFrameStart(std::function<bool()> step) {
+    auto held = std::make_shared<std::function<bool()>>(std::move(step));
+    PostFrameStep(Engine::ComponentRef<SceneBase>(this), held);
+    return held;
 }
 
 void SceneBase::Start() {

@@ -37,7 +37,7 @@ Core::Routine SceneLoading::LoadScene(std::string sceneName) {
     // second is up. Tweens step late in a frame: once the second is up the bar is set full here (the
     // tween would fill it later that frame, or a frame later on a wall-clock frame a hair early).
     // "Full" is at least 1.
-    AtEachFrameStart([this, load, full, bar] {
+    const auto step = AtEachFrameStart([this, load, full, bar] {
         if (load->IsDone()) return true;
         if (_progress != nullptr && Engine::Time::Now() >= full) Tweens().Kill(bar, /*complete=*/true);
         const bool barFull = _progress == nullptr || _progress->NormalizedValue() >= 1.0f;

@@ -201,7 +201,7 @@ Core::Routine SceneStart::CoChangeScene() {
     const double due = Engine::Time::Now() + kChangeSceneDelay - kFrameClockSlack;
     // Checked as a frame starts, so the loading scene comes in the frame the wait ends.
     bool switched = false;
-    AtEachFrameStart([due, &switched] {
+    const auto step = AtEachFrameStart([due, &switched] {
         if (Engine::Time::Now() < due) return false;
         auto& scenes = Engine::Application::Current().Scenes();
         const std::string active =
