@@ -3,7 +3,9 @@
 #include "GameRun.h"
 
 #include "core/Clock.h"
+#include "core/Subscription.h"
 #include "engine/object/Node.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/AudioManager.h"
 #include "engine/services/Localization.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/Slider.h"
 #include "game/ads/RewardAds.h"
 #include "game/app/DeploymentSettings.h"
+#include "game/app/GameServices.h"
 #include "game/app/LoginManager.h"
 #include "game/app/SceneStart.h"
 #include "game/backends/EmbeddedBackend.h"
@@ -18,6 +21,9 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -39,18 +45,27 @@ int StoredLoginType() {
     return Engine::PlayerPrefs::Current()->GetInt("logintype", -1);
 }
 
-// Watches a run frame by frame from the loading scene's arrival to the main scene standing alone.
+// Watches a run frame by frame from the loading scene's arrival to the main scene standing alone, and
+// the bar's every value (the switch may come in the frame the bar fills, before that frame is drawn).
 struct SceneSwitch {
     double loadingAt = -1.0;
     double mainAt = -1.0;
     float barAtSwitch = 0.0f;
+    Core::Subscription bar;
 };
 
 bool RunToMainScene(GameRun& run, SceneSwitch& seen) {
     return run.Until([&] {
-        if (seen.loadingAt < 0.0 && run.SceneLoaded("SceneLoading")) seen.loadingAt = run.app.Time();
-        if (Engine::Node* bar = run.driver.Find("SceneLoading/MasterCanvas/Progress"))
-            seen.barAtSwitch = bar->GetComponent<Engine::Slider>()->NormalizedValue();
+        if (seen.loadingAt < 0.0 && run.SceneLoaded("SceneLoading")) {
+            seen.loadingAt = run.app.Time();
+            if (Engine::Node* node = run.driver.Find("SceneLoading/MasterCanvas/Progress")) {
+                auto* slider = node->GetComponent<Engine::Slider>();
+                seen.barAtSwitch = slider->NormalizedValue();
+                seen.bar = slider->OnValueChanged([&seen, slider](const float&) {
+                    seen.barAtSwitch = std::max(seen.barAtSwitch, slider->NormalizedValue());
+                });
+            }
+        }
         if (!run.OnlyScene("SceneMain")) return false;
         seen.mainAt = run.app.Time();
         return true;
@@ -360,7 +375,8 @@ Web::JSONNode ReturningPlayer() {
 }
 
 // A returning guest, frame by frame, on a backend that answers at once: the start scene builds and signs
-// in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60.
+// in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60,
+// each switch shown in the frame its wait ends.
 // The same on a wall-like clock whose frames come a hair early (a display at 60.004 Hz), where waits that
 // must have passed to the microsecond would end a frame late.
 TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
@@ -399,10 +415,75 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
         }
         EXPECT_EQ(signedIn, 2);
         // Data in on frame 3, then 30 frames of waiting; the loading scene was built meanwhile.
-        EXPECT_EQ(loading, 34);
+        EXPECT_EQ(loading, 33);
         // The bar's 60 frames, then the switch.
-        EXPECT_EQ(main, 95);
+        EXPECT_EQ(main, 93);
     }
+}
+
+// While the bar fills, the main scene's pictures are drawn on one frame (its backdrops whole on another),
+// each under the loading scene's backdrop, so the renderer has its copies before the main scene's first
+// frame and no one sees them.
+// Pictures the loading scene shows itself (its panels, its stars) are drawn on every frame anyway.
+TEST(Startup, TheLoadingSceneDrawsTheMainScenesPicturesOnceUnderItsBackdrop) {
+    TempDir data;
+    {
+        Engine::PlayerPrefs prefs(data.Path() / "prefs.json");
+        prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
+    }
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
+        backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
+        backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
+        backend->SetAvailability(true);
+        return backend;
+    };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    struct Drawn {
+        int frame = 0;
+        bool underBackdrop = false;
+    };
+    std::map<std::uint64_t, std::vector<Drawn>> seen; // by picture
+    int frame = 0;
+    ASSERT_TRUE(run.Until([&] {
+        if (!run.SceneLoaded("SceneLoading")) return run.OnlyScene("SceneMain");
+        ++frame;
+        // The loading scene's sky is the last one drawn (the start scene's own lies under it).
+        const auto& commands = run.platform.Recorder().LastFrame().Commands();
+        std::size_t sky = 0;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const auto* quad = std::get_if<Engine::DrawQuad>(&commands[i]);
+            if (quad != nullptr && quad->image && quad->image->Name() == "NightSky") sky = i;
+        }
+        std::set<std::uint64_t> thisFrame;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const auto* quad = std::get_if<Engine::DrawQuad>(&commands[i]);
+            if (quad == nullptr || !quad->image || !thisFrame.insert(quad->image->Id()).second) continue;
+            seen[quad->image->Id()].push_back({frame, i < sky});
+        }
+        return false;
+    }));
+    ASSERT_GT(frame, 30);
+    std::set<int> framesShowingThem;
+    int prepared = 0;
+    for (const auto& picture : GameServices::Current()->mainScenePictures) {
+        const auto found = seen.find(picture->Id());
+        ASSERT_NE(found, seen.end()) << picture->Name() << " was never drawn during the bar";
+        if (found->second.size() > 2) continue; // one of the loading scene's own
+        ++prepared;
+        for (const Drawn& drawn : found->second) {
+            framesShowingThem.insert(drawn.frame);
+            EXPECT_TRUE(drawn.underBackdrop) << picture->Name() << " was drawn over the backdrop";
+        }
+    }
+    EXPECT_GT(prepared, 0);
+    // A corner of each picture on one frame, the screen-filling ones whole on another.
+    EXPECT_FALSE(GameServices::Current()->mainSceneBackdrops.empty());
+    for (const auto& backdrop : GameServices::Current()->mainSceneBackdrops)
+        EXPECT_EQ(seen[backdrop.image->Id()].size(), 2u) << backdrop.image->Name();
+    EXPECT_EQ(framesShowingThem.size(), 2u);
 }
 
 TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {

@@ -173,7 +173,7 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
 
     _services = std::make_unique<GameServices>(
         GameServices{*_prefs, *_localization, _audio.get(), _app.Platform(), _settings,
-                     _options.packDirectory, _options.dataDirectory, _packReads.get(), _sounds.get()});
+                     _options.packDirectory, _options.dataDirectory, _packReads.get(), _sounds.get(), {}, {}});
     GameServices::SetCurrent(_services.get());
 
     GameShell::Set(std::make_shared<GameShellImpl>());

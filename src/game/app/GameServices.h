@@ -5,7 +5,11 @@
 
 #include "game/app/DeploymentSettings.h"
 
+#include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+
 #include <filesystem>
+#include <vector>
 
 namespace Engine {
 class AudioManager;
@@ -34,6 +38,12 @@ struct GameServices {
     PackReads* packReads = nullptr;
     // The sound pack's decode; null without sound.
     SoundPackLoad* sounds = nullptr;
+    // The pictures the main scene shows, gathered when it is built; the loading scene has them made
+    // ready for drawing while its bar fills, so the main scene's first frame does not make them.
+    std::vector<Engine::ImagePtr> mainScenePictures;
+    // Those of its pictures that fill the screen (its backdrops), as they are drawn: made at screen size
+    // too, which is most of the work.
+    std::vector<Engine::Sprite> mainSceneBackdrops;
 
     // The services of the running game; null when none runs.
     static GameServices* Current() { return CurrentSlot(); }

@@ -3,6 +3,9 @@
 
 #include "engine/object/Component.h"
 
+#include <functional>
+#include <memory>
+
 namespace Varnel {
 
 class SceneBase : public Engine::Component {
@@ -16,6 +19,11 @@ public:
 protected:
     // Every driver runs this first in its own Start.
     void Start() override;
+    // Runs `step` as each frame starts, from the next frame on, until it returns true, this driver is
+    // gone or the returned handle is dropped (a routine keeps it, so the step stops with the routine).
+    // That is before the frame's scene activations: a switch decided there shows in the same frame,
+    // where one decided in a routine or an Update waits for the next frame's.
+    [[nodiscard]] std::shared_ptr<void> AtEachFrameStart(std::function<bool()> step);
 };
 
 } // namespace Varnel

@@ -9,8 +9,9 @@
 #include <string>
 
 namespace Engine {
+class Node;
 class Slider;
-}
+} // namespace Engine
 
 namespace Varnel {
 
@@ -20,11 +21,18 @@ public:
     static constexpr float kBarSeconds = 1.0f;
 
     Engine::Slider* _progress = nullptr;
+    // Under the backdrop: where the target's pictures are drawn for a frame once it is built.
+    Engine::Node* _prepare = nullptr;
 
     Core::Routine LoadScene(std::string sceneName);
 
 protected:
     void Start() override;
+
+private:
+    // Shows the main scene's pictures (a corner of each), or its backdrops as it draws them, in a new
+    // group under `_prepare`; null when there are none.
+    Engine::Node* ShowPicturesOnce(bool backdrops);
 };
 
 } // namespace Varnel

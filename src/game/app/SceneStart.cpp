@@ -199,12 +199,20 @@ Core::Routine SceneStart::CoChangeScene() {
     if (auto* controller = Util::SceneController::SceneController::Instatnce())
         controller->PrepareSceneLoading();
     const double due = Engine::Time::Now() + kChangeSceneDelay - kFrameClockSlack;
-    auto waited = [due] { return Engine::Time::Now() >= due; };
-    co_await Core::Until(waited);
-    auto& scenes = Engine::Application::Current().Scenes();
-    const std::string active = scenes.ActiveScene() != nullptr ? scenes.ActiveScene()->Name() : std::string();
-    if (auto* controller = Util::SceneController::SceneController::Instatnce())
-        controller->SceneLoad(active, kMainScene);
+    // Checked as a frame starts, so the loading scene comes in the frame the wait ends.
+    bool switched = false;
+    const auto step = AtEachFrameStart([due, &switched] {
+        if (Engine::Time::Now() < due) return false;
+        auto& scenes = Engine::Application::Current().Scenes();
+        const std::string active =
+            scenes.ActiveScene() != nullptr ? scenes.ActiveScene()->Name() : std::string();
+        if (auto* controller = Util::SceneController::SceneController::Instatnce())
+            controller->SceneLoad(active, kMainScene);
+        switched = true;
+        return true;
+    });
+    auto done = [&switched] { return switched; };
+    co_await Core::Until(done);
 }
 
 } // namespace Varnel

@@ -73,8 +73,11 @@ void EmbeddedBackend::Start() {
         // LoadOrCreateDeviceId made the directory; with a given device id it may not exist yet.
         std::filesystem::create_directories(directory);
         GameServer::ServerConfig config = _options.config;
-        config.database = "sqlite:" + (directory / _options.databaseFile).string();
-        auto store = GameServer::OpenStore(config.database, config.store);
+        const std::string database = (directory / _options.databaseFile).string();
+        config.database = "sqlite:" + database;
+        // Not OpenStore: that would link PostgreSQL's libraries into the client, and loading them
+        // lengthens every launch.
+        auto store = GameServer::OpenSqliteStore(database, config.store);
         _service = std::make_unique<GameServer::Service>(std::move(config), std::move(store));
     } catch (const std::exception& error) {
         _service.reset();

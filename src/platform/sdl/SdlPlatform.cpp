@@ -136,6 +136,9 @@ Vec2 SdlPlatform::WindowToReference(float x, float y) const {
 }
 
 void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
+    // The first frame is paced from its start, as every later one is: counted from its end, a long
+    // first frame (everything new drawn at once) would be followed by a whole idle frame.
+    if (_nextFrameAt == 0) _nextFrameAt = SDL_GetPerformanceCounter();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         InputEvent input;

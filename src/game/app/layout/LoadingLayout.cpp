@@ -26,6 +26,8 @@ constexpr int kLoadingSortOrder = 10;
 void BuildSceneLoading(Engine::Scene& scene, GameServices&) {
     Node& canvas = scene.CreateRoot("MasterCanvas", Engine::ETransformKind::Rect);
     canvas.AddComponent<Engine::Canvas>().SetSortOrder(kLoadingSortOrder);
+    // First, so the backdrop covers it.
+    Node& prepare = Full(canvas, "Prepare");
     Node& background = Full(canvas, "Background");
     BuildNightSky(background);
     // It blocks every tap meant for the scene underneath.
@@ -50,7 +52,9 @@ void BuildSceneLoading(Engine::Scene& scene, GameServices&) {
     TermLabel(tip, "Loading_Tip", 40, Color::Rgb(0xC9C1F0));
 
     Node& driverNode = scene.CreateRoot("SceneLoading");
-    driverNode.AddComponent<SceneLoading>()._progress = &slider;
+    auto& driver = driverNode.AddComponent<SceneLoading>();
+    driver._progress = &slider;
+    driver._prepare = &prepare;
 }
 
 } // namespace Varnel::Layout

@@ -1,6 +1,7 @@
 // The main scene's frame: the canvas and its backdrop, the subsystems' parts, then the shared popups
 // over them, the advertising driver and the driver.
 #include "engine/object/Scene.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
@@ -28,6 +29,41 @@ void BuildEmptyMain(Node& canvas) {
     BuildTower(main, 900).SetAnchoredPosition({0, -80});
     Node& title = Centered(main, "Title", {0.5f, 1.0f}, {1000, 160}, {0, -300});
     Label(title, "FLOORBREAKER", 110, kGold);
+}
+
+// Stretched over its parent, and so on up to the canvas: it covers the whole screen.
+bool FillsCanvas(const Node& node, const Node& canvas) {
+    for (const Node* at = &node; at != &canvas; at = at->Parent()) {
+        if (at == nullptr || at->AnchorMin() != Engine::Vec2{0, 0} || at->AnchorMax() != Engine::Vec2{1, 1} ||
+            at->OffsetMin() != Engine::Vec2{0, 0} || at->OffsetMax() != Engine::Vec2{0, 0} ||
+            at->LocalScale() != Engine::Vec2{1, 1} || at->LocalRotation() != 0.0f)
+            return false;
+    }
+    return true;
+}
+
+// Every picture on a shown node of the scene, once each, and the plain pictures that fill the screen.
+void GatherPictures(const Engine::Scene& scene, const Node& canvas, GameServices& services) {
+    services.mainScenePictures.clear();
+    services.mainSceneBackdrops.clear();
+    const auto add = [&services](const Engine::Sprite& sprite) {
+        if (!sprite.Valid()) return;
+        for (const auto& known : services.mainScenePictures) {
+            if (known->Id() == sprite.image->Id()) return;
+        }
+        services.mainScenePictures.push_back(sprite.image);
+    };
+    scene.Walk(Engine::EFind::ActiveOnly, [&](const Node& node) {
+        for (const auto* view : node.GetComponents<Engine::ImageView>()) {
+            add(view->GetSprite());
+            if (view->GetSprite().Valid() && view->Type() == Engine::EImageType::Simple && !view->PreserveAspect() &&
+                view->GetColor() == Engine::Color::White() && FillsCanvas(node, canvas))
+                services.mainSceneBackdrops.push_back(view->GetSprite());
+        }
+        for (const auto* renderer : node.GetComponents<Engine::SpriteRenderer>())
+            add(renderer->GetSprite());
+        return true;
+    });
 }
 
 } // namespace
@@ -59,6 +95,7 @@ void BuildSceneMain(Engine::Scene& scene, GameServices& services) {
 
     scene.CreateRoot(RewardAds::kObjectName).AddComponent<RewardAds>();
     scene.CreateRoot("SceneMain").AddComponent<SceneMain>();
+    GatherPictures(scene, canvas, services);
 }
 
 } // namespace Varnel::Layout

@@ -19,8 +19,11 @@ void BuildNightSky(Node& parent) {
     Node& sky = Full(parent, "Sky");
     // Past the reference edges, so taller and wider screens are filled too.
     sky.Stretch({-400, -600}, {400, 600});
-    Fill(sky, Color::White()).SetRaycastTarget(false);
-    sky.AddComponent<Engine::ColorGradient>().SetKeys(Color::Rgb(0x0E1230), Color::Rgb(0x3A2A6E));
+    auto& skyImage = Fill(sky, Color::White());
+    static const Engine::Sprite kSky =
+        VerticalGradient("NightSky", Color::Rgb(0x0E1230), Color::Rgb(0x3A2A6E));
+    skyImage.SetSprite(kSky);
+    skyImage.SetRaycastTarget(false);
     // A fixed scatter, so every screenshot is the same.
     std::uint32_t seed = 0x2F6E2B1;
     Node& stars = Full(parent, "Stars");

@@ -68,9 +68,11 @@ Engine::Node& MakeBadge(Engine::Node& parent, std::string name, float x, const c
 Engine::Node& BuildIdleBackdrop(Engine::Node& canvas) {
     Engine::Node& idle = Full(canvas, "IdleBackdrop");
     Engine::Node& sky = Full(idle, "Sky");
-    Fill(sky, Engine::Color::White()).SetRaycastTarget(false);
-    sky.AddComponent<Engine::ColorGradient>().SetKeys(Engine::Color::Rgb(0x3D6C8F),
-                                                      Engine::Color::Rgb(0xA8D3DE));
+    static const Engine::Sprite kSky =
+        VerticalGradient("DaySky", Engine::Color::Rgb(0x3D6C8F), Engine::Color::Rgb(0xA8D3DE));
+    auto& skyImage = Fill(sky, Engine::Color::White());
+    skyImage.SetSprite(kSky);
+    skyImage.SetRaycastTarget(false);
     Engine::Node& picture = Full(idle, "Scenery");
     auto& scenery = Fill(picture, Engine::Color::White());
     scenery.SetRaycastTarget(false);

@@ -65,6 +65,14 @@ const Sprite& SoftDot() {
     return sprite;
 }
 
+Sprite VerticalGradient(const char* name, Color top, Color bottom) {
+    constexpr int kRows = 128;
+    auto image = Image::Filled(1, kRows, Color::Clear(), name);
+    for (int y = 0; y < kRows; ++y)
+        image->SetPixel(0, y, Color::Lerp(top, bottom, (static_cast<float>(y) + 0.5f) / static_cast<float>(kRows)));
+    return Make(std::move(image), name);
+}
+
 const Sprite& Spinner() {
     static const Sprite sprite = Paint(128, 128, "UISpinner", [](float x, float y) {
         const float dx = x - 64.0f;

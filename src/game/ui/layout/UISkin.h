@@ -38,6 +38,10 @@ inline constexpr float kPanelBorder = 28.0f;
 const Engine::Sprite& SoftDot();
 // A white ring (the loading spinner's track) with a bright arc.
 const Engine::Sprite& Spinner();
+// A top-to-bottom colour gradient as a thin picture to stretch over a rectangle. It looks as a
+// ColorGradient on a plain rectangle does, and the software renderer makes it at screen size several
+// times faster (a backdrop's gradient was a large part of a scene's first frame).
+Engine::Sprite VerticalGradient(const char* name, Engine::Color top, Engine::Color bottom);
 // A white pointing hand (the tutorial's).
 const Engine::Sprite& Hand();
 
