@@ -8,8 +8,11 @@ namespace Core {
 
 void MainThreadDispatcher::Post(Action action) {
     if (!action) return;
-    const std::lock_guard lock(_mutex);
-    _queue.push_back(std::move(action));
+    {
+        const std::lock_guard lock(_mutex);
+        _queue.push_back(std::move(action));
+    }
+    _posted.notify_one();
 }
 
 std::size_t MainThreadDispatcher::RunPending() {
@@ -31,6 +34,11 @@ std::size_t MainThreadDispatcher::RunPending() {
         throw;
     }
     return ran;
+}
+
+bool MainThreadDispatcher::WaitForWork(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(_mutex);
+    return _posted.wait_until(lock, until, [this] { return !_queue.empty(); });
 }
 
 std::size_t MainThreadDispatcher::PendingCount() const {

@@ -2,6 +2,8 @@
 // start of a frame in posting order.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -24,9 +26,12 @@ public:
     // Returns the number run.
     std::size_t RunPending();
     std::size_t PendingCount() const;
+    // Main thread: returns true as soon as something is queued, or false at `until` with nothing queued.
+    bool WaitForWork(std::chrono::steady_clock::time_point until);
 
 private:
     mutable std::mutex _mutex;
+    std::condition_variable _posted;
     std::vector<Action> _queue;
 };
 

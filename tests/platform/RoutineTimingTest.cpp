@@ -10,9 +10,13 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace Engine {
 namespace {
@@ -201,6 +205,89 @@ TEST(RoutineClockTest, RoutinesAndTweensFollowCappedFrameTimeThroughAStall) {
     EXPECT_TRUE(waited);
     EXPECT_TRUE(arrived);
     EXPECT_EQ(node.WorldPosition(), (Vec2{10, 0}));
+}
+
+// A platform whose limiter waits between frames, as a window's does; during each wait a worker thread
+// posts what `postDuringWait` gives it.
+class WaitingPlatform final : public IPlatform {
+public:
+    void PollEvents(std::vector<InputEvent>& out) override { _inner.PollEvents(out); }
+    IRenderer& Renderer() override { return _inner.Renderer(); }
+    void Present(int targetFrameRate) override {
+        _inner.Present(targetFrameRate);
+        std::thread worker;
+        if (postDuringWait) worker = std::thread(postDuringWait);
+        if (_idle) _idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+        if (worker.joinable()) worker.join();
+    }
+    void SetIdleWait(IdleWait wait) override { _idle = std::move(wait); }
+    std::string SystemLanguage() const override { return _inner.SystemLanguage(); }
+    std::filesystem::path DataPath() const override { return _inner.DataPath(); }
+    DeviceInfo Device() const override { return _inner.Device(); }
+    bool OpenUrl(std::string_view url) override { return _inner.OpenUrl(url); }
+    bool IsInternetReachable() const override { return _inner.IsInternetReachable(); }
+
+    std::function<void()> postDuringWait;
+
+private:
+    HeadlessPlatform _inner;
+    IdleWait _idle;
+};
+
+TEST(FrameWaitTest, WorkPostedWhileAFrameWaitsRunsBeforeTheNextFrameAndItsWaitsEndInThatFrame) {
+    WaitingPlatform platform;
+    Application app(&platform, ApplicationOptions{.virtualClock = true});
+    app.Scenes().Register("Main", [](Scene&) {});
+    app.Scenes().LoadSceneAsync("Main");
+    app.RunFrames(2);
+    auto& owner = app.CreateNode("Host").AddComponent<Component>();
+    app.RunFrame();
+
+    auto probe = std::make_shared<Probe>();
+    std::uint64_t ranAfter = 0;
+    platform.postDuringWait = [&] {
+        app.Dispatcher().Post([&] {
+            ranAfter = app.FrameCount();
+            StartProbe(owner, EWaitKind::NextFrame, probe);
+        });
+    };
+    app.RunFrame();
+    platform.postDuringWait = nullptr;
+    const std::uint64_t frame = app.FrameCount();
+    // It ran before this call returned, so before any later frame began.
+    EXPECT_EQ(ranAfter, frame);
+    EXPECT_EQ(probe->began, frame);
+    app.RunFrames(2);
+    EXPECT_EQ(probe->resumed, frame + 1);
+}
+
+TEST(FrameWaitTest, FrameStepsRunOnceAFrameFromTheNextUntilDoneOrDropped) {
+    WaitingPlatform platform;
+    Application app(&platform, ApplicationOptions{.virtualClock = true});
+    // Work keeps coming between frames: the steps must still run once a frame, at its start.
+    platform.postDuringWait = [&] { app.Dispatcher().Post([] {}); };
+    app.RunFrame();
+    std::vector<std::uint64_t> finishing, dropped, failing;
+    const std::uint64_t added = app.FrameCount();
+    auto held = app.AtEachFrameStart([&] {
+        finishing.push_back(Time::FrameCount());
+        return finishing.size() == 3;
+    });
+    auto drop = app.AtEachFrameStart([&] {
+        dropped.push_back(Time::FrameCount());
+        return false;
+    });
+    auto fails = app.AtEachFrameStart([&]() -> bool {
+        failing.push_back(Time::FrameCount());
+        throw std::runtime_error("broken step");
+    });
+    app.RunFrame();
+    drop.reset();
+    app.RunFrames(5);
+    EXPECT_EQ(finishing, (std::vector<std::uint64_t>{added + 1, added + 2, added + 3}));
+    EXPECT_EQ(dropped, (std::vector<std::uint64_t>{added + 1}));
+    EXPECT_EQ(failing, (std::vector<std::uint64_t>{added + 1}));
+    EXPECT_EQ(app.ErrorCount(), 1u);
 }
 
 } // namespace

@@ -45,9 +45,11 @@ Application::Application(IPlatform* platform, ApplicationOptions options)
     _views = std::make_unique<ViewManager>(*this);
     _events = std::make_unique<EventSystem>(*this);
     _rendering = std::make_unique<RenderSystem>(*this);
+    if (_platform != nullptr) _platform->SetIdleWait([this](auto until) { IdleUntil(until); });
 }
 
 Application::~Application() {
+    if (_platform != nullptr) _platform->SetIdleWait({});
     AnnounceQuit();
     // Components first (their routines, tweens and subscriptions end with them), then the services.
     _scenes->UnloadAll();
@@ -112,6 +114,7 @@ void Application::RunFrame() {
         // Work that throws stays queued; run the rest next frame rather than spinning here.
         _dispatcher.RunPending();
     });
+    RunFrameSteps();
     _scenes->ActivatePending();
     HandleInput();
     UpdateComponents();
@@ -124,6 +127,31 @@ void Application::RunFrame() {
     DestroyQueued();
     Guard("Building a scene", nullptr, [&] { _scenes->BuildPending(); });
     Draw();
+}
+
+std::shared_ptr<void> Application::AtEachFrameStart(std::function<bool()> step) {
+    auto held = std::make_shared<std::function<bool()>>(std::move(step));
+    _frameSteps.push_back({held, _frameCount + 1});
+    return held;
+}
+
+void Application::RunFrameSteps() {
+    // By index: a step may add another, which starts next frame.
+    for (std::size_t i = 0; i < _frameSteps.size(); ++i) {
+        if (_frameSteps[i].from > _frameCount) continue;
+        const auto step = _frameSteps[i].step.lock();
+        // One that throws stops rather than failing again every frame.
+        bool done = true;
+        if (step != nullptr) Guard("A frame step", nullptr, [&] { done = (*step)(); });
+        if (done) _frameSteps[i].step.reset();
+    }
+    std::erase_if(_frameSteps, [](const FrameStep& s) { return s.step.expired(); });
+}
+
+void Application::IdleUntil(std::chrono::steady_clock::time_point until) {
+    while (!_quitRequested && _dispatcher.WaitForWork(until)) {
+        Guard("Posted work", nullptr, [&] { _dispatcher.RunPending(); });
+    }
 }
 
 void Application::HandleInput() {

@@ -1,7 +1,7 @@
 // The engine's one main loop and the owner of everything that runs on it: the clock, the routine
 // scheduler, scenes, the view manager, input and the tweens. One Application exists at a time.
 //
-// A frame, in order: posted main-thread work; scene activations allowed last frame; input (pointer
+// A frame, in order: posted main-thread work; frame-start steps; scene activations allowed last frame; input (pointer
 // events, the back key); Start then Update of components; routines; tweens; LateUpdate; destruction of
 // nodes marked this frame; builds of pending scene loads; drawing and presenting.
 #pragma once
@@ -13,6 +13,8 @@
 #include "engine/object/Node.h"
 #include "engine/render/DrawList.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +86,11 @@ public:
     // frame goes on.
     std::size_t ErrorCount() const { return _errorCount; }
 
+    // Runs `step` as each frame starts (after the posted work, before the scene activations), from the
+    // next frame on, until it returns true or the returned handle is dropped. A scene switch decided
+    // there shows in that frame; one decided in an Update or a routine waits for the next frame's.
+    [[nodiscard]] std::shared_ptr<void> AtEachFrameStart(std::function<bool()> step);
+
     // ---- services ----------------------------------------------------------------------------------
     Core::Scheduler& Scheduler() { return *_scheduler; }
     Core::MainThreadDispatcher& Dispatcher() { return _dispatcher; }
@@ -130,6 +137,9 @@ public:
 private:
     void WalkLoaded(EFind find, const std::function<bool(const Node&)>& fn) const;
     void AdvanceTime();
+    void RunFrameSteps();
+    // Between frames, while the platform waits for the next one: posted work runs as it comes.
+    void IdleUntil(std::chrono::steady_clock::time_point until);
     void HandleInput();
     void UpdateComponents();
     void DestroyQueued();
@@ -156,6 +166,11 @@ private:
         double at;
     };
     std::vector<PendingDestroy> _pendingNodes;
+    struct FrameStep {
+        std::weak_ptr<std::function<bool()>> step;
+        std::uint64_t from; // the first frame it runs in
+    };
+    std::vector<FrameStep> _frameSteps;
     std::vector<ComponentRef<Component>> _pendingComponents;
     std::vector<InputEvent> _inputQueue;
     std::vector<Component*> _frameComponents;

@@ -8,7 +8,9 @@
 #include "engine/render/IRenderer.h"
 #include "engine/render/Screen.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,11 @@ public:
     // Shows what the renderer drew and returns when the next frame is due at `targetFrameRate`
     // (vsync and/or a limiter). A platform on the virtual clock returns at once.
     virtual void Present(int targetFrameRate) = 0;
+    // What a limiter runs instead of sleeping until the next frame is due: it must return by `until`.
+    // The application waits there for work posted from other threads and runs it, so a reply that comes
+    // during the wait is handled before the next frame rather than at its start.
+    using IdleWait = std::function<void(std::chrono::steady_clock::time_point until)>;
+    virtual void SetIdleWait(IdleWait wait) { (void)wait; }
 
     // System language as an IETF tag ("en-US", "ko-KR", "zh-TW", "ru-RU").
     virtual std::string SystemLanguage() const = 0;

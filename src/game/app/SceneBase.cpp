@@ -9,24 +9,11 @@
 
 namespace Varnel {
 
-namespace {
-
-// The main-thread queue runs first in a frame, and what is posted while it runs waits for the next
-// frame: posting the step again from itself runs it once a frame.
-void PostFrameStep(Engine::ComponentRef<SceneBase> owner, std::weak_ptr<std::function<bool()>> step) {
-    Engine::Application::Current().Dispatcher().Post([owner, step] {
-        const auto live = step.lock();
-        if (owner.Get() == nullptr || !live) return;
-        if (!(*live)()) PostFrameStep(owner, step);
-    });
-}
-
-} // namespace
-
 std::shared_ptr<void> SceneBase::AtEachFrameStart(std::function<bool()> step) {
-    auto held = std::make_shared<std::function<bool()>>(std::move(step));
-    PostFrameStep(Engine::ComponentRef<SceneBase>(this), held);
-    return held;
+    return Engine::Application::Current().AtEachFrameStart(
+        [owner = Engine::ComponentRef<SceneBase>(this), step = std::move(step)] {
+            return owner.Get() == nullptr || step();
+        });
 }
 
 void SceneBase::Start() {

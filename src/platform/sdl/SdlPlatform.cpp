@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
@@ -262,6 +263,11 @@ void SdlPlatform::Present(int targetFrameRate) {
     // Sleep the whole wait: a phone's battery matters more than a sub-millisecond cadence, and the
     // frame's time is measured, not assumed.
     const std::uint64_t left = _nextFrameAt - now;
+    if (_idleWait) {
+        const auto nanoseconds = static_cast<std::int64_t>(static_cast<double>(left) * 1e9 / static_cast<double>(frequency));
+        _idleWait(std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds));
+        return;
+    }
     const std::uint32_t sleepMs = static_cast<std::uint32_t>((left * 1000 + frequency / 2) / frequency);
     if (sleepMs > 0) SDL_Delay(sleepMs);
 }

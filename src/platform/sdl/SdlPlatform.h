@@ -50,6 +50,7 @@ public:
     void PollEvents(std::vector<InputEvent>& out) override;
     IRenderer& Renderer() override;
     void Present(int targetFrameRate) override;
+    void SetIdleWait(IdleWait wait) override { _idleWait = std::move(wait); }
     std::string SystemLanguage() const override;
     std::filesystem::path DataPath() const override;
     DeviceInfo Device() const override;
@@ -89,6 +90,7 @@ private:
     bool _dummyVideo = false;
     bool _software = false;
     bool _frameLimiter = true;
+    IdleWait _idleWait;
     bool _captureNext = false;
     bool _mouseDown = false;
     std::vector<InputEvent> _queued;
