@@ -3,11 +3,13 @@
 
 #include "engine/services/SilentAudioDevice.h"
 #include "platform/sdl/SdlAudioDevice.h"
+#include "platform/sdl/VoiceMixer.h"
 
 #include <SDL.h>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace Engine {
 namespace {
@@ -99,6 +101,46 @@ TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
     EXPECT_TRUE(audio.AddSound(music, audio.Device().Prepare(*music)));
     EXPECT_TRUE(audio.Play("NormalBack"));
     audio.StopAll();
+}
+
+std::shared_ptr<const std::vector<std::int16_t>> Samples(std::vector<std::int16_t> values) {
+    return std::make_shared<const std::vector<std::int16_t>>(std::move(values));
+}
+
+// What the callback hands the sound card for a few voices over a buffer of six samples.
+TEST(VoiceMixer, SumsScalesClipsEndsAndLoops) {
+    struct Case {
+        const char* name;
+        std::vector<MixVoice> voices;
+        float master;
+        std::vector<std::int16_t> expected;
+        std::vector<bool> freeAfter; // per voice
+    };
+    const std::vector<Case> cases = {
+        {"two voices add", {{Samples({100, 200, 300, 400, 500, 600}), 0, false, 1.0f}, {Samples({1, 2, 3, 4, 5, 6}), 0, false, 1.0f}},
+         1.0f, {101, 202, 303, 404, 505, 606}, {true, true}},
+        {"voice and master volumes multiply", {{Samples({1000, -1000, 2000, -2000, 4000, -4000}), 0, false, 0.5f}},
+         0.5f, {250, -250, 500, -500, 1000, -1000}, {true}},
+        {"a loud sum clips instead of wrapping", {{Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f}, {Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f}},
+         1.0f, {32767, -32768, 0, 0, 0, 0}, {true, true}},
+        {"a one-shot ends mid-buffer into silence", {{Samples({7, 8, 9, 10}), 2, false, 1.0f}},
+         1.0f, {9, 10, 0, 0, 0, 0}, {true}},
+        {"a loop starts again", {{Samples({1, 2, 3, 4}), 2, true, 1.0f}},
+         1.0f, {3, 4, 1, 2, 3, 4}, {false}},
+        {"a one-shot longer than the buffer goes on", {{Samples({1, 2, 3, 4, 5, 6, 7, 8}), 0, false, 1.0f}},
+         1.0f, {1, 2, 3, 4, 5, 6}, {false}},
+        {"master at zero is silent but keeps playing", {{Samples({5, 5, 5, 5, 5, 5, 5, 5}), 0, true, 1.0f}},
+         0.0f, {0, 0, 0, 0, 0, 0}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MixVoice> voices = c.voices;
+        std::vector<std::int16_t> out(6, 12345);
+        MixVoices(voices, c.master, out);
+        EXPECT_EQ(out, c.expected);
+        for (std::size_t i = 0; i < voices.size(); ++i)
+            EXPECT_EQ(voices[i].samples == nullptr, c.freeAfter[i]) << "voice " << i;
+    }
 }
 
 } // namespace

@@ -1,140 +1,155 @@
 #include "platform/sdl/SdlAudioDevice.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 namespace Engine {
 
 namespace {
 
-constexpr int kChannels = 16;
+constexpr int kRate = 44100;
+constexpr int kOutputChannels = 2;
 
-// A WAV image of the clip, which SDL_mixer converts to the device's format on load.
-std::vector<std::uint8_t> WavBytes(const SoundClip& clip) {
-    std::vector<std::uint8_t> out;
-    const std::uint32_t dataSize = static_cast<std::uint32_t>(clip.samples.size() * 2);
-    out.reserve(44 + dataSize);
-    auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put(36 + dataSize, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put(16, 4);
-    put(1, 2); // PCM
-    put(static_cast<std::uint32_t>(clip.channels), 2);
-    put(static_cast<std::uint32_t>(clip.sampleRate), 4);
-    put(static_cast<std::uint32_t>(clip.sampleRate * clip.channels * 2), 4);
-    put(static_cast<std::uint32_t>(clip.channels * 2), 2);
-    put(16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put(dataSize, 4);
-    for (std::int16_t sample : clip.samples)
-        put(static_cast<std::uint16_t>(sample), 2);
+// What the callback holds off the main thread while it runs; every change to the voices goes through it.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID device) : _device(device) { SDL_LockAudioDevice(_device); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(_device); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID _device;
+};
+
+// The clip as the device plays it: 16-bit stereo at the device's rate. Null for an empty clip or one SDL
+// cannot convert.
+std::shared_ptr<const std::vector<std::int16_t>> Convert(const SoundClip& clip) {
+    if (clip.samples.empty() || clip.channels < 1 || clip.sampleRate < 1) return nullptr;
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(clip.channels), clip.sampleRate,
+                                                 AUDIO_S16SYS, kOutputChannels, kRate);
+    if (stream == nullptr) return nullptr;
+    auto out = std::make_shared<std::vector<std::int16_t>>();
+    const int bytes = static_cast<int>(clip.samples.size() * sizeof(std::int16_t));
+    if (SDL_AudioStreamPut(stream, clip.samples.data(), bytes) == 0 && SDL_AudioStreamFlush(stream) == 0) {
+        const int available = SDL_AudioStreamAvailable(stream);
+        out->resize(static_cast<std::size_t>(available) / sizeof(std::int16_t));
+        const int got = SDL_AudioStreamGet(stream, out->data(), available);
+        out->resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int16_t) : 0);
+    }
+    SDL_FreeAudioStream(stream);
+    if (out->empty()) return nullptr;
     return out;
 }
 
-bool OpenMixer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-}
+struct PreparedSamples final : IAudioDevice::Prepared {
+    explicit PreparedSamples(std::shared_ptr<const std::vector<std::int16_t>> s) : samples(std::move(s)) {}
+    std::shared_ptr<const std::vector<std::int16_t>> samples;
+};
 
 } // namespace
 
+bool SdlAudioDevice::OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kOutputChannels;
+    want.samples = 1024;
+    want.callback = &SdlAudioDevice::Fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the card takes, so the mix is always this format.
+    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (_device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(_device, 0);
+    return true;
+}
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
     auto device = std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice());
-    bool opened = OpenMixer();
+    bool opened = device->OpenDevice();
     if (!opened && !std::getenv("SDL_AUDIODRIVER")) {
         // No sound card (a server, CI): the dummy driver consumes the sound in silence.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        opened = OpenMixer();
+        opened = device->OpenDevice();
         device->_dummy = opened;
     }
     if (!opened) {
-        error = std::string("cannot open audio: ") + Mix_GetError();
+        error = std::string("cannot open audio: ") + SDL_GetError();
         return nullptr;
     }
     if (const char* driver = SDL_GetCurrentAudioDriver(); driver && std::string(driver) == "dummy")
         device->_dummy = true;
-    Mix_AllocateChannels(kChannels);
-    device->_generation.assign(kChannels, 0);
     return device;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : _chunks)
-        Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    if (_device == 0) return;
+    // Closing waits for a running callback, which reads the voices.
+    SDL_CloseAudioDevice(_device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-namespace {
-
-struct PreparedChunk final : IAudioDevice::Prepared {
-    explicit PreparedChunk(Mix_Chunk* c) : chunk(c) {}
-    ~PreparedChunk() override {
-        if (chunk) Mix_FreeChunk(chunk);
-    }
-    PreparedChunk(const PreparedChunk&) = delete;
-    PreparedChunk& operator=(const PreparedChunk&) = delete;
-    Mix_Chunk* chunk;
-};
-
-Mix_Chunk* Convert(const SoundClip& clip) {
-    if (clip.samples.empty() || clip.channels < 1) return nullptr;
-    const std::vector<std::uint8_t> wav = WavBytes(clip);
-    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+void SdlAudioDevice::Fill(void* self, std::uint8_t* stream, int bytes) {
+    auto& device = *static_cast<SdlAudioDevice*>(self);
+    std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
+                                static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+    MixVoices(device._voices, device._master, out);
 }
 
-} // namespace
-
 bool SdlAudioDevice::Load(const SoundClip& clip) {
-    Mix_Chunk* chunk = Convert(clip);
-    if (!chunk) return false;
-    Install(clip.name, chunk);
+    auto samples = Convert(clip);
+    if (!samples) return false;
+    Install(clip.name, std::move(samples));
     return true;
 }
 
 std::unique_ptr<IAudioDevice::Prepared> SdlAudioDevice::Prepare(const SoundClip& clip) const {
-    Mix_Chunk* chunk = Convert(clip);
-    if (!chunk) return nullptr;
-    return std::make_unique<PreparedChunk>(chunk);
+    auto samples = Convert(clip);
+    if (!samples) return nullptr;
+    return std::make_unique<PreparedSamples>(std::move(samples));
 }
 
 bool SdlAudioDevice::Load(const SoundClip& clip, std::unique_ptr<Prepared> prepared) {
-    auto* ready = dynamic_cast<PreparedChunk*>(prepared.get());
-    if (!ready || !ready->chunk) return Load(clip);
-    Install(clip.name, std::exchange(ready->chunk, nullptr));
+    auto* ready = dynamic_cast<PreparedSamples*>(prepared.get());
+    if (!ready || !ready->samples) return Load(clip);
+    Install(clip.name, std::move(ready->samples));
     return true;
 }
 
-void SdlAudioDevice::Install(const std::string& name, Mix_Chunk* chunk) {
-    if (auto found = _chunks.find(name); found != _chunks.end()) {
-        for (int channel = 0; channel < kChannels; ++channel) {
-            if (Mix_GetChunk(channel) == found->second) Mix_HaltChannel(channel);
+void SdlAudioDevice::Install(const std::string& name, Samples samples) {
+    Samples old;
+    {
+        const DeviceLock lock(_device);
+        auto& slot = _sounds[name];
+        if (slot) {
+            for (MixVoice& voice : _voices) {
+                if (voice.samples == slot) voice.samples.reset();
+            }
         }
-        Mix_FreeChunk(found->second);
-        found->second = chunk;
-    } else {
-        _chunks.emplace(name, chunk);
+        old = std::exchange(slot, std::move(samples));
     }
+    // The old samples go here, on this thread, once no voice holds them.
 }
 
 int SdlAudioDevice::Play(const std::string& name, float volume, bool loop) {
-    const auto found = _chunks.find(name);
-    if (found == _chunks.end()) return -1;
-    const int channel = Mix_PlayChannel(-1, found->second, loop ? -1 : 0);
-    if (channel < 0 || channel >= kChannels) return -1;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    const auto found = _sounds.find(name);
+    if (found == _sounds.end()) return -1;
+    int channel = -1;
+    {
+        const DeviceLock lock(_device);
+        const auto free = std::find_if(_voices.begin(), _voices.end(), [](const MixVoice& v) { return !v.samples; });
+        if (free == _voices.end()) return -1;
+        *free = MixVoice{found->second, 0, loop, std::clamp(volume, 0.0f, 1.0f)};
+        channel = static_cast<int>(free - _voices.begin());
+    }
     const std::uint32_t generation = ++_generation[static_cast<std::size_t>(channel)] & 0xFFFFFFu;
     return static_cast<int>((generation << 7) | static_cast<std::uint32_t>(channel));
 }
@@ -145,15 +160,19 @@ void SdlAudioDevice::Stop(int voice) {
     const std::uint32_t generation = static_cast<std::uint32_t>(voice) >> 7;
     if (channel >= kChannels || (_generation[static_cast<std::size_t>(channel)] & 0xFFFFFFu) != generation)
         return;
-    Mix_HaltChannel(channel);
+    const DeviceLock lock(_device);
+    _voices[static_cast<std::size_t>(channel)].samples.reset();
 }
 
 void SdlAudioDevice::StopAll() {
-    Mix_HaltChannel(-1);
+    const DeviceLock lock(_device);
+    for (MixVoice& voice : _voices)
+        voice.samples.reset();
 }
 
 void SdlAudioDevice::SetMasterVolume(float volume) {
-    Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    const DeviceLock lock(_device);
+    _master = std::clamp(volume, 0.0f, 1.0f);
 }
 
 } // namespace Engine
