@@ -4,9 +4,14 @@
 #include "engine/services/SilentAudioDevice.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/VoiceMixer.h"
+#include "ScratchFolder.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <gtest/gtest.h>
 #include <vector>
@@ -101,6 +106,41 @@ TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
     EXPECT_TRUE(audio.AddSound(music, audio.Device().Prepare(*music)));
     EXPECT_TRUE(audio.Play("NormalBack"));
     audio.StopAll();
+}
+
+// SDL's disk driver writes what the device is handed to a file, at the card's pace: a clip played there
+// arrives as 16-bit stereo at its volume, and silence follows it.
+TEST(AudioManager, APlayedClipReachesTheCardAtItsVolume) {
+    Testing::ScratchFolder folder;
+    const auto file = folder.Path() / "card.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    auto device = SdlAudioDevice::Open(error);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!device || device->UsesDummyDriver()) GTEST_SKIP() << "no disk audio driver: " << error;
+    SoundClip clip;
+    clip.name = "Tone";
+    clip.channels = 1;
+    clip.sampleRate = 44100;
+    clip.samples.assign(4410, 1000);
+    ASSERT_TRUE(device->Load(clip));
+    ASSERT_GE(device->Play("Tone", 0.5f, false), 0);
+    // The clip is a tenth of a second; wait (at most ten seconds) until the card took well past it.
+    for (int i = 0; i < 1000 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 200000); ++i)
+        SDL_Delay(10);
+    device.reset();
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> card(bytes.size() / 2);
+    std::memcpy(card.data(), bytes.data(), card.size() * 2);
+    const auto first = std::find_if(card.begin(), card.end(), [](std::int16_t v) { return v != 0; });
+    ASSERT_NE(first, card.end()) << "nothing reached the card";
+    // SDL's conversion goes through floats, which may take the last bit off.
+    const auto atVolume = [](std::int16_t v) { return v == 499 || v == 500; };
+    const auto played = static_cast<std::size_t>(std::count_if(card.begin(), card.end(), atVolume));
+    EXPECT_NEAR(static_cast<double>(played), 8820.0, 8.0); // both channels
+    EXPECT_TRUE(std::all_of(card.begin(), card.end(), [&](std::int16_t v) { return v == 0 || atVolume(v); }));
 }
 
 std::shared_ptr<const std::vector<std::int16_t>> Samples(std::vector<std::int16_t> values) {
