@@ -1,19 +1,19 @@
 // Sounds by name over the device interface: one-shots, music that loops and replaces music, muting.
 #include "engine/services/AudioManager.h"
 
+#include "ScratchFolder.h"
 #include "engine/services/SilentAudioDevice.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/VoiceMixer.h"
-#include "ScratchFolder.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <vector>
 
 namespace Engine {
@@ -87,11 +87,11 @@ TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
     auto empty = std::make_shared<SoundClip>();
     empty->name = "Nothing";
     auto prepared = std::async(std::launch::async, [&audio, &music, &effect, &empty] {
-        std::vector<std::unique_ptr<IAudioDevice::Prepared>> out;
-        for (const auto& clip : {music, effect, std::shared_ptr<const SoundClip>(empty)})
-            out.push_back(audio.Device().Prepare(*clip));
-        return out;
-    }).get();
+                        std::vector<std::unique_ptr<IAudioDevice::Prepared>> out;
+                        for (const auto& clip : {music, effect, std::shared_ptr<const SoundClip>(empty)})
+                            out.push_back(audio.Device().Prepare(*clip));
+                        return out;
+                    }).get();
     ASSERT_EQ(prepared.size(), 3u);
     EXPECT_TRUE(prepared[0] && prepared[1]);
     EXPECT_FALSE(prepared[2]);
@@ -127,7 +127,8 @@ TEST(AudioManager, APlayedClipReachesTheCardAtItsVolume) {
     ASSERT_TRUE(device->Load(clip));
     ASSERT_GE(device->Play("Tone", 0.5f, false), 0);
     // The clip is a tenth of a second; wait (at most ten seconds) until the card took well past it.
-    for (int i = 0; i < 1000 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 200000); ++i)
+    for (int i = 0; i < 1000 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 200000);
+         ++i)
         SDL_Delay(10);
     device.reset();
     std::ifstream in(file, std::ios::binary);
@@ -157,20 +158,39 @@ TEST(VoiceMixer, SumsScalesClipsEndsAndLoops) {
         std::vector<bool> freeAfter; // per voice
     };
     const std::vector<Case> cases = {
-        {"two voices add", {{Samples({100, 200, 300, 400, 500, 600}), 0, false, 1.0f}, {Samples({1, 2, 3, 4, 5, 6}), 0, false, 1.0f}},
-         1.0f, {101, 202, 303, 404, 505, 606}, {true, true}},
-        {"voice and master volumes multiply", {{Samples({1000, -1000, 2000, -2000, 4000, -4000}), 0, false, 0.5f}},
-         0.5f, {250, -250, 500, -500, 1000, -1000}, {true}},
-        {"a loud sum clips instead of wrapping", {{Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f}, {Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f}},
-         1.0f, {32767, -32768, 0, 0, 0, 0}, {true, true}},
-        {"a one-shot ends mid-buffer into silence", {{Samples({7, 8, 9, 10}), 2, false, 1.0f}},
-         1.0f, {9, 10, 0, 0, 0, 0}, {true}},
-        {"a loop starts again", {{Samples({1, 2, 3, 4}), 2, true, 1.0f}},
-         1.0f, {3, 4, 1, 2, 3, 4}, {false}},
-        {"a one-shot longer than the buffer goes on", {{Samples({1, 2, 3, 4, 5, 6, 7, 8}), 0, false, 1.0f}},
-         1.0f, {1, 2, 3, 4, 5, 6}, {false}},
-        {"master at zero is silent but keeps playing", {{Samples({5, 5, 5, 5, 5, 5, 5, 5}), 0, true, 1.0f}},
-         0.0f, {0, 0, 0, 0, 0, 0}, {false}},
+        {"two voices add",
+         {{Samples({100, 200, 300, 400, 500, 600}), 0, false, 1.0f},
+          {Samples({1, 2, 3, 4, 5, 6}), 0, false, 1.0f}},
+         1.0f,
+         {101, 202, 303, 404, 505, 606},
+         {true, true}},
+        {"voice and master volumes multiply",
+         {{Samples({1000, -1000, 2000, -2000, 4000, -4000}), 0, false, 0.5f}},
+         0.5f,
+         {250, -250, 500, -500, 1000, -1000},
+         {true}},
+        {"a loud sum clips instead of wrapping",
+         {{Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f},
+          {Samples({30000, -30000, 0, 0, 0, 0}), 0, false, 1.0f}},
+         1.0f,
+         {32767, -32768, 0, 0, 0, 0},
+         {true, true}},
+        {"a one-shot ends mid-buffer into silence",
+         {{Samples({7, 8, 9, 10}), 2, false, 1.0f}},
+         1.0f,
+         {9, 10, 0, 0, 0, 0},
+         {true}},
+        {"a loop starts again", {{Samples({1, 2, 3, 4}), 2, true, 1.0f}}, 1.0f, {3, 4, 1, 2, 3, 4}, {false}},
+        {"a one-shot longer than the buffer goes on",
+         {{Samples({1, 2, 3, 4, 5, 6, 7, 8}), 0, false, 1.0f}},
+         1.0f,
+         {1, 2, 3, 4, 5, 6},
+         {false}},
+        {"master at zero is silent but keeps playing",
+         {{Samples({5, 5, 5, 5, 5, 5, 5, 5}), 0, true, 1.0f}},
+         0.0f,
+         {0, 0, 0, 0, 0, 0},
+         {false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,9 @@
 // The engine's one main loop and the owner of everything that runs on it: the clock, the routine
 // scheduler, scenes, the view manager, input and the tweens. One Application exists at a time.
 //
-// A frame, in order: posted main-thread work; frame-start steps; scene activations allowed last frame; input (pointer
-// events, the back key); Start then Update of components; routines; tweens; LateUpdate; destruction of
-// nodes marked this frame; builds of pending scene loads; drawing and presenting.
+// A frame, in order: posted main-thread work; frame-start steps; scene activations allowed last frame; input
+// (pointer events, the back key); Start then Update of components; routines; tweens; LateUpdate; destruction
+// of nodes marked this frame; builds of pending scene loads; drawing and presenting.
 #pragma once
 
 #include "core/Clock.h"

@@ -1,5 +1,6 @@
 // What the audio manager needs from a platform: keep decoded sounds, play them, stop them, and a master
-// volume. SdlAudioDevice implements it over SDL's audio; the headless platform's silent device records the calls.
+// volume. SdlAudioDevice implements it over SDL's audio; the headless platform's silent device records the
+// calls.
 #pragma once
 
 #include "engine/assets/AssetPayloads.h"

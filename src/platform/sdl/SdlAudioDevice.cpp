@@ -29,8 +29,8 @@ private:
 // cannot convert.
 std::shared_ptr<const std::vector<std::int16_t>> Convert(const SoundClip& clip) {
     if (clip.samples.empty() || clip.channels < 1 || clip.sampleRate < 1) return nullptr;
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(clip.channels), clip.sampleRate,
-                                                 AUDIO_S16SYS, kOutputChannels, kRate);
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(clip.channels),
+                                                 clip.sampleRate, AUDIO_S16SYS, kOutputChannels, kRate);
     if (stream == nullptr) return nullptr;
     auto out = std::make_shared<std::vector<std::int16_t>>();
     const int bytes = static_cast<int>(clip.samples.size() * sizeof(std::int16_t));
@@ -145,7 +145,8 @@ int SdlAudioDevice::Play(const std::string& name, float volume, bool loop) {
     int channel = -1;
     {
         const DeviceLock lock(_device);
-        const auto free = std::find_if(_voices.begin(), _voices.end(), [](const MixVoice& v) { return !v.samples; });
+        const auto free =
+            std::find_if(_voices.begin(), _voices.end(), [](const MixVoice& v) { return !v.samples; });
         if (free == _voices.end()) return -1;
         *free = MixVoice{found->second, 0, loop, std::clamp(volume, 0.0f, 1.0f)};
         channel = static_cast<int>(free - _voices.begin());

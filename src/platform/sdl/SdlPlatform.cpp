@@ -264,7 +264,8 @@ void SdlPlatform::Present(int targetFrameRate) {
     // frame's time is measured, not assumed.
     const std::uint64_t left = _nextFrameAt - now;
     if (_idleWait) {
-        const auto nanoseconds = static_cast<std::int64_t>(static_cast<double>(left) * 1e9 / static_cast<double>(frequency));
+        const auto nanoseconds =
+            static_cast<std::int64_t>(static_cast<double>(left) * 1e9 / static_cast<double>(frequency));
         _idleWait(std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds));
         return;
     }

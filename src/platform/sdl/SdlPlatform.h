@@ -1,6 +1,6 @@
 // The desktop platform on SDL2: a resizable, high-DPI window (540 x 960 by default) showing the
-// 1080 x 1920 reference canvas scaled to fit, SDL_ttf text, audio mixed on SDL's device, mouse, touch and keys.
-// With no display it uses SDL's dummy video driver and draws with the software renderer, so the game
+// 1080 x 1920 reference canvas scaled to fit, SDL_ttf text, audio mixed on SDL's device, mouse, touch and
+// keys. With no display it uses SDL's dummy video driver and draws with the software renderer, so the game
 // still runs and can take screenshots; with no sound device it uses the dummy audio driver.
 #pragma once
 
@@ -58,7 +58,8 @@ public:
     bool IsInternetReachable() const override;
     SafeInsets SafeArea() const override { return _safeArea; }
 
-    // The sound output: our mixer on SDL's audio device, or a silent device when audio is off or could not be opened.
+    // The sound output: our mixer on SDL's audio device, or a silent device when audio is off or could not be
+    // opened.
     IAudioDevice& Audio();
 
     // Keeps a copy of the next frame as it is presented (taken before SDL_RenderPresent, which may
