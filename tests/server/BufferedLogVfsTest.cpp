@@ -4,6 +4,8 @@
 // when the log starts afresh between commits.
 #include "server/store/BufferedLogVfs.h"
 
+#include "TestSupport.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdint>
 #include <cstdlib>
@@ -17,27 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "fb-buffered-log.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
 struct LogCase {
     const char* name;
     int transactions = 1;
-    int rows = 1;      // inserted by each transaction, then all updated within it
+    int rows = 1; // inserted by each transaction, then all updated within it
     int rowBytes = 100;
     int cachePages = 2000;
     int restartEvery = 0; // the log starts afresh after this many commits (0: never)
@@ -52,7 +37,8 @@ std::int64_t Expected(int transactions, int rows) {
 }
 
 void ExpectCommits(SQLite::Database& db, const LogCase& c, int transactions) {
-    SQLite::Statement count(db, "SELECT count(*), COALESCE(sum(tx), 0), COALESCE(sum(length(body)), 0) FROM t");
+    SQLite::Statement count(db,
+                            "SELECT count(*), COALESCE(sum(tx), 0), COALESCE(sum(length(body)), 0) FROM t");
     ASSERT_TRUE(count.executeStep());
     EXPECT_EQ(count.getColumn(0).getInt64(), static_cast<std::int64_t>(transactions) * c.rows);
     EXPECT_EQ(count.getColumn(1).getInt64(), Expected(transactions, c.rows));
@@ -64,11 +50,12 @@ class BufferedLogVfsTest : public testing::TestWithParam<LogCase> {};
 TEST_P(BufferedLogVfsTest, EveryCommitIsSeenAtOnceAndSurvivesAKill) {
     const LogCase& c = GetParam();
     ASSERT_NE(BufferedLogVfs(), nullptr);
-    TempFolder folder;
+    TempFolder folder("fb-buffered-log");
     const fs::path file = folder.Path() / "store.db";
     const fs::path copy = folder.Path() / "killed.db";
     {
-        SQLite::Database writer(file.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 1000, BufferedLogVfs());
+        SQLite::Database writer(file.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 1000,
+                                BufferedLogVfs());
         writer.exec("PRAGMA journal_mode = WAL");
         writer.exec("PRAGMA synchronous = NORMAL");
         writer.exec("PRAGMA wal_autocheckpoint = 0");
@@ -108,12 +95,13 @@ TEST_P(BufferedLogVfsTest, EveryCommitIsSeenAtOnceAndSurvivesAKill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, BufferedLogVfsTest,
-    testing::Values(LogCase{.name = "SmallCommits", .transactions = 40, .rows = 3},
-                    LogCase{.name = "CommitsLongerThanOneWrite", .transactions = 4, .rows = 100, .rowBytes = 3000},
-                    LogCase{.name = "CommitsLongerThanTheBuffer", .transactions = 2, .rows = 1500, .rowBytes = 4000},
-                    LogCase{.name = "SpilledCaches", .transactions = 3, .rows = 400, .rowBytes = 1500, .cachePages = 10},
-                    LogCase{.name = "LogStartingAfresh", .transactions = 30, .rows = 20, .rowBytes = 500,
-                            .restartEvery = 7}),
+    testing::Values(
+        LogCase{.name = "SmallCommits", .transactions = 40, .rows = 3},
+        LogCase{.name = "CommitsLongerThanOneWrite", .transactions = 4, .rows = 100, .rowBytes = 3000},
+        LogCase{.name = "CommitsLongerThanTheBuffer", .transactions = 2, .rows = 1500, .rowBytes = 4000},
+        LogCase{.name = "SpilledCaches", .transactions = 3, .rows = 400, .rowBytes = 1500, .cachePages = 10},
+        LogCase{
+            .name = "LogStartingAfresh", .transactions = 30, .rows = 20, .rowBytes = 500, .restartEvery = 7}),
     [](const testing::TestParamInfo<LogCase>& param) { return std::string(param.param.name); });
 
 } // namespace

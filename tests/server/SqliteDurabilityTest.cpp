@@ -1,5 +1,6 @@
 // The SQLite store's log: the checkpointer empties it while writes go on (holding the writer for a moment),
 // and a process killed in the middle of that keeps every write it acknowledged, in a sound database.
+#include "TestSupport.h"
 #include "server/store/SqliteStore.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -28,24 +29,9 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kShortLog = 64;
 constexpr int kWriters = 4;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "fb-sqlite-log.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
-std::string Device(std::int64_t n) { return "device-" + std::to_string(n); }
+std::string Device(std::int64_t n) {
+    return "device-" + std::to_string(n);
+}
 
 // A new account with a little of everything the store writes for one: goods, an item, its ledger.
 NewAccount Seed() {
@@ -76,8 +62,8 @@ std::uint32_t LogGeneration(const fs::path& file) {
     std::ifstream wal(file.string() + "-wal", std::ios::binary);
     unsigned char header[16] = {};
     if (!wal.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-    return (std::uint32_t{header[12]} << 24) | (std::uint32_t{header[13]} << 16) | (std::uint32_t{header[14]} << 8) |
-           header[15];
+    return (std::uint32_t{header[12]} << 24) | (std::uint32_t{header[13]} << 16) |
+           (std::uint32_t{header[14]} << 8) | header[15];
 }
 
 // The database is sound and holds every device in `acknowledged`, each with its account, player and item.
@@ -97,7 +83,7 @@ void ExpectEveryWrite(const fs::path& file, const std::set<std::int64_t>& acknow
 }
 
 TEST(SqliteLogTest, TheLogStartsAfreshWhileWritesGoOn) {
-    TempFolder folder;
+    TempFolder folder("fb-sqlite-log");
     const fs::path file = folder.Path() / "store.db";
     std::set<std::int64_t> acknowledged;
     {
@@ -140,7 +126,7 @@ struct KillCase {
 class SqliteKillTest : public testing::TestWithParam<KillCase> {};
 
 TEST_P(SqliteKillTest, AKilledProcessKeepsEveryAcknowledgedWrite) {
-    TempFolder folder;
+    TempFolder folder("fb-sqlite-log");
     const fs::path file = folder.Path() / "store.db";
     {
         SqliteStore store(Options(file, GetParam().synchronous));
