@@ -374,6 +374,23 @@ Web::JSONNode ReturningPlayer() {
     };
 }
 
+// A guest who signed in before, on a backend that answers at once with ReturningPlayer's data.
+GameOptions ReturningGuestOptions(const std::filesystem::path& data) {
+    {
+        Engine::PlayerPrefs prefs(data / "prefs.json");
+        prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
+    }
+    GameOptions options = DefaultOptions(data);
+    options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
+        backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
+        backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
+        backend->SetAvailability(true);
+        return backend;
+    };
+    return options;
+}
+
 // A returning guest, frame by frame, on a backend that answers at once: the start scene builds and signs
 // in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60,
 // each switch shown in the frame its wait ends.
@@ -388,20 +405,8 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
                          Case{.clock = "a hair fast", .frameSeconds = 1.0 / 60.0 - 1e-6}}) {
         SCOPED_TRACE(c.clock);
         TempDir data;
-        {
-            Engine::PlayerPrefs prefs(data.Path() / "prefs.json");
-            prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
-        }
-        GameOptions options = DefaultOptions(data.Path());
-        options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
-            auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
-            backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
-            backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
-            backend->SetAvailability(true);
-            return backend;
-        };
         Core::ManualClock clock;
-        GameRun run(std::move(options), "en-US", c.frameSeconds > 0.0 ? &clock : nullptr);
+        GameRun run(ReturningGuestOptions(data.Path()), "en-US", c.frameSeconds > 0.0 ? &clock : nullptr);
         ASSERT_TRUE(run.started) << run.error;
         int signedIn = -1;
         int loading = -1;
@@ -427,19 +432,7 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
 // Pictures the loading scene shows itself (its panels, its stars) are drawn on every frame anyway.
 TEST(Startup, TheLoadingSceneDrawsTheMainScenesPicturesOnceUnderItsBackdrop) {
     TempDir data;
-    {
-        Engine::PlayerPrefs prefs(data.Path() / "prefs.json");
-        prefs.SetInt("logintype", static_cast<int>(ELoginType::Guest));
-    }
-    GameOptions options = DefaultOptions(data.Path());
-    options.makeBackend = [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
-        auto backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
-        backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
-        backend->ScriptEvent("getItem", Web::ScriptedBackend::Success(ReturningPlayer()));
-        backend->SetAvailability(true);
-        return backend;
-    };
-    GameRun run(std::move(options));
+    GameRun run(ReturningGuestOptions(data.Path()));
     ASSERT_TRUE(run.started) << run.error;
     struct Drawn {
         int frame = 0;
