@@ -804,16 +804,19 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
         const float py = yc - shape.origin.y;
         const float s0 = px * dsdx + py * dsdy;
         const float t0 = px * dtdx + py * dtdy;
+        // The shape's corner colours over the row, where it has more than one.
+        const auto modulateByCorners = [&] {
+            if (oneColor) return;
+            for (int k = 0; k < n; ++k) {
+                const float s = s0 + static_cast<float>(k) * dsdx;
+                const float t = t0 + static_cast<float>(k) * dtdx;
+                auto& pixel = _row[static_cast<std::size_t>(k)];
+                pixel = Modulate(pixel, corners.At(s, t));
+            }
+        };
         if (!image) {
             _row.assign(static_cast<std::size_t>(n), 0xFFFFFFFFu);
-            if (!oneColor) {
-                for (int i = 0; i < n; ++i) {
-                    const float s = s0 + static_cast<float>(i) * dsdx;
-                    const float t = t0 + static_cast<float>(i) * dtdx;
-                    _row[static_cast<std::size_t>(i)] =
-                        Modulate(_row[static_cast<std::size_t>(i)], corners.At(s, t));
-                }
-            }
+            modulateByCorners();
             CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
             continue;
         }
@@ -888,14 +891,7 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
 #endif
         for (; i < last; ++i)
             _row[static_cast<std::size_t>(i)] = sample(i, false);
-        if (!oneColor) {
-            for (int k = 0; k < n; ++k) {
-                const float s = s0 + static_cast<float>(k) * dsdx;
-                const float t = t0 + static_cast<float>(k) * dtdx;
-                _row[static_cast<std::size_t>(k)] =
-                    Modulate(_row[static_cast<std::size_t>(k)], corners.At(s, t));
-            }
-        }
+        modulateByCorners();
         CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
     }
 }
