@@ -1,5 +1,5 @@
-// Hands work from worker threads (network, embedded server) to the main loop, which runs it at the
-// start of a frame in posting order.
+// Hands work from worker threads (network, embedded server) to the main loop, which runs it in posting
+// order at the start of a frame and, in a window, while a frame waits for its time.
 #pragma once
 
 #include <chrono>
@@ -21,8 +21,8 @@ public:
 
     // Any thread. Empty actions are ignored.
     void Post(Action action);
-    // Main thread, once a frame: runs what was posted before the call, in posting order. Actions posted
-    // meanwhile wait for the next frame. If an action throws, the ones after it stay queued, in order.
+    // Main thread: runs what was posted before the call, in posting order. Actions posted meanwhile wait
+    // for the next call. If an action throws, the ones after it stay queued, in order.
     // Returns the number run.
     std::size_t RunPending();
     std::size_t PendingCount() const;
