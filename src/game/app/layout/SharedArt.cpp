@@ -33,12 +33,16 @@ void BuildNightSky(Node& parent) {
         seed = seed * 1664525u + 1013904223u;
         const float y = static_cast<float>(seed % 1250u);
         const float size = 6.0f + static_cast<float>(seed % 5u) * 3.0f;
-        Node& star = Box(stars, "Star", x, y, size, size);
+        // Placed across the sky's width, as a share of it, so a wide screen is starred to both edges.
+        Node& star = stars.CreateChild("Star", Engine::ETransformKind::Rect);
+        star.Place({x / 1080.0f, 1.0f}, {0.0f, 1.0f}, {size, size}, {0.0f, -y});
         auto& image = Fill(star, Color{255, 244, 214, static_cast<std::uint8_t>(120 + seed % 120u)});
         image.SetSprite(SoftDot());
         image.SetRaycastTarget(false);
     }
-    Node& moon = Box(parent, "Moon", 800, 560, 170, 170);
+    // Where it stands on a 1080-wide sky, kept at that share of the width (clear of the tower when wide).
+    Node& moon = parent.CreateChild("Moon", Engine::ETransformKind::Rect);
+    moon.Place({885.0f / 1080.0f, 1.0f}, {0.5f, 0.5f}, {170, 170}, {0.0f, -645.0f});
     Fill(moon, Color::Rgb(0xFFF1C9)).SetSprite(SoftDot());
     Node& hills = Centered(parent, "Hills", {0.5f, 0.0f}, {2200, 760}, {0, 40});
     Fill(hills, Color::Rgb(0x1B1840)).SetSprite(SoftDot());
