@@ -297,6 +297,71 @@ TEST_P(SqliteFaultTest, ADiskFillingUpKeepsWhatWasAcknowledgedAndNothingHalfWrit
     }
 }
 
+// The writer takes at most 256 jobs at once; whoever queued behind them is answered with its own batch,
+// not with the one before it.
+TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
+    constexpr int kCallers = 300;
+    std::vector<Player> players;
+    for (int i = 0; i < kCallers; ++i)
+        players.push_back(NewPlayer("bump" + std::to_string(i)));
+    std::mutex mutex;
+    std::map<std::int64_t, int> jobsByBatch;
+    std::atomic<bool> secondHeld{false}, secondGo{false};
+    SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
+        if (HoldGate(s) || s.job != "bump" || s.number != 1) return EStoreFault::None;
+        bool holdThis = false;
+        {
+            std::lock_guard lock(mutex);
+            holdThis = ++jobsByBatch[s.batch] == 1 && jobsByBatch.size() == 2;
+        }
+        if (holdThis) {
+            secondHeld = true;
+            EXPECT_TRUE(WaitFor([&] { return secondGo.load(); }));
+        }
+        return EStoreFault::None;
+    });
+
+    auto* sqlite = dynamic_cast<SqliteStore*>(&_service->Store());
+    ASSERT_NE(sqlite, nullptr);
+    const Player gatePlayer = NewPlayer("gate");
+    _gatePlayer = gatePlayer.id;
+    std::thread gate([&] {
+        sqlite->RunPlayerTransaction(gatePlayer.id, "gate", 0, false, [](PlayerState& s) { s.record.gold += 1; });
+    });
+    ASSERT_TRUE(WaitFor([&] { return _gateWaiting.load(); }));
+    std::atomic<int> returned{0};
+    std::vector<std::thread> callers;
+    for (const Player& p : players) {
+        callers.emplace_back([&, id = p.id] {
+            sqlite->RunPlayerTransaction(id, "bump", 0, false, [](PlayerState& s) { s.record.gold += 1; });
+            ++returned;
+        });
+        // One at a time, so the first 256 queued are the first batch.
+        ASSERT_TRUE(WaitFor([&] { return sqlite->QueuedWrites() == callers.size(); }));
+    }
+    _gateOpen = true;
+    gate.join();
+    ASSERT_TRUE(WaitFor([&] { return secondHeld.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return returned.load() >= 256; }));
+    // Long enough for a caller woken by mistake to get back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(returned.load(), 256) << "callers of the held batch returned before it was written";
+    secondGo = true;
+    for (std::thread& t : callers)
+        t.join();
+    SetFaultHook(_service->Store(), {});
+
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(jobsByBatch.size(), 2u);
+        EXPECT_EQ(jobsByBatch.begin()->second, 256);
+        EXPECT_EQ(jobsByBatch.rbegin()->second, kCallers - 256);
+    }
+    const std::int64_t startGold = ItemsAndGoods(_service->Store(), gatePlayer.id)["gold"].get<std::int64_t>() - 1;
+    for (const Player& p : players)
+        EXPECT_EQ(ItemsAndGoods(_service->Store(), p.id)["gold"], startGold + 1) << "player " << p.id;
+}
+
 TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
     const Player a = NewPlayer("a");
     ASSERT_TRUE(Grant(a, 2).reply); // acknowledged before the cut

@@ -524,27 +524,32 @@ template <typename Fn> auto SqliteStore::Write(Fn&& fn, std::string_view label, 
     }
 }
 
+namespace {
+
+// Batch numbers wrap; a batch is done once the last done of its parity is not behind it.
+bool Reached(std::uint32_t done, std::uint32_t batch) {
+    return static_cast<std::int32_t>(done - batch) >= 0;
+}
+
+} // namespace
+
 void SqliteStore::Submit(WriteJob& job) {
     {
         std::lock_guard lock(_queueMutex);
+        job.batch = _nextBatch + static_cast<std::uint32_t>(_queue.size() / kMaxBatch);
         _queue.push_back(&job);
         if (_queue.size() == 1) _writerWake.notify_one();
     }
-    // The writer touches the job until it marks it released, so the job lives until then.
-    for (int state = job.state.load(std::memory_order_acquire); state != WriteJob::kReleased;
-         state = job.state.load(std::memory_order_acquire)) {
-        if (state == WriteJob::kQueued) {
-            job.state.wait(WriteJob::kQueued, std::memory_order_acquire);
-        } else {
-            std::this_thread::yield(); // answered: released in a moment
-        }
+    std::atomic<std::uint32_t>& done = _doneBatch[job.batch & 1];
+    for (std::uint32_t seen = done.load(std::memory_order_acquire); !Reached(seen, job.batch);
+         seen = done.load(std::memory_order_acquire)) {
+        done.wait(seen, std::memory_order_acquire);
     }
 }
 
 // The one thread that writes: while writes keep coming it goes from batch to batch without sleeping, so
 // no batch waits for a thread to be woken to lead it.
 void SqliteStore::WriteLoop() {
-    constexpr std::size_t kMaxBatch = 256;
     std::unique_lock lock(_queueMutex);
     for (;;) {
         _writerWake.wait(lock, [this] { return !_holdWrites && (_writerStopping || !_queue.empty()); });
@@ -552,12 +557,13 @@ void SqliteStore::WriteLoop() {
         const std::size_t take = std::min(_queue.size(), kMaxBatch);
         std::vector<WriteJob*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
         _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(take));
+        const std::uint32_t number = _nextBatch++;
         _writerBusy = true;
         lock.unlock();
         RunBatch(batch);
         {
             std::lock_guard answers(_answerMutex);
-            _answers.insert(_answers.end(), batch.begin(), batch.end());
+            _finishedBatch = number;
         }
         _answerWake.notify_one();
         lock.lock();
@@ -566,22 +572,24 @@ void SqliteStore::WriteLoop() {
     }
 }
 
-// Waking each caller is a system call; a thread of its own makes them while the writer goes on with the
-// next batch.
+// Waking the callers is a system call; a thread of its own makes it while the writer goes on with the
+// next batch. Batches finish in order, so announcing the last one done answers every earlier one too.
 void SqliteStore::AnswerLoop() {
-    std::vector<WriteJob*> answering;
+    std::uint32_t announced = 0;
     std::unique_lock lock(_answerMutex);
     for (;;) {
-        _answerWake.wait(lock, [this] { return _answererStopping || !_answers.empty(); });
-        if (_answers.empty()) return; // stopping, and everyone was answered
-        answering.swap(_answers);
+        _answerWake.wait(lock, [&] { return _answererStopping || _finishedBatch != announced; });
+        if (_finishedBatch == announced) return; // stopping, and everyone was answered
+        const std::uint32_t last = _finishedBatch;
         lock.unlock();
-        for (WriteJob* done : answering) {
-            done->state.store(WriteJob::kAnswered, std::memory_order_release);
-            done->state.notify_one();
-            done->state.store(WriteJob::kReleased, std::memory_order_release);
+        // The batch before the last shares no parity with it and may not have been announced.
+        for (const std::uint32_t batch : {last - 1, last}) {
+            if (batch == announced || Reached(announced, batch)) continue;
+            std::atomic<std::uint32_t>& done = _doneBatch[batch & 1];
+            done.store(batch, std::memory_order_release);
+            done.notify_all();
         }
-        answering.clear();
+        announced = last;
         lock.lock();
     }
 }

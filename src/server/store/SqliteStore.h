@@ -10,7 +10,9 @@
 #include "server/store/IStore.h"
 #include "server/store/StoreFaults.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -88,15 +90,15 @@ private:
     template <typename Fn>
     auto Write(Fn&& fn, std::string_view label = {}, AccountId account = 0, bool savepoint = false);
 
+    static constexpr std::size_t kMaxBatch = 256; // jobs the writer takes at once
+
     struct WriteJob {
         std::function<void(Connection&)> run;
         std::string_view label; // the event key and player of a player transaction
         AccountId account = 0;
         bool savepoint = false;
         std::exception_ptr error;
-        // Queued, then answered (the writer is waking the caller), then released (the writer is done with it).
-        static constexpr int kQueued = 0, kAnswered = 1, kReleased = 2;
-        std::atomic<int> state{kQueued};
+        std::uint32_t batch = 0; // the number of the batch that runs it, known as it is queued
     };
     void Submit(WriteJob& job);
     void WriteLoop();
@@ -120,10 +122,16 @@ private:
     // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;
 
-    // Jobs committed (or failed) whose callers are still to be woken.
+    // Batches are numbered as the writer takes them; a job queued behind `n` full batches is in the
+    // `n`-th after the one the writer takes next.
+    std::uint32_t _nextBatch = 1; // under _queueMutex
+    // Callers wait on the last batch done of their batch's parity, so one wake-up answers a whole batch
+    // and the batch queued behind it sleeps on. A batch is done once the writer stopped touching its jobs.
+    std::array<std::atomic<std::uint32_t>, 2> _doneBatch{};
+    // The last batch the writer finished, for the answerer to announce.
     std::mutex _answerMutex;
     std::condition_variable _answerWake;
-    std::vector<WriteJob*> _answers;
+    std::uint32_t _finishedBatch = 0;
     bool _answererStopping = false;
     std::thread _answerer;
     bool _writerCheckpoints = false; // the writer's wal_autocheckpoint is on; the writer's alone
