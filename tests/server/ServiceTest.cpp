@@ -78,6 +78,11 @@ TEST_P(ServiceTest, TokensAreStoredOnlyAsHashesAndExpire) {
     auto restarted = StartService();
     EXPECT_EQ(ErrorOf([&] { restarted->Authenticate(auth.token); }), EServiceError::Unauthorized);
     EXPECT_FALSE(_service->Store().FindToken(Sha256Hex(auth.token)));
+
+    // A token is only ever kept for an account there is.
+    const TokenGrant orphan{Sha256Hex("orphan"), _clock.nowMs + 1000};
+    ErrorOf([&] { _service->Store().StoreToken(auth.accountId + 1000, orphan); }); // fails the test unless refused
+    EXPECT_FALSE(_service->Store().FindToken(orphan.hash));
 }
 
 TEST_P(ServiceTest, NewAccountLoadsTheStarterStateInTheClientsForms) {

@@ -37,7 +37,7 @@ constexpr const char* kUpdatePlayer =
     "next_invenid = ?, last_battle_end = ?, run_bonus_paid = ?, ad_day = ?, ad_count = ?, recent_replies = ?, "
     "version = version + 1 WHERE account_id = ?";
 constexpr const char* kInsertPlayer =
-    "INSERT INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
+    "INSERT OR FAIL INTO players (gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon, armor, "
     "atktime, hptime, initpayment, bonusdiamond, next_invenid, last_battle_end, run_bonus_paid, ad_day, "
     "ad_count, recent_replies, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpsertItem =
@@ -45,7 +45,7 @@ constexpr const char* kUpsertItem =
     "?, ?) "
     "ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = excluded.level, "
     "grade = excluded.grade, count = excluded.count, batched = excluded.batched";
-constexpr const char* kInsertItem = "INSERT INTO items (account_id, invenid, itemkey, level, grade, count, "
+constexpr const char* kInsertItem = "INSERT OR FAIL INTO items (account_id, invenid, itemkey, level, grade, count, "
                                     "batched) VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeleteItem = "DELETE FROM items WHERE account_id = ? AND invenid = ?";
 constexpr const char* kUpsertScore =
@@ -57,14 +57,14 @@ constexpr const char* kDeleteScore = "DELETE FROM scores WHERE account_id = ?";
 constexpr const char* kTouchScore = "UPDATE scores SET change_seq = (SELECT COALESCE(MAX(change_seq), 0) + 1 "
                                     "FROM scores) WHERE account_id = ?";
 constexpr const char* kInsertLedger =
-    "INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at) VALUES (?, ?, ?, ?, ?, ?)";
+    "INSERT OR FAIL INTO ledger (account_id, event_key, itemkey, delta, balance, at) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kInsertAccount =
-    "INSERT INTO accounts (display_name, country, created_at) VALUES (?, ?, ?)";
+    "INSERT OR FAIL INTO accounts (display_name, country, created_at) VALUES (?, ?, ?)";
 constexpr const char* kFindDevice = "SELECT account_id FROM devices WHERE device_hash = ?";
-constexpr const char* kInsertDevice = "INSERT INTO devices (device_hash, account_id) VALUES (?, ?)";
+constexpr const char* kInsertDevice = "INSERT OR FAIL INTO devices (device_hash, account_id) VALUES (?, ?)";
 constexpr const char* kUpdateCountry = "UPDATE accounts SET country = ? WHERE id = ? AND country <> ?";
 constexpr const char* kInsertToken =
-    "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)";
+    "INSERT OR FAIL INTO tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)";
 constexpr const char* kFindToken = "SELECT account_id, expires_at FROM tokens WHERE token_hash = ?";
 constexpr const char* kPurgeTokens = "DELETE FROM tokens WHERE expires_at <= ?";
 constexpr const char* kFindIdentity = "SELECT account_id FROM identities WHERE provider = ? AND subject = ?";
@@ -109,8 +109,11 @@ struct SqliteStore::Connection {
              writer ? BufferedLogVfs() : nullptr) {
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = " + options.synchronous);
-        db.exec("PRAGMA foreign_keys = ON");
-        db.exec(writer ? "PRAGMA cache_size = -32000" : "PRAGMA cache_size = -4000");
+        // The writer checks what a row refers to itself (accounts are never deleted, and every write names
+        // an account it found or made), so SQLite's checks are off there: with them on, every insert that
+        // refers to an account keeps a statement journal of the pages it changes.
+        db.exec(writer ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");
+        db.exec(writer ? "PRAGMA cache_size = -8000" : "PRAGMA cache_size = -4000");
         // A savepoint's undo records stay in memory instead of spilling into a temporary file.
         db.exec("PRAGMA temp_store = MEMORY");
         // Checkpoints are the checkpointer thread's; the writer turns SQLite's own back on only while
@@ -803,7 +806,15 @@ ELinkResult SqliteStore::LinkIdentity(std::string_view provider, std::string_vie
 }
 
 void SqliteStore::StoreToken(AccountId accountId, const TokenGrant& token) {
-    Write([&](Connection& c) { InsertToken(c, accountId, token); });
+    Write([&](Connection& c) {
+        auto& exists = c.Use(kAccountExists);
+        exists.bind(1, static_cast<std::int64_t>(accountId));
+        if (!exists.executeStep()) {
+            throw ServiceError(EServiceError::Internal, "internal",
+                               "a token for account " + std::to_string(accountId) + ", which does not exist");
+        }
+        InsertToken(c, accountId, token);
+    });
 }
 
 std::optional<TokenRecord> SqliteStore::FindToken(const std::string& hash) {
