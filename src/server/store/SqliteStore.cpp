@@ -9,12 +9,19 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <sqlite3.h>
 #include <type_traits>
 #include <map>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace GameServer {
 
@@ -369,7 +376,6 @@ SqliteStore::SqliteStore(SqliteOptions options) : _options(std::move(options)) {
             throw StoreFault(e);
         }
     });
-    _answerer = std::thread([this] { AnswerLoop(); });
     _writerThread = std::thread([this] { WriteLoop(); });
 }
 
@@ -380,12 +386,6 @@ SqliteStore::~SqliteStore() {
     }
     _writerWake.notify_all();
     if (_writerThread.joinable()) _writerThread.join();
-    {
-        std::lock_guard lock(_answerMutex);
-        _answererStopping = true;
-    }
-    _answerWake.notify_all();
-    if (_answerer.joinable()) _answerer.join();
     {
         std::lock_guard lock(_checkpointMutex);
         _stopping = true;
@@ -534,6 +534,25 @@ bool Reached(std::uint32_t done, std::uint32_t batch) {
     return static_cast<std::int32_t>(done - batch) >= 0;
 }
 
+// Sleeps while `word` holds `seen`. The standard library's wait first spins and yields the processor a few
+// times, which a caller waiting a whole batch only spends switching threads.
+void SleepWhile(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+#if defined(__linux__)
+    static_assert(sizeof(word) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+#else
+    word.wait(seen, std::memory_order_acquire);
+#endif
+}
+
+void WakeAll(std::atomic<std::uint32_t>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
 } // namespace
 
 void SqliteStore::Submit(WriteJob& job) {
@@ -546,7 +565,7 @@ void SqliteStore::Submit(WriteJob& job) {
     std::atomic<std::uint32_t>& done = _doneBatch[job.batch & 1];
     for (std::uint32_t seen = done.load(std::memory_order_acquire); !Reached(seen, job.batch);
          seen = done.load(std::memory_order_acquire)) {
-        done.wait(seen, std::memory_order_acquire);
+        SleepWhile(done, seen);
     }
 }
 
@@ -564,36 +583,14 @@ void SqliteStore::WriteLoop() {
         _writerBusy = true;
         lock.unlock();
         RunBatch(batch);
-        {
-            std::lock_guard answers(_answerMutex);
-            _finishedBatch = number;
-        }
-        _answerWake.notify_one();
+        // Done with the batch's jobs: their callers may return. One system call wakes them all, and
+        // the batch queued behind sleeps on the other word.
+        std::atomic<std::uint32_t>& done = _doneBatch[number & 1];
+        done.store(number, std::memory_order_release);
+        WakeAll(done);
         lock.lock();
         _writerBusy = false;
         if (_holdWrites) _writerIdle.notify_all();
-    }
-}
-
-// Waking the callers is a system call; a thread of its own makes it while the writer goes on with the
-// next batch. Batches finish in order, so announcing the last one done answers every earlier one too.
-void SqliteStore::AnswerLoop() {
-    std::uint32_t announced = 0;
-    std::unique_lock lock(_answerMutex);
-    for (;;) {
-        _answerWake.wait(lock, [&] { return _answererStopping || _finishedBatch != announced; });
-        if (_finishedBatch == announced) return; // stopping, and everyone was answered
-        const std::uint32_t last = _finishedBatch;
-        lock.unlock();
-        // The batch before the last shares no parity with it and may not have been announced.
-        for (const std::uint32_t batch : {last - 1, last}) {
-            if (batch == announced || Reached(announced, batch)) continue;
-            std::atomic<std::uint32_t>& done = _doneBatch[batch & 1];
-            done.store(batch, std::memory_order_release);
-            done.notify_all();
-        }
-        announced = last;
-        lock.lock();
     }
 }
 

@@ -102,7 +102,6 @@ private:
     };
     void Submit(WriteJob& job);
     void WriteLoop();
-    void AnswerLoop();
     void RunBatch(const std::vector<WriteJob*>& batch);
     void CheckpointLoop();
     // Waits until the writer is between batches and keeps it there until ReleaseWriter.
@@ -128,12 +127,6 @@ private:
     // Callers wait on the last batch done of their batch's parity, so one wake-up answers a whole batch
     // and the batch queued behind it sleeps on. A batch is done once the writer stopped touching its jobs.
     std::array<std::atomic<std::uint32_t>, 2> _doneBatch{};
-    // The last batch the writer finished, for the answerer to announce.
-    std::mutex _answerMutex;
-    std::condition_variable _answerWake;
-    std::uint32_t _finishedBatch = 0;
-    bool _answererStopping = false;
-    std::thread _answerer;
     bool _writerCheckpoints = false; // the writer's wal_autocheckpoint is on; the writer's alone
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
