@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/render/IRenderer.h"
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/Rasterizer.h"
 #include "platform/sdl/SdlText.h"
 
 #include <array>

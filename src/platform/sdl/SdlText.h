@@ -9,7 +9,7 @@
 
 #include "engine/render/DrawList.h"
 #include "engine/render/IRenderer.h"
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/Rasterizer.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Sections: packed-pixel arithmetic · compositing a row · pixel images and their half-size levels ·
 // fills and blits · upright quads (separable bilinear) · any quad (affine spans).
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
 #include <bit>
