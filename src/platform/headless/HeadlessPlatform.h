@@ -16,11 +16,11 @@
 namespace Engine {
 
 class SoftwareCanvas;
+class StbGlyphSource;
+class TextLayout;
 
-class SdlText;
-
-// Keeps the last frame's draw list; measures text with the real font (SDL_ttf needs no display), so a
-// headless layout has exactly the lines a phone shows.
+// Keeps the last frame's draw list; measures text with the real font through the text layout every
+// platform shares, so a headless layout has exactly the lines a phone shows.
 class RecordingRenderer final : public IRenderer {
 public:
     RecordingRenderer();
@@ -36,7 +36,8 @@ public:
 private:
     DrawList _last;
     std::uint64_t _frames = 0;
-    std::unique_ptr<SdlText> _text;
+    std::unique_ptr<StbGlyphSource> _glyphs;
+    std::unique_ptr<TextLayout> _text;
 };
 
 struct HeadlessOptions {
