@@ -8,9 +8,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFits.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/raster/SoftwareRenderer.h"
 #include "platform/sdl/SdlText.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ TEST(TextDrawTest, FadesReuseTheGlyphTextures) {
     std::string error;
     auto canvas = SoftwareCanvas::Create(540, 960, error);
     ASSERT_TRUE(canvas) << error;
-    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    auto& renderer = static_cast<SoftwareRenderer&>(canvas->Renderer());
     TextStyle style = Style(60.0f);
     style.color = Color{255, 226, 90, 255};
     style.outlineWidth = 3.0f;
@@ -222,7 +222,7 @@ TEST(TextDrawTest, AScalingTextUsesAFewFixedSizes) {
     std::string error;
     auto canvas = SoftwareCanvas::Create(540, 960, error);
     ASSERT_TRUE(canvas) << error;
-    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    auto& renderer = static_cast<SoftwareRenderer&>(canvas->Renderer());
     const auto draw = [&](float size) {
         DrawList list;
         list.Text("Stage cleared", {100, 100, size * 10.0f, size * 2.0f}, Style(size));

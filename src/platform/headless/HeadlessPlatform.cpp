@@ -2,7 +2,7 @@
 
 #include "platform/raster/StbGlyphSource.h"
 #include "platform/raster/TextLayout.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <cstdlib>
 #include <unistd.h>

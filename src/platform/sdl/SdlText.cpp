@@ -39,8 +39,8 @@ SDL_Texture* TextureOf(SDL_Renderer* renderer, TextGlyphs& glyphs) {
 
 } // namespace
 
-SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile, bool software)
-    : _renderer(renderer), _software(software && renderer), _glyphs(std::move(fontFile)), _painter(_glyphs) {}
+SdlText::SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile)
+    : _renderer(renderer), _glyphs(std::move(fontFile)), _painter(_glyphs) {}
 
 SdlText::~SdlText() = default;
 

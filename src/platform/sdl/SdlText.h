@@ -21,9 +21,8 @@ namespace Engine {
 
 class SdlText {
 public:
-    // `renderer` may be null: the text then only measures. With `software`, glyphs are drawn by a
-    // Rasterizer instead of as the renderer's textures.
-    SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile, bool software = false);
+    // `renderer` may be null: the text then only measures.
+    SdlText(SDL_Renderer* renderer, std::filesystem::path fontFile);
     ~SdlText();
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
@@ -45,6 +44,7 @@ public:
     void EndFrame() { _painter.EndFrame(); }
     // Glyph images alive now (for the benchmark and the memory check).
     std::size_t TextureCount() const { return _painter.TextureCount(); }
+    const TextPainter& Painter() const { return _painter; }
     // Fonts open now (one per face and weight, whatever the sizes drawn).
     std::size_t FontCount() const { return _painter.FontCount(); }
 
@@ -52,7 +52,6 @@ private:
     void DrawOnGpu(const TextPlacement& placement, const Rect* outerClip);
 
     SDL_Renderer* _renderer;
-    bool _software = false;
     StbGlyphSource _glyphs;
     TextPainter _painter;
 };
