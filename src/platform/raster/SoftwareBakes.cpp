@@ -220,7 +220,11 @@ void SoftwareRenderer::PrepareNew(const DrawList& list) {
                 w.baked.push_back(Bake(w.pixels, plan));
         }
     };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    const unsigned cores = 1; // a page without threads makes them on the drawing thread
+#else
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
     const std::size_t helpers = std::min<std::size_t>({work.size() - 1, cores - 1, kPrepareThreads - 1});
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i)

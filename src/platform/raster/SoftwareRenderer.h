@@ -13,11 +13,11 @@
 #include "platform/raster/TextPainter.h"
 
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Engine {
@@ -73,7 +73,12 @@ private:
         int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
         std::array<std::uint32_t, 4> colors{};
         bool flip = false;
-        auto operator<=>(const BakeKey&) const = default;
+        // Member by member (spelled out: the browser build's library has no <=> for std::array).
+        auto Tied() const {
+            return std::tie(image, version, sx, sy, sw, sh, width, height, cx0, cy0, cx1, cy1, colors, flip);
+        }
+        bool operator<(const BakeKey& o) const { return Tied() < o.Tied(); }
+        bool operator==(const BakeKey&) const = default;
     };
     // What a baked quad shows, whatever its size: tells a picture that changes size every frame.
     struct SizeKey {
@@ -82,7 +87,8 @@ private:
         int sx = 0, sy = 0, sw = 0, sh = 0;
         std::array<std::uint32_t, 4> colors{};
         bool flip = false;
-        auto operator<=>(const SizeKey&) const = default;
+        auto Tied() const { return std::tie(image, version, sx, sy, sw, sh, colors, flip); }
+        bool operator<(const SizeKey& o) const { return Tied() < o.Tied(); }
     };
     using Size = std::array<int, 6>; // width, height and the part kept
     struct Baked {

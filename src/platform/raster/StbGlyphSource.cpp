@@ -7,35 +7,74 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace Engine {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+// A font file's bytes: mapped, so only the pages of the glyphs drawn are read into memory (a CJK
+// collection holds twenty megabytes), or read whole where mapping fails.
+class Bytes {
+public:
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() {
+        if (_mapped) ::munmap(_mapped, _size);
+    }
+    const unsigned char* data() const {
+        return _mapped ? static_cast<const unsigned char*>(_mapped) : _copy.data();
+    }
+    std::size_t size() const { return _size; }
 
-// A CJK collection holds twenty megabytes: every platform and canvas of the process shares one copy.
+    static std::shared_ptr<const Bytes> Open(const std::filesystem::path& file, std::string& error) {
+        auto bytes = std::shared_ptr<Bytes>(new Bytes());
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = file.string() + ": cannot be read";
+            return nullptr;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            bytes->_size = static_cast<std::size_t>(info.st_size);
+            void* mapped = ::mmap(nullptr, bytes->_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) bytes->_mapped = mapped;
+        }
+        ::close(fd);
+        if (!bytes->_mapped) {
+            std::ifstream in(file, std::ios::binary);
+            bytes->_copy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            bytes->_size = bytes->_copy.size();
+        }
+        if (bytes->_size == 0) {
+            error = file.string() + ": empty";
+            return nullptr;
+        }
+        return bytes;
+    }
+
+private:
+    Bytes() = default;
+    void* _mapped = nullptr;
+    std::size_t _size = 0;
+    std::vector<unsigned char> _copy;
+};
+
+// Every platform and canvas of the process shares one mapping of each file.
 std::shared_ptr<const Bytes> ReadFont(const std::filesystem::path& file, std::string& error) {
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<const Bytes>> open;
     const std::lock_guard lock(mutex);
     if (auto known = open[file.string()].lock()) return known;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return nullptr;
-    }
-    auto bytes =
-        std::make_shared<Bytes>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes->empty()) {
-        error = file.string() + ": empty";
-        return nullptr;
-    }
-    open[file.string()] = bytes;
+    auto bytes = Bytes::Open(file, error);
+    if (bytes) open[file.string()] = bytes;
     return bytes;
 }
 
