@@ -231,6 +231,11 @@ StbGlyphSource::Face* StbGlyphSource::FaceFor(int face, bool bold) {
     return _faces.emplace(key, std::move(opened)).first->second.get();
 }
 
+bool StbGlyphSource::Provides(int face, char32_t codepoint) {
+    Face* opened = FaceFor(face, false);
+    return opened != nullptr && opened->Glyph(codepoint) != 0;
+}
+
 int StbGlyphSource::Width(const FontRequest& font, std::string_view text) {
     if (text.empty()) return 0;
     Face* face = FaceFor(font.face, font.bold);

@@ -26,6 +26,8 @@ public:
     int Width(const FontRequest& font, std::string_view text) override;
     GlyphCoverage Render(const FontRequest& font, int outline, std::string_view text) override;
     std::size_t FontCount() const override { return _faces.size(); }
+    // Whether the face drawn for `face` has a glyph of its own for `codepoint` (not the missing-glyph box).
+    bool Provides(int face, char32_t codepoint);
 
 private:
     struct Face;
