@@ -1,5 +1,6 @@
+// The rasterizer's loops over premultiplied pixels (see Rasterizer.h).
 // Sections: packed-pixel arithmetic · compositing a row · pixel images and their half-size levels ·
-// fills and blits · upright quads (separable bilinear) · any quad (affine spans).
+// fills and blits · upright quads (separable bilinear) · any quad (edges, row spans, sampled runs).
 #include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
