@@ -136,15 +136,30 @@ GlyphCoverage Grow(const GlyphCoverage& fill, int radius) {
             if (w > 0.0f) disc.push_back({dx, dy, static_cast<int>(w * 256.0f)});
         }
     }
+    const auto at = [&](int x, int y) {
+        return fill.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(fill.width) +
+                          static_cast<std::size_t>(x)];
+    };
+    // A full pixel whose four neighbours are full adds nothing its neighbours' discs do not (each
+    // offset is nearer to one of them), so it is only copied: the strokes' insides cost one step.
+    const auto inside = [&](int x, int y) {
+        return x > 0 && y > 0 && x + 1 < fill.width && y + 1 < fill.height && at(x - 1, y) == 255 &&
+               at(x + 1, y) == 255 && at(x, y - 1) == 255 && at(x, y + 1) == 255;
+    };
     for (int y = 0; y < fill.height; ++y) {
         for (int x = 0; x < fill.width; ++x) {
-            const int a = fill.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(fill.width) +
-                                     static_cast<std::size_t>(x)];
+            const int a = at(x, y);
             if (a == 0) continue;
+            std::uint8_t* centre =
+                out.alpha.data() +
+                static_cast<std::size_t>(y + radius) * static_cast<std::size_t>(out.width) +
+                static_cast<std::size_t>(x + radius);
+            if (a == 255 && inside(x, y)) {
+                *centre = 255;
+                continue;
+            }
             for (const Offset& o : disc) {
-                std::uint8_t& dst = out.alpha[static_cast<std::size_t>(y + radius + o.dy) *
-                                                  static_cast<std::size_t>(out.width) +
-                                              static_cast<std::size_t>(x + radius + o.dx)];
+                std::uint8_t& dst = centre[static_cast<std::ptrdiff_t>(o.dy) * out.width + o.dx];
                 dst = std::max(dst, static_cast<std::uint8_t>((a * o.weight) >> 8));
             }
         }
