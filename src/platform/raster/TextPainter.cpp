@@ -3,6 +3,7 @@
 #include "platform/raster/TextPainter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Engine {
 
@@ -89,15 +90,24 @@ TextGlyphs* TextPainter::Glyphs(const FontRequest& font, int outline, Color colo
     glyphs.coverage = _glyphs.Render(font, outline, text);
     if (glyphs.coverage.width <= 0) return nullptr;
     glyphs.color = Color{color.r, color.g, color.b, 255};
-    std::vector<std::uint8_t> rgba(glyphs.coverage.alpha.size() * 4u);
-    for (std::size_t i = 0; i < glyphs.coverage.alpha.size(); ++i) {
-        rgba[i * 4] = color.r;
-        rgba[i * 4 + 1] = color.g;
-        rgba[i * 4 + 2] = color.b;
-        rgba[i * 4 + 3] = glyphs.coverage.alpha[i];
+    // Premultiplied as PixelImage::FromStraight would make them, from a table of the colour at each
+    // coverage: one colour has only 256 pixels.
+    std::array<std::uint32_t, 256> shades{};
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        const auto premultiplied = [a](std::uint32_t c) { return (c * a + 127u) / 255u; };
+        shades[a] = (a << 24) | (premultiplied(color.r) << 16) | (premultiplied(color.g) << 8) |
+                    premultiplied(color.b);
     }
-    glyphs.pixels = PixelImage::FromStraight(rgba.data(), glyphs.coverage.width, glyphs.coverage.height,
-                                             glyphs.coverage.width * 4, PixelImage::EOrder::Rgba);
+    PixelImage& pixels = glyphs.pixels;
+    pixels.width = glyphs.coverage.width;
+    pixels.height = glyphs.coverage.height;
+    pixels.pixels.resize(glyphs.coverage.alpha.size());
+    pixels.opaque = true;
+    for (std::size_t i = 0; i < glyphs.coverage.alpha.size(); ++i) {
+        const std::uint8_t a = glyphs.coverage.alpha[i];
+        pixels.pixels[i] = shades[a];
+        pixels.opaque = pixels.opaque && a == 255;
+    }
     glyphs.lastUsed = _frame;
     return &_images.emplace(std::move(key), std::move(glyphs)).first->second;
 }
