@@ -80,6 +80,8 @@ public:
 
 private:
     bool CreateBackend(std::string& error);
+    // The embedded or HTTP backend of the desktop build.
+    bool CreateNativeBackend(std::string& error);
     void CreateSignIn();
     void RegisterScenes();
 

@@ -1,0 +1,5 @@
+#include "game/app/GameApp.h"
+
+int main() {
+    return 0;
+}
