@@ -1,5 +1,162 @@
+// floorbreaker-web: the game in the page. The page mounts the IndexedDB-backed save folder, loads it, and
+// calls fb_web_start; from then on the loop runs on the browser's animation frames. The backend is the
+// server that served the page.
+#include "engine/loop/Application.h"
 #include "game/app/GameApp.h"
+#include "platform/web/FetchBackend.h"
+#include "platform/web/WebPlatform.h"
+#include "tables/TableResources.h"
+
+#include <cstdio>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr double kSaveEveryMs = 2000.0;
+
+// Writes the save folder to IndexedDB (one transaction: all of it or nothing). A write still going
+// when the next is asked for is followed by one more, so the last state always reaches the store.
+EM_JS(void, fb_sync_save, (), {
+    if (Module.fbSyncing) {
+        Module.fbSyncAgain = true;
+        return;
+    }
+    Module.fbSyncing = true;
+    FS.syncfs(
+        false, (error) = > {
+            Module.fbSyncing = false;
+            if (error) console.warn('floorbreaker: the save could not be written', error);
+            if (Module.fbSyncAgain) {
+                Module.fbSyncAgain = false;
+                Module._fb_web_sync();
+            }
+            if (Module.onSaveWritten) Module.onSaveWritten(!error);
+        });
+});
+
+EM_JS(void, fb_mount_save, (const char* path), {
+    const folder = UTF8ToString(path);
+    FS.mkdirTree(folder);
+    FS.mount(IDBFS, {}, folder);
+    FS.syncfs(
+        true, (error) = > {
+            if (error) console.warn('floorbreaker: the save could not be read', error);
+            Module._fb_web_start();
+        });
+});
+
+// The game-services sign-in asks for its development e-mail address.
+EM_JS(int, fb_prompt_email, (char* out, int size), {
+    const email = window.prompt('Game services sign-in (development): e-mail address?', "");
+    if (email == = null) return 0;
+    stringToUTF8(email, out, size);
+    return 1;
+});
+
+EM_JS(void, fb_report_started, (int ok, const char* message), {
+    if (Module.onGameStarted) Module.onGameStarted(!!ok, UTF8ToString(message));
+});
+
+std::string CountryOf(const std::string& languageTag) {
+    const auto dash = languageTag.find_last_of("-_");
+    if (dash == std::string::npos || languageTag.size() - dash != 3) return {};
+    std::string country = languageTag.substr(dash + 1);
+    for (char& c : country)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return country;
+}
+
+struct WebGame {
+    Engine::WebPlatform platform;
+    Engine::Application app{&platform, Engine::ApplicationOptions{false, 60}};
+    std::unique_ptr<Varnel::GameApp> client;
+    double lastSave = 0.0;
+    bool hidden = false;
+};
+
+WebGame* gGame = nullptr;
+
+void Frame() {
+    WebGame& game = *gGame;
+    game.app.RunFrame();
+    const double now = emscripten_get_now();
+    if (now - game.lastSave > kSaveEveryMs) {
+        game.lastSave = now;
+        fb_sync_save();
+    }
+}
+
+// Hidden (another app, the screen off): the game hears the pause in one last frame, the save is written
+// and no more frames run until the page shows again.
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (!gGame) return EM_FALSE;
+    WebGame& game = *gGame;
+    const bool hidden = event->hidden != 0;
+    if (hidden == game.hidden) return EM_FALSE;
+    game.hidden = hidden;
+    if (hidden) {
+        game.platform.Queue(Engine::InputEvent::Of(Engine::EInputType::Pause));
+        game.app.RunFrame();
+        fb_sync_save();
+        emscripten_pause_main_loop();
+    } else {
+        game.platform.Queue(Engine::InputEvent::Of(Engine::EInputType::Resume));
+        emscripten_resume_main_loop();
+    }
+    return EM_FALSE;
+}
+
+} // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_sync() {
+    fb_sync_save();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_start() {
+    if (gGame) return;
+    gGame = new WebGame();
+    WebGame& game = *gGame;
+    Varnel::TableResources::SetRoot("/assets/tables");
+    Varnel::GameOptions options;
+    options.dataDirectory = Engine::WebPlatform::kDataPath;
+    options.assetDirectory = "/assets";
+    options.packDirectory = "/packs";
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        char email[256] = {};
+        if (fb_prompt_email(email, sizeof email) != 0)
+            answer(std::string(email));
+        else
+            answer(std::nullopt);
+    };
+    const std::string country = CountryOf(game.platform.SystemLanguage());
+    options.makeBackend =
+        [country](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Varnel::Web::IBackend> {
+        Varnel::Web::FetchBackend::Options backend;
+        backend.dataDirectory = Engine::WebPlatform::kDataPath;
+        backend.country = country;
+        auto made = std::make_shared<Varnel::Web::FetchBackend>(dispatcher, std::move(backend));
+        made->Start();
+        return made;
+    };
+    game.client = std::make_unique<Varnel::GameApp>(game.app, nullptr, std::move(options));
+    std::string error;
+    if (!game.client->Start(error)) {
+        std::fprintf(stderr, "floorbreaker: %s\n", error.c_str());
+        fb_report_started(0, error.c_str());
+        return;
+    }
+    for (const auto& warning : game.client->Warnings())
+        std::fprintf(stderr, "floorbreaker: %s\n", warning.c_str());
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    fb_report_started(1, "");
+    emscripten_set_main_loop(Frame, 0, 0);
+}
 
 int main() {
+    fb_mount_save(Engine::WebPlatform::kDataPath);
     return 0;
 }
