@@ -4,13 +4,16 @@
 #include "engine/loop/Application.h"
 #include "game/app/GameApp.h"
 #include "platform/web/FetchBackend.h"
+#include "platform/web/PageProbe.h"
 #include "platform/web/WebPlatform.h"
 #include "tables/TableResources.h"
 
 #include <cstdio>
+#include <deque>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -18,6 +21,8 @@ namespace {
 
 constexpr double kSaveEveryMs = 2000.0;
 
+// The JavaScript below is not C++ to format.
+// clang-format off
 // Writes the save folder to IndexedDB (one transaction: all of it or nothing). A write still going
 // when the next is asked for is followed by one more, so the last state always reaches the store.
 EM_JS(void, fb_sync_save, (), {
@@ -27,7 +32,7 @@ EM_JS(void, fb_sync_save, (), {
     }
     Module.fbSyncing = true;
     FS.syncfs(
-        false, (error) = > {
+        false, (error) => {
             Module.fbSyncing = false;
             if (error) console.warn('floorbreaker: the save could not be written', error);
             if (Module.fbSyncAgain) {
@@ -43,7 +48,7 @@ EM_JS(void, fb_mount_save, (const char* path), {
     FS.mkdirTree(folder);
     FS.mount(IDBFS, {}, folder);
     FS.syncfs(
-        true, (error) = > {
+        true, (error) => {
             if (error) console.warn('floorbreaker: the save could not be read', error);
             Module._fb_web_start();
         });
@@ -52,7 +57,7 @@ EM_JS(void, fb_mount_save, (const char* path), {
 // The game-services sign-in asks for its development e-mail address.
 EM_JS(int, fb_prompt_email, (char* out, int size), {
     const email = window.prompt('Game services sign-in (development): e-mail address?', "");
-    if (email == = null) return 0;
+    if (email === null) return 0;
     stringToUTF8(email, out, size);
     return 1;
 });
@@ -60,6 +65,7 @@ EM_JS(int, fb_prompt_email, (char* out, int size), {
 EM_JS(void, fb_report_started, (int ok, const char* message), {
     if (Module.onGameStarted) Module.onGameStarted(!!ok, UTF8ToString(message));
 });
+// clang-format on
 
 std::string CountryOf(const std::string& languageTag) {
     const auto dash = languageTag.find_last_of("-_");
@@ -74,6 +80,10 @@ struct WebGame {
     Engine::WebPlatform platform;
     Engine::Application app{&platform, Engine::ApplicationOptions{false, 60}};
     std::unique_ptr<Varnel::GameApp> client;
+    Engine::PageProbe probe{app, platform};
+    // Milliseconds of the last frames (performance.now() around one frame, drawing and presenting
+    // included), for the page's figures.
+    std::deque<double> frameMs;
     double lastSave = 0.0;
     bool hidden = false;
 };
@@ -82,8 +92,11 @@ WebGame* gGame = nullptr;
 
 void Frame() {
     WebGame& game = *gGame;
+    const double start = emscripten_get_now();
     game.app.RunFrame();
     const double now = emscripten_get_now();
+    game.frameMs.push_back(now - start);
+    if (game.frameMs.size() > 4096) game.frameMs.pop_front();
     if (now - game.lastSave > kSaveEveryMs) {
         game.lastSave = now;
         fb_sync_save();
@@ -111,6 +124,29 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 }
 
 } // namespace
+
+// The tests' questions (PageProbe) and the frame times, as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fb_web_probe(const char* kind, const char* argument) {
+    static std::string answer;
+    const std::string what = kind;
+    if (!gGame) {
+        answer = "null";
+    } else if (what == "locate") {
+        answer = gGame->probe.Locate(argument);
+    } else if (what == "text") {
+        answer = gGame->probe.Text(argument);
+    } else if (what == "inventory") {
+        answer = gGame->probe.Inventory();
+    } else if (what == "state") {
+        answer = gGame->probe.State();
+    } else if (what == "frames") {
+        answer = nlohmann::json(std::vector<double>(gGame->frameMs.begin(), gGame->frameMs.end())).dump();
+        gGame->frameMs.clear();
+    } else {
+        answer = "null";
+    }
+    return answer.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_sync() {
     fb_sync_save();

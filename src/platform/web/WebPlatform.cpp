@@ -12,13 +12,15 @@ namespace {
 
 WebPlatform* gPlatform = nullptr;
 
+// The JavaScript below is not C++ to format.
+// clang-format off
 // The frame's 0xAARRGGBB words are B, G, R, A bytes; the canvas takes R, G, B, A, so red and blue are
 // swapped on the way. One ImageData is kept while the size stays.
 EM_JS(void, fb_present_frame, (const char* selector, const void* pixels, int width, int height), {
     const canvas = document.querySelector(UTF8ToString(selector));
     if (!canvas) return;
     let state = Module.fbCanvasState;
-    if (!state || state.canvas != = canvas || state.width != = width || state.height != = height) {
+    if (!state || state.canvas !== canvas || state.width !== width || state.height !== height) {
         canvas.width = width;
         canvas.height = height;
         const context = canvas.getContext('2d', {alpha : false, desynchronized : true});
@@ -66,7 +68,7 @@ EM_JS(int, fb_online, (), { return navigator.onLine ? 1 : 0; });
 
 EM_JS(int, fb_open_url, (const char* url), {
     const opened = window.open(UTF8ToString(url), "_blank", "noopener");
-    return opened == = null ? 0 : 1;
+    return opened === null ? 0 : 1;
 });
 
 // The browser's back (Android's back gesture) comes as a history step: one entry of our own is kept on
@@ -75,11 +77,12 @@ EM_JS(void, fb_listen_history, (), {
     if (!window.history || !history.pushState) return;
     history.pushState({fb : 1}, "");
     window.addEventListener(
-        'popstate', () = > {
+        'popstate', () => {
             history.pushState({fb : 1}, "");
             Module._fb_web_back();
         });
 });
+// clang-format on
 
 EM_BOOL OnTouchEvent(int type, const EmscriptenTouchEvent* event, void*) {
     if (gPlatform) gPlatform->OnTouch(type, event);

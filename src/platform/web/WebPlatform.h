@@ -41,6 +41,10 @@ public:
     bool Fit();
     void Queue(const InputEvent& event) { _queued.push_back(event); }
     WebRenderer& Drawer() { return _renderer; }
+    // Screen pixels (device space, y down) to the page's CSS pixels over the canvas.
+    Vec2 ScreenToCss(Vec2 screen) const {
+        return (screen * _renderer.Scale() + _renderer.Offset()) / static_cast<float>(_pixelRatio);
+    }
     // Milliseconds the last Present took to hand the frame over.
     double LastPresentMs() const { return _presentMs; }
 

@@ -29,6 +29,7 @@ public:
     // Output pixels to screen pixels (pointer input).
     Vec2 ToReference(Vec2 output) const { return (output - _offset) / _scale; }
     float Scale() const { return _scale; }
+    Vec2 Offset() const { return _offset; }
 
 private:
     struct Cached {

@@ -1,0 +1,343 @@
+// The browser game in headless Chromium over the DevTools protocol, against a floorbreaker-server that
+// serves the page: a first visit on two phone viewports with touch, played through the tutorial to the
+// result screen with touches sent through the page; screenshots in four languages; a reload that keeps
+// the player's progress; a second visit offline from the service worker that signs in once the network
+// is back; and the page's figures (transfer sizes, time to the main scene, frame times).
+//
+//   node tests/browser/browser-test.mjs --server BIN --site DIR --out DIR [--quick]
+//
+// Exits 0 when every check passed; the figures go to OUT/figures.json, the screenshots to OUT/*.png.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all) => {
+  if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1] && !all[i + 1].startsWith('--') ? all[i + 1] : true]);
+  return pairs;
+}, []));
+const serverBinary = args.server;
+const site = args.site;
+const out = args.out || fs.mkdtempSync(path.join(os.tmpdir(), 'fb-browser-'));
+const chromium = args.chromium || '/usr/bin/chromium';
+const quick = !!args.quick;
+fs.mkdirSync(out, { recursive: true });
+
+// Generous caps: CI machines are busy.
+const kStartCap = 60000;
+const kBattleCap = 240000;
+
+const viewports = [
+  { name: 'phone-390', width: 390, height: 844, deviceScaleFactor: 3 },
+  { name: 'phone-412', width: 412, height: 915, deviceScaleFactor: 2.625 },
+];
+const languages = ['en-US', 'ko-KR', 'ru-RU', 'zh-TW'];
+
+const failures = [];
+const figures = { visits: [], frames: {} };
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- the server ---------------------------------------------------------------------------------
+
+function startServer(dataDir) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(serverBinary, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dataDir, 'server.db')}`,
+      '--web-root', site, '--metrics-listen', '', '--log-level', 'warn'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), kStartCap);
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const found = /listening on ([\d.]+):(\d+)/.exec(output);
+      if (found) {
+        clearTimeout(timer);
+        resolve({ child, origin: `http://${found[1]}:${found[2]}` });
+      }
+    });
+    child.stderr.on('data', (chunk) => { output += chunk; });
+    child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${output}`)));
+  });
+}
+
+// ---- the page -------------------------------------------------------------------------------------
+
+async function probe(page, kind, argument = '') {
+  const text = await page.evaluate((k, a) => (window.Module && Module.ccall)
+    ? Module.ccall('fb_web_probe', 'string', ['string', 'string'], [k, a]) : 'null', kind, argument);
+  return JSON.parse(text);
+}
+const locate = (page, ...names) => probe(page, 'locate', JSON.stringify(names));
+
+async function waitFor(what, condition, cap = kStartCap, every = 100) {
+  const until = Date.now() + cap;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`waited ${cap / 1000} s for ${what}`);
+    await sleep(every);
+  }
+}
+
+async function sceneAlone(page, scene) {
+  const state = await probe(page, 'state');
+  return state && state.scenes.length === 1 && state.scenes[0] === scene;
+}
+
+// A finger on the node's centre: down, held for a few frames, up, as a player taps.
+async function tap(page, ...names) {
+  const node = await waitFor(names.join('/'), () => locate(page, ...names));
+  await page.touchscreen.touchStart(node.x, node.y);
+  await sleep(80);
+  await page.touchscreen.touchEnd();
+  await sleep(300);
+  return node;
+}
+
+async function drag(page, from, to) {
+  await page.touchscreen.touchStart(from.x, from.y);
+  await sleep(80);
+  const steps = 12;
+  for (let i = 1; i <= steps; i++) {
+    await page.touchscreen.touchMove(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    await sleep(30);
+  }
+  await sleep(80);
+  await page.touchscreen.touchEnd();
+  await sleep(300);
+}
+
+// What the first response of each file sent over the wire, for the transfer figures.
+function recordTransfers(client) {
+  const sizes = new Map();
+  const urls = new Map();
+  client.on('Network.responseReceived', (event) => urls.set(event.requestId, {
+    url: event.response.url, cached: event.response.fromServiceWorker || event.response.fromDiskCache,
+    encoding: (event.response.headers['content-encoding'] || event.response.headers['Content-Encoding'] || ''),
+  }));
+  client.on('Network.loadingFinished', (event) => {
+    const info = urls.get(event.requestId);
+    if (info) sizes.set(info.url + '#' + event.requestId, { ...info, bytes: event.encodedDataLength });
+  });
+  return sizes;
+}
+
+async function newPhone(browser, viewport, language) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Emulation.setLocaleOverride', { locale: language });
+  await page.setExtraHTTPHeaders({ 'Accept-Language': language });
+  await page.emulate({
+    viewport: { width: viewport.width, height: viewport.height, deviceScaleFactor: viewport.deviceScaleFactor, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
+  });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  return { context, page, client, errors };
+}
+
+async function openGame(page) {
+  await waitFor('the game to start', () => page.evaluate(() => window.floorbreaker && window.floorbreaker.state !== 'starting' && window.floorbreaker.state));
+  return page.evaluate(() => window.floorbreaker.state);
+}
+
+// Navigation to the main scene standing alone, through the guest sign-in when the start screen asks.
+async function toMainScene(page) {
+  await waitFor('the main scene', async () => {
+    if (await sceneAlone(page, 'SceneMain') && await locate(page, 'SceneMain', 'Main')) return true;
+    const guest = await locate(page, 'LoginMenu', 'GuestBtn');
+    if (guest) await tap(page, 'LoginMenu', 'GuestBtn');
+    return false;
+  }, kStartCap, 200);
+  return page.evaluate(() => performance.now());
+}
+
+async function shoot(page, name) {
+  const file = path.join(out, `${name}.png`);
+  await page.screenshot({ path: file });
+  console.log(`     capture ${file}`);
+  figures.captures = [...(figures.captures || []), file];
+}
+
+function stats(values) {
+  if (values.length === 0) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { count: sorted.length, median: +at(0.5).toFixed(2), p99: +at(0.99).toFixed(2), max: +sorted[sorted.length - 1].toFixed(2) };
+}
+
+async function frameTimes(page, ms) {
+  await probe(page, 'frames'); // drops what came before
+  await sleep(ms);
+  return stats(await probe(page, 'frames'));
+}
+
+// ---- the visits -------------------------------------------------------------------------------------
+
+async function firstVisit(browser, origin, viewport) {
+  const phone = await newPhone(browser, viewport, 'en-US');
+  const { page, client } = phone;
+  const transfers = recordTransfers(client);
+  const started = Date.now();
+  await page.goto(origin + '/', { waitUntil: 'load' });
+  check(await openGame(page) === 'running', `${viewport.name}: the game starts`);
+  await waitFor('the start screen', () => sceneAlone(page, 'SceneStart'));
+  await waitFor('the sign-in menu', () => locate(page, 'LoginMenu', 'GuestBtn'));
+  await shoot(page, `${viewport.name}-start`);
+  const mainAt = await toMainScene(page);
+  const cold = { viewport: viewport.name, navigationToMainMs: Math.round(mainAt), wallMs: Date.now() - started };
+  check(true, `${viewport.name}: guest sign-in, loading, main scene after ${cold.navigationToMainMs} ms`);
+  await sleep(2000);
+  await shoot(page, `${viewport.name}-main`);
+  figures.frames[`${viewport.name}-main`] = await frameTimes(page, 3000);
+
+  const files = [...transfers.values()].filter((f) => !f.url.includes('/v1/'));
+  cold.files = files.map((f) => ({ file: new URL(f.url).pathname, bytes: f.bytes, encoding: f.encoding }));
+  cold.totalBytes = files.reduce((sum, f) => sum + f.bytes, 0);
+  check(cold.totalBytes <= 12 * 1024 * 1024, `${viewport.name}: first visit transfers ${cold.totalBytes} bytes (at most 12 MB)`);
+  const big = files.filter((f) => f.bytes > 4096 && !f.url.endsWith('.png'));
+  check(big.every((f) => f.encoding === 'gzip' || f.encoding === 'br'), `${viewport.name}: every large file is sent compressed`);
+  figures.visits.push(cold);
+
+  // The tutorial: the bag, the two starter swords dragged together, the first stage, its result.
+  const tutorial = await locate(page, 'SceneMain', 'Tutorial');
+  check(!!tutorial, `${viewport.name}: a new player sees the tutorial`);
+  await tap(page, 'Main', 'Tabs', 'Item');
+  await waitFor('the bag', () => locate(page, 'Main', 'Panels', 'Item'));
+  await sleep(800);
+  const cells = await probe(page, 'inventory');
+  let pair = null;
+  for (let a = 0; a < cells.length && !pair; a++) {
+    for (let b = a + 1; b < cells.length && !pair; b++) {
+      const x = cells[a], y = cells[b];
+      if (x.picture === y.picture && x.grade === y.grade && x.level === y.level && !x.worn && !y.worn) pair = [x, y];
+    }
+  }
+  if (check(!!pair, `${viewport.name}: the bag holds two matching starter pieces (${cells.length} cells)`)) {
+    await shoot(page, `${viewport.name}-bag`);
+    await drag(page, pair[1], pair[0]);
+    await waitFor('the combine', async () => (await probe(page, 'inventory')).length === cells.length - 1, kStartCap, 250)
+      .then(() => check(true, `${viewport.name}: dragging one onto the other combines them`))
+      .catch((e) => check(false, `${viewport.name}: the combine: ${e.message}`));
+  }
+  await tap(page, 'Main', 'Tabs', 'Stage');
+  await waitFor('the stage list', () => locate(page, 'Stage', 'Stages', 'Stage1'));
+  await sleep(500);
+  await tap(page, 'Stage', 'Stages', 'Stage1');
+  await tap(page, 'StageInfo', 'Start');
+  await sleep(3000);
+  await shoot(page, `${viewport.name}-battle`);
+  figures.frames[`${viewport.name}-battle`] = await frameTimes(page, 3000);
+  const result = await waitFor('the result screen', () => locate(page, 'BattleResult', 'CloseBtn'), kBattleCap, 500)
+    .catch((e) => { check(false, `${viewport.name}: ${e.message}`); return null; });
+  if (result) {
+    check(true, `${viewport.name}: the first battle ends on the result screen`);
+    await sleep(1500);
+    await shoot(page, `${viewport.name}-result`);
+    figures.frames[`${viewport.name}-popup`] = await frameTimes(page, 2000);
+    await tap(page, 'BattleResult', 'CloseBtn');
+    await sleep(1500);
+  }
+  check(phone.errors.length === 0, `${viewport.name}: no errors in the page${phone.errors.length ? ': ' + phone.errors.slice(0, 3).join(' | ') : ''}`);
+  return phone;
+}
+
+async function reloadKeepsProgress(phone, origin, viewport) {
+  const { page, client } = phone;
+  const transfers = recordTransfers(client);
+  const started = Date.now();
+  await page.reload({ waitUntil: 'load' });
+  check(await openGame(page) === 'running', `${viewport.name}: the game starts again after a reload`);
+  const mainAt = await toMainScene(page);
+  await sleep(1500);
+  const tutorial = await locate(page, 'SceneMain', 'Tutorial');
+  check(!tutorial, `${viewport.name}: after the reload the tutorial is done (progress kept)`);
+  const files = [...transfers.values()].filter((f) => !f.url.includes('/v1/'));
+  const network = files.filter((f) => !f.cached);
+  figures.visits.push({ viewport: viewport.name, visit: 'repeat', navigationToMainMs: Math.round(mainAt), wallMs: Date.now() - started,
+    totalBytes: network.reduce((sum, f) => sum + f.bytes, 0), files: network.map((f) => ({ file: new URL(f.url).pathname, bytes: f.bytes })) });
+  await shoot(page, `${viewport.name}-reloaded`);
+}
+
+async function offlineVisit(phone, origin, viewport) {
+  const { page } = phone;
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: 'load' }).catch(() => {});
+  const state = await openGame(page).catch(() => 'none');
+  check(state === 'running', `${viewport.name}: offline, the page starts from the service worker's cache`);
+  await waitFor('the start screen offline', () => sceneAlone(page, 'SceneStart')).catch(() => {});
+  check(await sceneAlone(page, 'SceneStart'), `${viewport.name}: offline, the start screen shows`);
+  const notice = await waitFor('the offline notice', () => page.evaluate(() => {
+    const status = document.getElementById('status');
+    return status && !status.hidden && status.textContent;
+  }), 15000).catch(() => '');
+  check(/cannot be reached/.test(notice), `${viewport.name}: offline, the page says the server cannot be reached ("${notice}")`);
+  await shoot(page, `${viewport.name}-offline`);
+  await page.setOfflineMode(false);
+  await toMainScene(page).then(() => check(true, `${viewport.name}: back online, the game signs in by itself`))
+    .catch((e) => check(false, `${viewport.name}: back online: ${e.message}`));
+  const cleared = await page.evaluate(() => document.getElementById('status').hidden);
+  check(cleared, `${viewport.name}: back online, the notice is gone`);
+}
+
+async function languageShots(browser, origin) {
+  for (const viewport of viewports) {
+    for (const language of languages) {
+      const phone = await newPhone(browser, viewport, language);
+      await phone.page.goto(origin + '/?sw=0', { waitUntil: 'load' });
+      await openGame(phone.page);
+      await toMainScene(phone.page);
+      await sleep(2500);
+      await shoot(phone.page, `${viewport.name}-${language}-main`);
+      await phone.context.close();
+    }
+  }
+}
+
+async function twoTabs(browser, origin) {
+  const context = await browser.createBrowserContext();
+  const first = await context.newPage();
+  await first.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await openGame(first);
+  const second = await context.newPage();
+  await second.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  const state = await openGame(second);
+  const notice = await second.evaluate(() => document.getElementById('status').textContent);
+  check(state === 'elsewhere' && /another tab/.test(notice), `a second tab says the game is open elsewhere ("${notice}")`);
+  await context.close();
+}
+
+// ---- main -------------------------------------------------------------------------------------------
+
+const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'fb-browser-server-'));
+const server = await startServer(dataDir);
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'] });
+try {
+  for (const viewport of quick ? viewports.slice(0, 1) : viewports) {
+    const phone = await firstVisit(browser, server.origin, viewport);
+    await reloadKeepsProgress(phone, server.origin, viewport);
+    await offlineVisit(phone, server.origin, viewport);
+    await phone.context.close();
+  }
+  await twoTabs(browser, server.origin);
+  if (!quick) await languageShots(browser, server.origin);
+} catch (error) {
+  check(false, `the run stopped: ${error.stack || error}`);
+} finally {
+  await browser.close();
+  server.child.kill('SIGTERM');
+}
+fs.writeFileSync(path.join(out, 'figures.json'), JSON.stringify(figures, null, 2));
+console.log(`browser tests: ${failures.length === 0 ? 'all passed' : failures.length + ' failed'}; figures in ${path.join(out, 'figures.json')}`);
+process.exit(failures.length === 0 ? 0 : 1);
