@@ -70,7 +70,7 @@ function startServer(dataDir) {
 // ---- the page -------------------------------------------------------------------------------------
 
 async function probe(page, kind, argument = '') {
-  const text = await page.evaluate((k, a) => (window.Module && Module.ccall)
+  const text = await page.evaluate((k, a) => (window.floorbreaker && window.floorbreaker.state === 'running')
     ? Module.ccall('fb_web_probe', 'string', ['string', 'string'], [k, a]) : 'null', kind, argument);
   return JSON.parse(text);
 }
@@ -156,7 +156,11 @@ async function toMainScene(page) {
   await waitFor('the main scene', async () => {
     if (await sceneAlone(page, 'SceneMain') && await locate(page, 'SceneMain', 'Main')) return true;
     const guest = await locate(page, 'LoginMenu', 'GuestBtn');
-    if (guest) await tap(page, 'LoginMenu', 'GuestBtn');
+    if (guest) {
+      // Once: a second tap would land on whatever the next screen shows there.
+      await tap(page, 'LoginMenu', 'GuestBtn');
+      await waitFor('the sign-in to go on', async () => !(await locate(page, 'LoginMenu', 'GuestBtn')), kStartCap, 100);
+    }
     return false;
   }, kStartCap, 200);
   return page.evaluate(() => performance.now());
@@ -194,7 +198,8 @@ async function firstVisit(browser, origin, viewport) {
   await waitFor('the start screen', () => sceneAlone(page, 'SceneStart'));
   await waitFor('the sign-in menu', () => locate(page, 'LoginMenu', 'GuestBtn'));
   await shoot(page, `${viewport.name}-start`);
-  const mainAt = await toMainScene(page);
+  await toMainScene(page);
+  const mainAt = await page.evaluate(() => window.floorbreaker.mainAt);
   const cold = { viewport: viewport.name, navigationToMainMs: Math.round(mainAt), wallMs: Date.now() - started };
   check(true, `${viewport.name}: guest sign-in, loading, main scene after ${cold.navigationToMainMs} ms`);
   await sleep(2000);
@@ -248,8 +253,52 @@ async function firstVisit(browser, origin, viewport) {
     await tap(page, 'BattleResult', 'CloseBtn');
     await sleep(1500);
   }
+  await backKeys(page, viewport);
+  await lifecycle(page, viewport);
   check(phone.errors.length === 0, `${viewport.name}: no errors in the page${phone.errors.length ? ': ' + phone.errors.slice(0, 3).join(' | ') : ''}`);
   return phone;
+}
+
+// Escape and the browser's back both close the top popup, as a phone's back key does.
+async function backKeys(page, viewport) {
+  for (const [name, press] of [['Escape', () => page.keyboard.press('Escape')], ['the browser\'s back', () => page.evaluate(() => history.back())]]) {
+    if (!(await locate(page, 'Main', 'Panels', 'Item'))) await tap(page, 'Main', 'Tabs', 'Item').catch(() => {});
+    await waitFor('the bag', () => locate(page, 'Main', 'Panels', 'Item')).catch(() => {});
+    await sleep(600);
+    const cells = await probe(page, 'inventory');
+    if (!check(cells.length > 0, `${viewport.name}: the bag has a piece to open`)) return;
+    await tap(page, ...cells[0].path.split('/').slice(1));
+    const opened = await waitFor('the item detail', () => locate(page, 'ItemInfo'), 15000).catch(() => null);
+    if (!check(!!opened, `${viewport.name}: a tap on a piece opens its detail`)) return;
+    await sleep(600);
+    await press();
+    const closed = await waitFor('the detail to close', async () => !(await locate(page, 'ItemInfo')), 15000).catch(() => false);
+    check(closed, `${viewport.name}: ${name} closes the detail`);
+    await sleep(600);
+  }
+}
+
+// A hidden page runs no frames, makes no sound and writes its save; shown again it carries on.
+async function lifecycle(page, viewport) {
+  const audio = await page.evaluate(() => window.floorbreaker.audio);
+  check(audio === 'running', `${viewport.name}: sound runs after the first touch (${audio})`);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const savesBefore = await page.evaluate(() => window.floorbreaker.saves || 0);
+  await setHidden(true);
+  await sleep(500);
+  const frames = (await probe(page, 'state')).frames;
+  await sleep(1500);
+  check((await probe(page, 'state')).frames === frames, `${viewport.name}: a hidden page runs no frames`);
+  check(await page.evaluate(() => window.floorbreaker.audio) === 'suspended', `${viewport.name}: a hidden page makes no sound`);
+  check(await page.evaluate(() => window.floorbreaker.saves || 0) > savesBefore, `${viewport.name}: hiding writes the save`);
+  await setHidden(false);
+  await sleep(1000);
+  check((await probe(page, 'state')).frames > frames, `${viewport.name}: shown again, the frames go on`);
+  check(await page.evaluate(() => window.floorbreaker.audio) === 'running', `${viewport.name}: shown again, the sound goes on`);
 }
 
 async function reloadKeepsProgress(phone, origin, viewport) {
@@ -258,7 +307,8 @@ async function reloadKeepsProgress(phone, origin, viewport) {
   const started = Date.now();
   await page.reload({ waitUntil: 'load' });
   check(await openGame(page) === 'running', `${viewport.name}: the game starts again after a reload`);
-  const mainAt = await toMainScene(page);
+  await toMainScene(page);
+  const mainAt = await page.evaluate(() => window.floorbreaker.mainAt);
   await sleep(1500);
   const tutorial = await locate(page, 'SceneMain', 'Tutorial');
   check(!tutorial, `${viewport.name}: after the reload the tutorial is done (progress kept)`);

@@ -2,9 +2,12 @@
 // calls fb_web_start; from then on the loop runs on the browser's animation frames. The backend is the
 // server that served the page.
 #include "engine/loop/Application.h"
+#include "engine/object/Scene.h"
+#include "engine/scene/SceneManager.h"
 #include "game/app/GameApp.h"
 #include "platform/web/FetchBackend.h"
 #include "platform/web/PageProbe.h"
+#include "platform/web/WebAudioDevice.h"
 #include "platform/web/WebPlatform.h"
 #include "tables/TableResources.h"
 
@@ -62,6 +65,11 @@ EM_JS(int, fb_prompt_email, (char* out, int size), {
     return 1;
 });
 
+// When the main scene first stands alone, on the page's clock (the start-up figure).
+EM_JS(void, fb_mark_main_scene, (), {
+    if (window.floorbreaker) window.floorbreaker.mainAt = performance.now();
+});
+
 EM_JS(void, fb_report_started, (int ok, const char* message), {
     if (Module.onGameStarted) Module.onGameStarted(!!ok, UTF8ToString(message));
 });
@@ -78,6 +86,7 @@ std::string CountryOf(const std::string& languageTag) {
 
 struct WebGame {
     Engine::WebPlatform platform;
+    Engine::WebAudioDevice audio;
     Engine::Application app{&platform, Engine::ApplicationOptions{false, 60}};
     std::unique_ptr<Varnel::GameApp> client;
     Engine::PageProbe probe{app, platform};
@@ -86,6 +95,7 @@ struct WebGame {
     std::deque<double> frameMs;
     double lastSave = 0.0;
     bool hidden = false;
+    bool mainSceneMarked = false;
 };
 
 WebGame* gGame = nullptr;
@@ -97,6 +107,13 @@ void Frame() {
     const double now = emscripten_get_now();
     game.frameMs.push_back(now - start);
     if (game.frameMs.size() > 4096) game.frameMs.pop_front();
+    if (!game.mainSceneMarked) {
+        const auto loaded = game.app.Scenes().LoadedScenes();
+        if (loaded.size() == 1 && loaded.front()->Name() == "SceneMain") {
+            game.mainSceneMarked = true;
+            fb_mark_main_scene();
+        }
+    }
     if (now - game.lastSave > kSaveEveryMs) {
         game.lastSave = now;
         fb_sync_save();
@@ -114,10 +131,12 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     if (hidden) {
         game.platform.Queue(Engine::InputEvent::Of(Engine::EInputType::Pause));
         game.app.RunFrame();
+        game.audio.SetHidden(true);
         fb_sync_save();
         emscripten_pause_main_loop();
     } else {
         game.platform.Queue(Engine::InputEvent::Of(Engine::EInputType::Resume));
+        game.audio.SetHidden(false);
         emscripten_resume_main_loop();
     }
     return EM_FALSE;
@@ -178,7 +197,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_start() {
         made->Start();
         return made;
     };
-    game.client = std::make_unique<Varnel::GameApp>(game.app, nullptr, std::move(options));
+    game.client = std::make_unique<Varnel::GameApp>(game.app, &game.audio, std::move(options));
     std::string error;
     if (!game.client->Start(error)) {
         std::fprintf(stderr, "floorbreaker: %s\n", error.c_str());
