@@ -1,7 +1,7 @@
 // The rasterizer's turned quads alone, per covered pixel: body parts of a skeleton (a large picture
 // with clear margins, drawn over), and particles (a soft round spark, added under a fading alpha) at
 // the sizes a battle shows them.
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/Rasterizer.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

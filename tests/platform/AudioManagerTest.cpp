@@ -3,8 +3,8 @@
 
 #include "ScratchFolder.h"
 #include "engine/services/SilentAudioDevice.h"
+#include "platform/raster/VoiceMixer.h"
 #include "platform/sdl/SdlAudioDevice.h"
-#include "platform/sdl/VoiceMixer.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The software rasterizer on small framebuffers: blend arithmetic, which pixels a shape covers (edges
 // shared without gaps or double cover), where a rotated or mirrored picture lands, filtering, clipping.
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // SDL's finger ids become small pointer ids that two fingers never share.
 #include "ScratchFolder.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "platform/sdl/SdlRenderer.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareRenderer.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
         std::string error;
         canvas = SoftwareCanvas::Create(540, 960, error);
         ASSERT_TRUE(canvas) << error;
-        renderer = &static_cast<SdlRenderer&>(canvas->Renderer());
+        renderer = &static_cast<SoftwareRenderer&>(canvas->Renderer());
         ASSERT_TRUE(renderer->BakesQuads());
     }
     // One frame of the image over `dest` (reference pixels) in `tint`; the pixel at the centre.
@@ -46,7 +46,7 @@ protected:
     }
 
     std::unique_ptr<SoftwareCanvas> canvas;
-    SdlRenderer* renderer = nullptr;
+    SoftwareRenderer* renderer = nullptr;
 };
 
 TEST_F(SoftwareRendererTest, FadesAndTintsReuseOneBakedTexture) {
@@ -136,14 +136,14 @@ TEST_F(SoftwareRendererTest, BakedBytesStayUnderTheCap) {
         EXPECT_LE(renderer->BakedBytes(), 4u * 540u * 960u * 4u);
     }
     EXPECT_EQ(renderer->BakedCount(), 4u);
-    EXPECT_EQ(SdlRenderer::kDefaultBakedByteCap, 48u << 20);
+    EXPECT_EQ(SoftwareRenderer::kDefaultBakedByteCap, 48u << 20);
 }
 
 TEST(SoftwareRendererKeepTest, AnEffectComingBackAfterSecondsFindsItsPicturesStillBaked) {
     std::string error;
     const auto small = SoftwareCanvas::Create(108, 192, error);
     ASSERT_TRUE(small) << error;
-    const auto& renderer = static_cast<const SdlRenderer&>(small->Renderer());
+    const auto& renderer = static_cast<const SoftwareRenderer&>(small->Renderer());
     const ImagePtr effect = Checker(64), backdrop = Checker(32);
     const auto frames = [&](int count, bool withEffect) {
         for (int i = 0; i < count; ++i) {

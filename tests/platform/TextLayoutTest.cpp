@@ -1,18 +1,22 @@
 // Text layout with the real font: line breaking (words, CJK, closing punctuation), ellipsis, line spacing,
 // bold and colour markup; best fit and the text-fit check on a headless screen; glyph textures that a
-// fade reuses instead of making new ones.
+// fade reuses instead of making new ones; every term measured alike on every platform.
 #include "engine/loop/Application.h"
 #include "engine/render/RichText.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/Localization.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFits.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/raster/SoftwareCanvas.h"
+#include "platform/raster/SoftwareRenderer.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlText.h"
-#include "platform/sdl/SoftwareCanvas.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace Engine {
 namespace {
@@ -190,7 +194,7 @@ TEST(TextDrawTest, FadesReuseTheGlyphTextures) {
     std::string error;
     auto canvas = SoftwareCanvas::Create(540, 960, error);
     ASSERT_TRUE(canvas) << error;
-    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    auto& renderer = static_cast<SoftwareRenderer&>(canvas->Renderer());
     TextStyle style = Style(60.0f);
     style.color = Color{255, 226, 90, 255};
     style.outlineWidth = 3.0f;
@@ -222,7 +226,7 @@ TEST(TextDrawTest, AScalingTextUsesAFewFixedSizes) {
     std::string error;
     auto canvas = SoftwareCanvas::Create(540, 960, error);
     ASSERT_TRUE(canvas) << error;
-    auto& renderer = static_cast<SdlRenderer&>(canvas->Renderer());
+    auto& renderer = static_cast<SoftwareRenderer&>(canvas->Renderer());
     const auto draw = [&](float size) {
         DrawList list;
         list.Text("Stage cleared", {100, 100, size * 10.0f, size * 2.0f}, Style(size));
@@ -279,6 +283,64 @@ TEST(TextDrawTest, AScalingTextLandsWhereItsOwnSizeWould) {
     EXPECT_NEAR(scaled.x1, exact.x1, 3);
     EXPECT_NEAR(scaled.y0, exact.y0, 2);
     EXPECT_NEAR(scaled.y1, exact.y1, 2);
+}
+
+// Every term in each of the four languages measures alike wherever it is measured: the headless
+// recorder (tests, bots), the SDL window's software renderer, the GPU renderer's text and the software
+// canvas (frames, tools) lay out over one glyph source, wrapped, cut or on one line.
+TEST(TextAgreementTest, EveryTermMeasuresAlikeOnEveryPlatform) {
+    std::ifstream file(std::string(FB_SOURCE_DIR) + "/assets/localization/terms.csv");
+    std::stringstream csv;
+    csv << file.rdbuf();
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(ParseCsv(csv.str(), rows, error)) << error;
+    ASSERT_GT(rows.size(), 50u);
+    ASSERT_EQ(rows[0].size(), 5u) << "Key and the four languages";
+
+    HeadlessPlatform headless;
+    SdlPlatformOptions options;
+    options.software = true;
+    options.hidden = true;
+    options.audio = false;
+    auto window = SdlPlatform::Create(options, error);
+    ASSERT_TRUE(window) << error;
+    auto canvas = SoftwareCanvas::Create(540, 960, error);
+    ASSERT_TRUE(canvas) << error;
+    SdlText gpuText(nullptr, kDefaultFontFile);
+
+    // The columns' languages: English, Korean, Russian, Chinese (Taiwan).
+    const ETextLanguage faces[] = {ETextLanguage::Default, ETextLanguage::Korean, ETextLanguage::Default,
+                                   ETextLanguage::ChineseTraditional};
+    struct Box {
+        Vec2 size;
+        bool ellipsis;
+    };
+    const Box boxes[] = {
+        {{0, 0}, false}, {{180, 0}, false}, {{420, 0}, false}, {{260, 100}, true}, {{900, 50}, true}};
+    int compared = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        for (std::size_t column = 1; column < rows[row].size() && column <= 4; ++column) {
+            const std::string& term = rows[row][column];
+            for (const Box& box : boxes) {
+                TextStyle style = Style(40.0f, faces[column - 1]);
+                style.ellipsis = box.ellipsis;
+                const TextMetrics recorded = headless.Renderer().MeasureText(term, style, box.size);
+                const TextMetrics shown = window->Renderer().MeasureText(term, style, box.size);
+                const TextMetrics onGpu = gpuText.Measure(term, style, box.size);
+                const TextMetrics drawn = canvas->Renderer().MeasureText(term, style, box.size);
+                for (const TextMetrics& other : {shown, onGpu, drawn}) {
+                    EXPECT_EQ(other.lines, recorded.lines) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(other.size.x, recorded.size.x) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(other.size.y, recorded.size.y) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(other.truncated, recorded.truncated)
+                        << rows[row][0] << " / " << rows[0][column];
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100 * 4 * 5);
 }
 
 } // namespace

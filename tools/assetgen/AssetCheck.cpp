@@ -6,11 +6,11 @@
 #include "engine/assets/AssetPayloads.h"
 #include "engine/services/Localization.h"
 #include "engine/skeleton/SkeletonData.h"
+#include "platform/raster/StbGlyphSource.h"
+#include "platform/raster/TextLayout.h"
 #include "tables/TableLoadError.h"
 #include "tables/TableManager.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -424,34 +424,24 @@ private:
     // Chinese (Taiwan) have regional faces; the others use the default one).
     void Font() {
         if (_options.font.empty()) return;
-        if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-            Expect(false, std::string("the font library starts: ") + TTF_GetError());
-            return;
-        }
-        std::map<int, TTF_Font*> faces;
-        auto faceFor = [&](const std::string& language) -> TTF_Font* {
-            const int index = language == "Korean" ? 1 : language == "Chinese (Taiwan)" ? 3 : 0;
-            if (auto found = faces.find(index); found != faces.end()) return found->second;
-            TTF_Font* font = TTF_OpenFontIndex(_options.font.string().c_str(), 16, index);
-            Expect(font != nullptr,
-                   "the font " + _options.font.string() + " opens face " + std::to_string(index));
-            return faces[index] = font;
-        };
+        // The engine that draws the game's text everywhere.
+        Engine::StbGlyphSource glyphs(_options.font);
+        Expect(glyphs.Ready(), "the font " + _options.font.string() + " opens (" + glyphs.Error() + ")");
+        if (!glyphs.Ready()) return;
         std::set<std::pair<std::string, char32_t>> missing;
         for (const auto& [language, text] : _texts) {
-            TTF_Font* font = faceFor(language);
-            if (font == nullptr) continue;
+            const int face = Engine::FontFaceFor(language == "Korean" ? Engine::ETextLanguage::Korean
+                                                 : language == "Chinese (Taiwan)"
+                                                     ? Engine::ETextLanguage::ChineseTraditional
+                                                     : Engine::ETextLanguage::Default);
             for (char32_t cp : CodePoints(text)) {
                 if (cp == '\n' || cp == '\r') continue;
-                if (TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp)) == 0) missing.insert({language, cp});
+                if (!glyphs.Provides(face, cp)) missing.insert({language, cp});
             }
         }
         for (const auto& [language, cp] : missing)
             Expect(false, "the font draws U+" + Hex(cp) + " (in " + language + ")");
         Expect(missing.empty(), "the font draws every character of every text");
-        for (auto& [index, font] : faces)
-            if (font != nullptr) TTF_CloseFont(font);
-        TTF_Quit();
     }
 
     static std::string Hex(char32_t cp) {

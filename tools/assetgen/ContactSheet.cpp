@@ -6,7 +6,7 @@
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/Skeleton.h"
 #include "platform/image/PngFile.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareCanvas.h"
 #include "tables/TableLoadError.h"
 #include "tables/TableManager.h"
 

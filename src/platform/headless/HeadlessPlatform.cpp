@@ -1,14 +1,17 @@
 #include "platform/headless/HeadlessPlatform.h"
 
-#include "platform/sdl/SdlText.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/StbGlyphSource.h"
+#include "platform/raster/TextLayout.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
 namespace Engine {
 
-RecordingRenderer::RecordingRenderer() : _text(std::make_unique<SdlText>(nullptr, kDefaultFontFile)) {}
+RecordingRenderer::RecordingRenderer()
+    : _glyphs(std::make_unique<StbGlyphSource>(kDefaultFontFile)),
+      _text(std::make_unique<TextLayout>(*_glyphs)) {}
 RecordingRenderer::~RecordingRenderer() = default;
 
 TextMetrics RecordingRenderer::MeasureText(std::string_view text, const TextStyle& style, Vec2 box) {

@@ -1,6 +1,6 @@
 // The platform with no window: input comes from whoever queues it (the test driver, a bot), frames are
 // recorded instead of shown, sound is silent, and the loop runs on the virtual clock. A recorded frame
-// can still be drawn to pixels through SDL's software renderer.
+// can still be drawn to pixels through our software renderer. No SDL.
 #pragma once
 
 #include "engine/platform/IPlatform.h"
@@ -16,11 +16,11 @@
 namespace Engine {
 
 class SoftwareCanvas;
+class StbGlyphSource;
+class TextLayout;
 
-class SdlText;
-
-// Keeps the last frame's draw list; measures text with the real font (SDL_ttf needs no display), so a
-// headless layout has exactly the lines a phone shows.
+// Keeps the last frame's draw list; measures text with the real font through the text layout every
+// platform shares, so a headless layout has exactly the lines a phone shows.
 class RecordingRenderer final : public IRenderer {
 public:
     RecordingRenderer();
@@ -36,7 +36,8 @@ public:
 private:
     DrawList _last;
     std::uint64_t _frames = 0;
-    std::unique_ptr<SdlText> _text;
+    std::unique_ptr<StbGlyphSource> _glyphs;
+    std::unique_ptr<TextLayout> _text;
 };
 
 struct HeadlessOptions {
@@ -73,8 +74,8 @@ public:
     void SetSystemLanguage(std::string tag) { _options.systemLanguage = std::move(tag); }
     void SetInternetReachable(bool reachable) { _options.internetReachable = reachable; }
 
-    // The last recorded frame drawn by SDL's software renderer at width x height. Null with `error`
-    // set when SDL cannot draw.
+    // The last recorded frame drawn by the software renderer at width x height. Null with `error`
+    // set when it cannot draw.
     std::shared_ptr<Image> RenderLastFrame(int width, int height, std::string& error);
 
 private:

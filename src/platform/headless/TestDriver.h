@@ -62,7 +62,7 @@ public:
     // Where a tap on the node lands, in device pixels.
     std::optional<Vec2> DevicePoint(std::string_view path) const;
 
-    // The last frame through SDL's software renderer, written as a PNG.
+    // The last frame through the software renderer, written as a PNG.
     bool SaveFramePng(const std::filesystem::path& file, int width = 540, int height = 960);
 
     const std::string& LastError() const { return _error; }

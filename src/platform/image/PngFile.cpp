@@ -1,36 +1,32 @@
+// PNG files as engine images through stb_image and stb_image_write: no SDL, so the headless platform,
+// the tools and the browser build can all read and write them.
 #include "platform/image/PngFile.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+// The implementations live here, private to this file.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <cstring>
+#include <stb_image.h>
+#include <stb_image_write.h>
 #include <system_error>
 
 namespace Engine {
 
 std::shared_ptr<Image> ReadPngFile(const std::filesystem::path& file, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(file.c_str());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* loaded = stbi_load(file.c_str(), &width, &height, &channels, 4);
     if (!loaded) {
-        error = file.string() + ": " + IMG_GetError();
+        error =
+            file.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "not a readable image");
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        error = file.string() + ": " + SDL_GetError();
-        return nullptr;
-    }
-    const int width = rgba->w;
-    const int height = rgba->h;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4u,
-                    static_cast<const std::uint8_t*>(rgba->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(width) * 4u);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    std::vector<std::uint8_t> pixels(loaded, loaded + static_cast<std::size_t>(width) *
+                                                          static_cast<std::size_t>(height) * 4u);
+    stbi_image_free(loaded);
     return std::make_shared<Image>(width, height, std::move(pixels), file.stem().string());
 }
 
@@ -39,20 +35,13 @@ bool WritePngFile(const std::filesystem::path& file, const Image& image, std::st
         error = file.string() + ": the image is empty";
         return false;
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.Pixels().data()), image.Width(),
-                                           image.Height(), 32, image.Width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        error = file.string() + ": " + SDL_GetError();
-        return false;
-    }
     std::filesystem::path temp = file;
     temp += ".tmp";
-    const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
-    SDL_FreeSurface(surface);
+    const bool saved = stbi_write_png(temp.c_str(), image.Width(), image.Height(), 4, image.Pixels().data(),
+                                      image.Width() * 4) != 0;
     std::error_code ec;
     if (!saved) {
-        error = file.string() + ": " + IMG_GetError();
+        error = file.string() + ": cannot be written";
         std::filesystem::remove(temp, ec);
         return false;
     }

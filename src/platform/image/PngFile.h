@@ -1,4 +1,4 @@
-// Reading and writing PNG files as engine images (through SDL_image): assetgen reads rasterised art,
+// Reading and writing PNG files as engine images (stb_image and stb_image_write): assetgen reads rasterised art,
 // screenshots and golden-image tests write and read frames.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include "game/app/LoginManager.h"
 #include "game/state/AssetBundleDocument.h"
 #include "game/state/GameDocument.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <fmt/format.h>
 #include <fstream>

@@ -1,6 +1,7 @@
+// The rasterizer's loops over premultiplied pixels (see Rasterizer.h).
 // Sections: packed-pixel arithmetic · compositing a row · pixel images and their half-size levels ·
-// fills and blits · upright quads (separable bilinear) · any quad (affine spans).
-#include "platform/sdl/Rasterizer.h"
+// fills and blits · upright quads (separable bilinear) · any quad (edges, row spans, sampled runs).
+#include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
 #include <bit>
@@ -731,6 +732,130 @@ void Rasterizer::DrawQuad(const PixelImage* image, const std::array<Vec2, 4>& fu
     }
 }
 
+namespace {
+
+// The sides of a parallelogram or triangle, top end first; a level one crosses no row of pixel
+// centres. An unused one is level.
+struct Edges {
+    float ax[4]{}, ay[4]{}, by[4]{}, dx[4]{}, dy[4]{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+Edges EdgesOf(const std::array<Vec2, 4>& points, int count) {
+    Edges edges;
+    for (int k = 0; k < count; ++k) {
+        Vec2 a = points[static_cast<std::size_t>(k)];
+        Vec2 b = points[static_cast<std::size_t>(k + 1 < count ? k + 1 : 0)];
+        if (a.y > b.y) std::swap(a, b);
+        if (!(a.y < b.y)) continue;
+        edges.ax[k] = a.x, edges.ay[k] = a.y, edges.by[k] = b.y;
+        edges.dx[k] = b.x - a.x, edges.dy[k] = b.y - a.y;
+    }
+    return edges;
+}
+
+// Where the row of centres at yc enters and leaves the shape (left > right: it misses it).
+inline void Span(const Edges& edges, float yc, float& left, float& right) {
+#ifdef __SSE2__
+    // All four edges at once, without a branch to mispredict; the same arithmetic as one by one.
+    const auto load = [](const float* f) { return _mm_loadu_ps(f); };
+    const __m128 y = _mm_set1_ps(yc), ay = load(edges.ay);
+    const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(ay, y), _mm_cmple_ps(y, load(edges.by)));
+    const __m128 x =
+        _mm_add_ps(load(edges.ax), _mm_div_ps(_mm_mul_ps(_mm_sub_ps(y, ay), load(edges.dx)), load(edges.dy)));
+    __m128 l = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(1e30f)));
+    __m128 r = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(-1e30f)));
+    l = _mm_min_ps(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 0, 3, 2)));
+    r = _mm_max_ps(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+    left = _mm_cvtss_f32(_mm_min_ss(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 3, 0, 1))));
+    right = _mm_cvtss_f32(_mm_max_ss(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 3, 0, 1))));
+#else
+    left = 1e30f, right = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+        if (!(edges.ay[k] < yc && yc <= edges.by[k])) continue;
+        const float x = edges.ax[k] + (yc - edges.ay[k]) * edges.dx[k] / edges.dy[k];
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+#endif
+}
+
+// A row of `n` samples of `image` from (u, v) in steps of (du, dv), 16.16 fixed point, each bilinear
+// and kept inside the box [bx0, bx1] x [by0, by1].
+struct SampleBox {
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+};
+
+inline void SampleRun(const PixelImage& image, const SampleBox& box, std::int64_t u, std::int64_t v,
+                      std::int64_t du, std::int64_t dv, int n, std::vector<std::uint32_t>& row) {
+    const std::uint32_t* pixels = image.pixels.data();
+    const int stride = image.width;
+    // Inside these, all four texels are in bounds and need no clamping.
+    const auto spanX = static_cast<unsigned>(box.bx1 - box.bx0);
+    const auto spanY = static_cast<unsigned>(box.by1 - box.by0);
+    const auto inside = [&](int i) {
+        const std::int64_t pu = u + du * i, pv = v + dv * i;
+        return static_cast<unsigned>(static_cast<int>(pu >> 16) - box.bx0) < spanX &&
+               static_cast<unsigned>(static_cast<int>(pv >> 16) - box.by0) < spanY;
+    };
+    // One pixel; `clamped` when a texel may lie outside.
+    const auto sample = [&](int i, bool clamped) {
+        const std::int64_t pu = u + du * i, pv = v + dv * i;
+        const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
+        std::uint32_t t00, t10, t01, t11;
+        if (!clamped) {
+            const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
+            t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
+        } else {
+            const int xa = std::clamp(iu, box.bx0, box.bx1), xb = std::clamp(iu + 1, box.bx0, box.bx1);
+            const int ya = std::clamp(iv, box.by0, box.by1), yb = std::clamp(iv + 1, box.by0, box.by1);
+            const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
+            const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
+            t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+        }
+        // Flat areas (and clear ones) need no filtering: flat-shaded art is mostly that.
+        return t00 == t10 && t00 == t01 && t00 == t11
+                   ? t00
+                   : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
+                              static_cast<std::uint32_t>((pv >> 8) & 0xFF));
+    };
+    // The pixels whose texels are all inside are one run (the span is straight, the bounds a box):
+    // they need no clamping and go four at a time.
+    int first = 0, last = n;
+    while (first < n && !inside(first))
+        ++first;
+    while (last > first && !inside(last - 1))
+        --last;
+    row.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < first; ++i)
+        row[static_cast<std::size_t>(i)] = sample(i, true);
+    for (int i = last; i < n; ++i)
+        row[static_cast<std::size_t>(i)] = sample(i, true);
+    int i = first;
+#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
+    const auto four = [&](int at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + at),
+                         Bilinear4(pixels, stride, u + du * at, v + dv * at, du, dv));
+    };
+    for (; i + 4 <= last; i += 4)
+        four(i);
+    // The last few as four ending at the run's end: those sampled twice come out the same.
+    if (i < last && last - first >= 4) {
+        four(last - 4);
+        i = last;
+    }
+#endif
+    for (; i < last; ++i)
+        row[static_cast<std::size_t>(i)] = sample(i, false);
+}
+
+// Steps that leave the range of whole pixels belong to a quad too thin to show.
+inline bool Far(std::int64_t a, std::int64_t d, int n) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 44;
+    return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
+}
+
+} // namespace
+
 void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram& shape, EBlend blend) {
     const float det = shape.axisS.x * shape.axisT.y - shape.axisS.y * shape.axisT.x;
     if (std::fabs(det) < 1e-6f) return;
@@ -738,8 +863,7 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
     const float dsdx = shape.axisT.y / det, dsdy = -shape.axisT.x / det;
     const float dtdx = -shape.axisS.y / det, dtdy = shape.axisS.x / det;
     // Parameters to source pixels (sample positions are pixel centres).
-    const float dudx = dsdx * shape.uvS.x + dtdx * shape.uvT.x,
-                dvdx = dsdx * shape.uvS.y + dtdx * shape.uvT.y;
+    const float dudx = dsdx * shape.uvS.x + dtdx * shape.uvT.x, dvdx = dsdx * shape.uvS.y + dtdx * shape.uvT.y;
 
     float top = shape.points[0].y, bottom = top;
     for (int k = 1; k < shape.count; ++k) {
@@ -754,47 +878,12 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
     constexpr float kFixed = 65536.0f;
     const auto du = Round(dudx * kFixed);
     const auto dv = Round(dvdx * kFixed);
-    // The edges, top end first; a level one crosses no row of pixel centres. An unused one is level.
-    struct Edges {
-        float ax[4]{}, ay[4]{}, by[4]{}, dx[4]{}, dy[4]{1.0f, 1.0f, 1.0f, 1.0f};
-    } edges;
-    for (int k = 0; k < shape.count; ++k) {
-        Vec2 a = shape.points[static_cast<std::size_t>(k)];
-        Vec2 b = shape.points[static_cast<std::size_t>(k + 1 < shape.count ? k + 1 : 0)];
-        if (a.y > b.y) std::swap(a, b);
-        if (!(a.y < b.y)) continue;
-        edges.ax[k] = a.x, edges.ay[k] = a.y, edges.by[k] = b.y;
-        edges.dx[k] = b.x - a.x, edges.dy[k] = b.y - a.y;
-    }
-    // Where the row of centres at yc enters and leaves the shape (left > right: it misses it).
-    const auto span = [&](float yc, float& left, float& right) {
-#ifdef __SSE2__
-        // All four edges at once, without a branch to mispredict; the same arithmetic as one by one.
-        const auto load = [](const float* f) { return _mm_loadu_ps(f); };
-        const __m128 y = _mm_set1_ps(yc), ay = load(edges.ay);
-        const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(ay, y), _mm_cmple_ps(y, load(edges.by)));
-        const __m128 x = _mm_add_ps(
-            load(edges.ax), _mm_div_ps(_mm_mul_ps(_mm_sub_ps(y, ay), load(edges.dx)), load(edges.dy)));
-        __m128 l = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(1e30f)));
-        __m128 r = _mm_or_ps(_mm_and_ps(crosses, x), _mm_andnot_ps(crosses, _mm_set1_ps(-1e30f)));
-        l = _mm_min_ps(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 0, 3, 2)));
-        r = _mm_max_ps(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
-        left = _mm_cvtss_f32(_mm_min_ss(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 3, 0, 1))));
-        right = _mm_cvtss_f32(_mm_max_ss(r, _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 3, 0, 1))));
-#else
-        left = 1e30f, right = -1e30f;
-        for (int k = 0; k < 4; ++k) {
-            if (!(edges.ay[k] < yc && yc <= edges.by[k])) continue;
-            const float x = edges.ax[k] + (yc - edges.ay[k]) * edges.dx[k] / edges.dy[k];
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-#endif
-    };
+    const Edges edges = EdgesOf(shape.points, shape.count);
+    const SampleBox box{shape.bx0, shape.by0, shape.bx1, shape.by1};
     for (int y = y0; y < y1; ++y) {
         const float yc = static_cast<float>(y) + 0.5f;
         float left = 0.0f, right = 0.0f;
-        span(yc, left, right);
+        Span(edges, yc, left, right);
         if (right < left) continue;
         const int x0 = std::max(_clip.x0, PixelEdge(left));
         const int x1 = std::min(_clip.x1, PixelEdge(right));
@@ -804,94 +893,23 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
         const float py = yc - shape.origin.y;
         const float s0 = px * dsdx + py * dsdy;
         const float t0 = px * dtdx + py * dtdy;
-        // The shape's corner colours over the row, where it has more than one.
-        const auto modulateByCorners = [&] {
-            if (oneColor) return;
-            for (int k = 0; k < n; ++k) {
-                const float s = s0 + static_cast<float>(k) * dsdx;
-                const float t = t0 + static_cast<float>(k) * dtdx;
-                auto& pixel = _row[static_cast<std::size_t>(k)];
-                pixel = Modulate(pixel, corners.At(s, t));
-            }
-        };
         if (!image) {
             _row.assign(static_cast<std::size_t>(n), 0xFFFFFFFFu);
-            modulateByCorners();
-            CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
-            continue;
+        } else {
+            const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
+            const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
+            const auto u = Round(u0 * kFixed);
+            const auto v = Round(v0 * kFixed);
+            if (Far(u, du, n) || Far(v, dv, n)) continue;
+            SampleRun(*image, box, u, v, du, dv, n, _row);
         }
-        const float u0 = shape.uvOrigin.x + s0 * shape.uvS.x + t0 * shape.uvT.x - 0.5f;
-        const float v0 = shape.uvOrigin.y + s0 * shape.uvS.y + t0 * shape.uvT.y - 0.5f;
-        const auto u = Round(u0 * kFixed);
-        const auto v = Round(v0 * kFixed);
-        // Steps that leave the range of whole pixels belong to a quad too thin to show.
-        constexpr std::int64_t kLimit = std::int64_t{1} << 44;
-        const auto far = [&](std::int64_t a, std::int64_t d) {
-            return a < -kLimit || a > kLimit || a + d * n < -kLimit || a + d * n > kLimit;
-        };
-        if (far(u, du) || far(v, dv)) continue;
-        const std::uint32_t* pixels = image->pixels.data();
-        const int stride = image->width;
-        // Inside these, all four texels are in bounds and need no clamping.
-        const auto spanX = static_cast<unsigned>(shape.bx1 - shape.bx0);
-        const auto spanY = static_cast<unsigned>(shape.by1 - shape.by0);
-        const auto inside = [&](int i) {
-            const std::int64_t pu = u + du * i, pv = v + dv * i;
-            return static_cast<unsigned>(static_cast<int>(pu >> 16) - shape.bx0) < spanX &&
-                   static_cast<unsigned>(static_cast<int>(pv >> 16) - shape.by0) < spanY;
-        };
-        // One pixel; `clamped` when a texel may lie outside.
-        const auto sample = [&](int i, bool clamped) {
-            const std::int64_t pu = u + du * i, pv = v + dv * i;
-            const auto iu = static_cast<int>(pu >> 16), iv = static_cast<int>(pv >> 16);
-            std::uint32_t t00, t10, t01, t11;
-            if (!clamped) {
-                const std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(iv) * stride + iu;
-                t00 = p[0], t10 = p[1], t01 = p[stride], t11 = p[stride + 1];
-            } else {
-                const int xa = std::clamp(iu, shape.bx0, shape.bx1),
-                          xb = std::clamp(iu + 1, shape.bx0, shape.bx1);
-                const int ya = std::clamp(iv, shape.by0, shape.by1),
-                          yb = std::clamp(iv + 1, shape.by0, shape.by1);
-                const std::uint32_t* ra = pixels + static_cast<std::ptrdiff_t>(ya) * stride;
-                const std::uint32_t* rb = pixels + static_cast<std::ptrdiff_t>(yb) * stride;
-                t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+        // The shape's corner colours over the row, where it has more than one.
+        if (!oneColor) {
+            for (int k = 0; k < n; ++k) {
+                auto& pixel = _row[static_cast<std::size_t>(k)];
+                pixel = Modulate(pixel, corners.At(s0 + static_cast<float>(k) * dsdx, t0 + static_cast<float>(k) * dtdx));
             }
-            // Flat areas (and clear ones) need no filtering: flat-shaded art is mostly that.
-            return t00 == t10 && t00 == t01 && t00 == t11
-                       ? t00
-                       : Bilinear(t00, t10, t01, t11, static_cast<std::uint32_t>((pu >> 8) & 0xFF),
-                                  static_cast<std::uint32_t>((pv >> 8) & 0xFF));
-        };
-        // The pixels whose texels are all inside are one run (the span is straight, the bounds a box):
-        // they need no clamping and go four at a time.
-        int first = 0, last = n;
-        while (first < n && !inside(first))
-            ++first;
-        while (last > first && !inside(last - 1))
-            --last;
-        _row.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < first; ++i)
-            _row[static_cast<std::size_t>(i)] = sample(i, true);
-        for (int i = last; i < n; ++i)
-            _row[static_cast<std::size_t>(i)] = sample(i, true);
-        int i = first;
-#if defined(FB_PIXEL_VECTORS) && defined(__SSE2__)
-        const auto four = [&](int at) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(_row.data() + at),
-                             Bilinear4(pixels, stride, u + du * at, v + dv * at, du, dv));
-        };
-        for (; i + 4 <= last; i += 4)
-            four(i);
-        // The last few as four ending at the run's end: those sampled twice come out the same.
-        if (i < last && last - first >= 4) {
-            four(last - 4);
-            i = last;
         }
-#endif
-        for (; i < last; ++i)
-            _row[static_cast<std::size_t>(i)] = sample(i, false);
-        modulateByCorners();
         CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/VoiceMixer.h"
+#include "platform/raster/VoiceMixer.h"
 
 #include <algorithm>
 

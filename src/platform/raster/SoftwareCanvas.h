@@ -1,25 +1,25 @@
-// Draws draw lists into memory with SDL's software renderer, no window needed: the headless platform's
-// PNG frames. Its pixels match what the SDL platform shows with its software renderer at the same size.
+// Draws draw lists into memory with our software renderer, no window needed: the headless platform's
+// PNG frames, the asset tools' sheets and tests. Its pixels match what the SDL platform shows with its
+// software renderer at the same size.
 #pragma once
 
 #include "engine/render/DrawList.h"
 #include "engine/render/IRenderer.h"
 #include "engine/render/Image.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-struct SDL_Surface;
-struct SDL_Renderer;
+#include <vector>
 
 namespace Engine {
 
-class SdlRenderer;
+class SoftwareRenderer;
 
 class SoftwareCanvas {
 public:
-    // Null with `error` set when SDL cannot make the surface or renderer.
+    // Null with `error` set when the canvas cannot be made (a size that is not positive).
     static std::unique_ptr<SoftwareCanvas> Create(int width, int height, std::string& error,
                                                   std::filesystem::path fontFile = {});
     ~SoftwareCanvas();
@@ -28,6 +28,7 @@ public:
 
     // Draws the list and returns the pixels.
     std::shared_ptr<Image> Render(const DrawList& list);
+    // The SoftwareRenderer that draws it.
     IRenderer& Renderer();
     int Width() const { return _width; }
     int Height() const { return _height; }
@@ -35,9 +36,8 @@ public:
 private:
     SoftwareCanvas() = default;
 
-    SDL_Surface* _surface = nullptr;
-    SDL_Renderer* _renderer = nullptr;
-    std::unique_ptr<SdlRenderer> _drawer;
+    std::vector<std::uint32_t> _pixels; // 0x00RRGGBB
+    std::unique_ptr<SoftwareRenderer> _drawer;
     int _width = 0;
     int _height = 0;
 };
