@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/services/IAudioDevice.h"
-#include "platform/sdl/VoiceMixer.h"
+#include "platform/raster/VoiceMixer.h"
 
 #include <array>
 #include <cstdint>

@@ -93,6 +93,7 @@ struct WebGame {
     // Milliseconds of the last frames (performance.now() around one frame, drawing and presenting
     // included), for the page's figures.
     std::deque<double> frameMs;
+    std::deque<double> presentMs; // of which handing the frame to the canvas
     double lastSave = 0.0;
     bool hidden = false;
     bool mainSceneMarked = false;
@@ -106,7 +107,9 @@ void Frame() {
     game.app.RunFrame();
     const double now = emscripten_get_now();
     game.frameMs.push_back(now - start);
+    game.presentMs.push_back(game.platform.LastPresentMs());
     if (game.frameMs.size() > 4096) game.frameMs.pop_front();
+    if (game.presentMs.size() > 4096) game.presentMs.pop_front();
     if (!game.mainSceneMarked) {
         const auto loaded = game.app.Scenes().LoadedScenes();
         if (loaded.size() == 1 && loaded.front()->Name() == "SceneMain") {
@@ -161,6 +164,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fb_web_probe(const char* kind, const
     } else if (what == "frames") {
         answer = nlohmann::json(std::vector<double>(gGame->frameMs.begin(), gGame->frameMs.end())).dump();
         gGame->frameMs.clear();
+    } else if (what == "present") {
+        answer = nlohmann::json(std::vector<double>(gGame->presentMs.begin(), gGame->presentMs.end())).dump();
+        gGame->presentMs.clear();
     } else {
         answer = "null";
     }

@@ -106,7 +106,7 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* event, void*) {
 
 } // namespace
 
-WebPlatform::WebPlatform(std::string canvas) : _canvas(std::move(canvas)) {
+WebPlatform::WebPlatform(std::string canvas) : _canvas(std::move(canvas)), _renderer(kFontFile) {
     gPlatform = this;
     const char* target = _canvas.c_str();
     emscripten_set_touchstart_callback(target, nullptr, EM_FALSE, OnTouchEvent);
@@ -212,7 +212,9 @@ void WebPlatform::PollEvents(std::vector<InputEvent>& out) {
 }
 
 void WebPlatform::Present(int) {
-    if (_renderer.Width() <= 0) return;
+    _presentMs = 0.0;
+    if (_renderer.Width() <= 0 || !_renderer.Changed()) return;
+    _renderer.MarkShown();
     const double start = emscripten_get_now();
     fb_present_frame(_canvas.c_str(), _renderer.Frame().data(), _renderer.Width(), _renderer.Height());
     _presentMs = emscripten_get_now() - start;

@@ -19,6 +19,9 @@ public:
     // The save folder, an IndexedDB-backed file system mounted by the page's start-up.
     static constexpr const char* kDataPath = "/save";
 
+    // The fonts, shipped in the page's file system.
+    static constexpr const char* kFontFile = "/fonts/NotoSansCJK-Regular.ttc";
+
     // Listens on the canvas with the CSS selector `canvas` ("#game").
     explicit WebPlatform(std::string canvas = "#game");
     ~WebPlatform() override;

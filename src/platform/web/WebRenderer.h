@@ -1,54 +1,48 @@
-// Draws the engine's draw lists into the page's frame with the software rasterizer: the reference
-// screen scaled to the canvas's device pixels. The frame is 0xAARRGGBB words, which the platform hands
-// to the canvas.
-//
-// Text is measured and drawn by the shared text layout once the web build has its glyph source; until
-// then texts measure as empty and are not drawn.
+// The page's frame: the shared software renderer draws the engine's draw lists into a buffer of the
+// canvas's device pixels (0xAARRGGBB words), which the platform hands to the canvas. A frame the same as
+// the last one is neither drawn nor handed over again.
 #pragma once
 
 #include "engine/render/IRenderer.h"
-#include "platform/sdl/Rasterizer.h"
+#include "platform/raster/SoftwareRenderer.h"
 
 #include <cstdint>
-#include <map>
+#include <filesystem>
 #include <vector>
 
 namespace Engine {
 
 class WebRenderer final : public IRenderer {
 public:
+    explicit WebRenderer(std::filesystem::path fontFile) : _drawer(std::move(fontFile)) {}
+
     // The frame's size in device pixels; the screen is fitted to it.
     void Resize(int width, int height);
     int Width() const { return _width; }
     int Height() const { return _height; }
     const std::vector<std::uint32_t>& Frame() const { return _frame; }
+    // Whether the frame changed since the canvas last took it.
+    bool Changed() const { return _changed; }
+    // The canvas shows the frame as it stands.
+    void MarkShown() { _changed = false; }
 
     void Submit(const DrawList& list) override;
-    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override;
+    TextMetrics MeasureText(std::string_view text, const TextStyle& style, Vec2 box) override {
+        return _drawer.MeasureText(text, style, box);
+    }
 
-    // Output pixels to screen pixels (pointer input).
-    Vec2 ToReference(Vec2 output) const { return (output - _offset) / _scale; }
-    float Scale() const { return _scale; }
-    Vec2 Offset() const { return _offset; }
+    // Output pixels to screen pixels (pointer input), and back.
+    Vec2 ToReference(Vec2 output) const { return (output - _drawer.Offset()) / _drawer.Scale(); }
+    float Scale() const { return _drawer.Scale(); }
+    Vec2 Offset() const { return _drawer.Offset(); }
+    const SoftwareRenderer& Drawer() const { return _drawer; }
 
 private:
-    struct Cached {
-        PixelImage pixels;
-        std::uint32_t version = 0;
-        std::uint64_t lastUsed = 0;
-    };
-    const PixelImage* PixelsFor(const ImagePtr& image);
-    void Quad(const DrawQuad& quad, Rasterizer& raster);
-    void Rectangle(const DrawRect& rect, Rasterizer& raster);
-    void DropUnused();
-
+    SoftwareRenderer _drawer;
     int _width = 0;
     int _height = 0;
-    float _scale = 1.0f;
-    Vec2 _offset;
+    bool _changed = true;
     std::vector<std::uint32_t> _frame;
-    std::map<std::uint64_t, Cached> _pictures;
-    std::uint64_t _frameCount = 0;
 };
 
 } // namespace Engine
