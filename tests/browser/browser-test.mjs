@@ -2,9 +2,10 @@
 // serves the page: a first visit on two phone viewports with touch, played through the tutorial to the
 // result screen with touches sent through the page; screenshots in four languages; a reload that keeps
 // the player's progress; a second visit offline from the service worker that signs in once the network
-// is back; and the page's figures (transfer sizes, time to the main scene, frame times).
+// is back; the bot in the page, whose figures equal the server's; and the page's figures (transfer
+// sizes, time to the main scene, frame times, memory after the bot).
 //
-//   node tests/browser/browser-test.mjs --server BIN --site DIR --out DIR [--quick]
+//   node tests/browser/browser-test.mjs --server BIN --admin BIN --site DIR --out DIR [--quick]
 //
 // Exits 0 when every check passed; the figures go to OUT/figures.json, the screenshots to OUT/*.png.
 import { spawn } from 'node:child_process';
@@ -25,6 +26,7 @@ const site = args.site;
 const out = args.out || fs.mkdtempSync(path.join(os.tmpdir(), 'fb-browser-'));
 const chromium = args.chromium || '/usr/bin/chromium';
 const quick = !!args.quick;
+const adminBinary = args.admin;
 fs.mkdirSync(out, { recursive: true });
 
 // Generous caps: CI machines are busy.
@@ -48,10 +50,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- the server ---------------------------------------------------------------------------------
 
-function startServer(dataDir) {
+function startServer(dataDir, extra = []) {
   return new Promise((resolve, reject) => {
     const child = spawn(serverBinary, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dataDir, 'server.db')}`,
-      '--web-root', site, '--metrics-listen', '', '--log-level', 'warn'], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--web-root', site, '--metrics-listen', '', '--log-level', 'warn', ...extra], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), kStartCap);
     child.stdout.on('data', (chunk) => {
@@ -367,6 +369,46 @@ async function twoTabs(browser, origin) {
   await context.close();
 }
 
+// The bot in the page (?bot=400&seed=1) on a server of its own (the bot's virtual clock outruns the
+// battle-time check): what its last screen showed equals the server's record, and the ledger audit passes.
+async function botInPage(browser) {
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'fb-browser-bot-'));
+  const server = await startServer(dataDir, ['--no-battle-time-check']);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const lines = [];
+  const started = Date.now();
+  const finished = new Promise((resolve) => page.on('console', (message) => {
+    const text = message.text();
+    if (text.startsWith('bot:')) { lines.push(text); console.log(`     ${text}`); }
+    if (/^bot: (done|failed)/.test(text)) resolve(text);
+  }));
+  await page.goto(server.origin + '/?bot=400&seed=1&sw=0', { waitUntil: 'load' });
+  const outcome = await Promise.race([finished, sleep(kBattleCap * 3).then(() => 'bot: timed out')]);
+  figures.bot = { actions: 400, wallMs: Date.now() - started,
+    memory: await page.evaluate(() => ({ wasmHeapBytes: HEAP8.length, jsHeapBytes: performance.memory ? performance.memory.usedJSHeapSize : null })) };
+  check(outcome === 'bot: done', `the bot in the page plays 400 actions (${outcome})`);
+  const screen = lines.map((l) => /^bot: last screen gold (-?\d+) diamonds (-?\d+) tickets (-?\d+) atk (\d+) hp (\d+) open stage (\d+) tower floor (\d+)/.exec(l)).find(Boolean);
+  await context.close();
+  server.child.kill('SIGTERM');
+  await new Promise((resolve) => server.child.on('exit', resolve));
+  if (!check(!!screen, 'the bot reports its last screen') || !adminBinary) return;
+  const db = `sqlite:${path.join(dataDir, 'server.db')}`;
+  const { execFileSync } = await import('node:child_process');
+  const shown = execFileSync(adminBinary, ['--db', db, 'show', '1'], { encoding: 'utf8' });
+  const record = /gold=(\d+) diamond=(\d+) infinityticket=(\d+)[\s\S]*?infinitystage=(\d+)\s+hp=(\d+) atk=(\d+)/.exec(shown);
+  if (check(!!record, 'floorbreaker-admin show finds the bot\'s account')) {
+    const [gold, diamonds, tickets, atk, hp, floor] = [screen[1], screen[2], screen[3], screen[4], screen[5], screen[7]];
+    check(record[1] === gold && record[2] === diamonds && record[3] === tickets,
+      `the page's gold, diamonds and tickets (${gold}, ${diamonds}, ${tickets}) equal the server's (${record[1]}, ${record[2]}, ${record[3]})`);
+    check(record[5] === hp && record[6] === atk, `the page's levels (atk ${atk}, hp ${hp}) equal the server's (atk ${record[6]}, hp ${record[5]})`);
+    check(record[4] === floor, `the tower floor shown (${floor}) equals the server's (${record[4]})`);
+  }
+  let audit = '';
+  try { audit = execFileSync(adminBinary, ['--db', db, 'audit'], { encoding: 'utf8' }); } catch (e) { audit = String(e.stdout || e); }
+  check(/0 mismatches/.test(audit), `the ledger audit passes (${audit.trim().split('\n').pop()})`);
+}
+
 // ---- main -------------------------------------------------------------------------------------------
 
 const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'fb-browser-server-'));
@@ -374,14 +416,15 @@ const server = await startServer(dataDir);
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'] });
 try {
-  for (const viewport of quick ? viewports.slice(0, 1) : viewports) {
+  for (const viewport of args.only === 'bot' ? [] : quick ? viewports.slice(0, 1) : viewports) {
     const phone = await firstVisit(browser, server.origin, viewport);
     await reloadKeepsProgress(phone, server.origin, viewport);
     await offlineVisit(phone, server.origin, viewport);
     await phone.context.close();
   }
-  await twoTabs(browser, server.origin);
-  if (!quick) await languageShots(browser, server.origin);
+  if (args.only !== 'bot') await twoTabs(browser, server.origin);
+  await botInPage(browser);
+  if (!quick && args.only !== 'bot') await languageShots(browser, server.origin);
 } catch (error) {
   check(false, `the run stopped: ${error.stack || error}`);
 } finally {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -109,6 +110,34 @@ std::string HeaderValue(emscripten_fetch_t* fetch, const char* name) {
     return {};
 }
 
+// The JavaScript below is not C++ to format.
+// clang-format off
+// One request answered before it returns. `headers` is "Name: value" lines. Writes the status (0 when the
+// server could not be reached) and the Retry-After value; returns the body (malloc'ed) or 0.
+EM_JS(char*, fb_sync_request, (const char* method, const char* url, const char* headers, const char* body,
+                               int bodySize, int* status, char* retryAfter, int retryAfterSize), {
+    const xhr = new XMLHttpRequest();
+    try {
+        xhr.open(UTF8ToString(method), UTF8ToString(url), false);
+        for (const line of UTF8ToString(headers).split('\n')) {
+            const at = line.indexOf(': ');
+            if (at > 0) xhr.setRequestHeader(line.slice(0, at), line.slice(at + 2));
+        }
+        xhr.send(bodySize > 0 ? HEAPU8.slice(body, body + bodySize) : null);
+    } catch (e) {
+        HEAP32[status >> 2] = 0;
+        return 0;
+    }
+    HEAP32[status >> 2] = xhr.status;
+    stringToUTF8(xhr.getResponseHeader('Retry-After') || '', retryAfter, retryAfterSize);
+    const text = xhr.responseText || '';
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
 } // namespace
 
 struct FetchBackend::Request {
@@ -160,6 +189,16 @@ FetchBackend::~FetchBackend() {
 }
 
 void FetchBackend::Start() {
+    if (_options.synchronous) {
+        int status = 0;
+        char retryAfter[16] = {};
+        char* body =
+            fb_sync_request("GET", "/v1/health", "", nullptr, 0, &status, retryAfter, sizeof retryAfter);
+        PostAvailable(_dispatcher,
+                      status == 200 && body && ReadText(VarnelJSON::Read(body), "status") == "ok");
+        std::free(body);
+        return;
+    }
     CheckHealth();
     if (_options.healthInterval.count() > 0) {
         auto* weak = new std::weak_ptr<FetchBackend*>(_alive);
@@ -231,6 +270,21 @@ void FetchBackend::Send(Request& request) {
         request.headers.push_back(text.c_str());
     request.headers.push_back(nullptr);
 
+    if (_options.synchronous) {
+        std::string headers;
+        for (std::size_t i = 0; i + 1 < request.headerStrings.size(); i += 2)
+            headers += request.headerStrings[i] + ": " + request.headerStrings[i + 1] + "\n";
+        int status = 0;
+        char retryAfter[16] = {};
+        char* body = fb_sync_request(request.method.c_str(), request.path.c_str(), headers.c_str(),
+                                     request.method == "GET" ? nullptr : request.body.data(),
+                                     request.method == "GET" ? 0 : static_cast<int>(request.body.size()),
+                                     &status, retryAfter, sizeof retryAfter);
+        std::string text = body ? body : "";
+        std::free(body);
+        Finished(&request, status, std::move(text), retryAfter, status > 0);
+        return;
+    }
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strncpy(attr.requestMethod, request.method.c_str(), sizeof attr.requestMethod - 1);
@@ -269,6 +323,15 @@ void FetchBackend::Finished(Request* request, int status, std::string body, std:
             wait = std::clamp<std::chrono::milliseconds>(std::chrono::seconds(seconds), request->backoff,
                                                          kLongestRetryAfter);
         }
+    }
+    if (again && !last && !_stopping && _options.synchronous) {
+        // Nothing else runs meanwhile: the wait is spent here.
+        const double until = emscripten_get_now() + static_cast<double>(wait.count());
+        while (emscripten_get_now() < until) {
+        }
+        request->backoff = std::min(request->backoff * 2, kLongestBackoff);
+        Send(*request);
+        return;
     }
     if (again && !last && !_stopping) {
         request->backoff = std::min(request->backoff * 2, kLongestBackoff);

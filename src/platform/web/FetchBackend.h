@@ -30,6 +30,9 @@ public:
         std::chrono::milliseconds timeout{30000};
         int maxAttempts = 4;
         std::chrono::milliseconds retryDelay{200};
+        // Each request answered before the call returns (a synchronous XMLHttpRequest): for the bot,
+        // which runs frames on the virtual clock without handing control back to the page.
+        bool synchronous = false;
     };
 
     FetchBackend(Core::MainThreadDispatcher& dispatcher, Options options);

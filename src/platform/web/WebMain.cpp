@@ -5,6 +5,8 @@
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GameApp.h"
+#include "platform/app/PlayerBot.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/web/FetchBackend.h"
 #include "platform/web/PageProbe.h"
 #include "platform/web/WebAudioDevice.h"
@@ -15,6 +17,7 @@
 #include <deque>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -68,6 +71,13 @@ EM_JS(int, fb_prompt_email, (char* out, int size), {
 // When the main scene first stands alone, on the page's clock (the start-up figure).
 EM_JS(void, fb_mark_main_scene, (), {
     if (window.floorbreaker) window.floorbreaker.mainAt = performance.now();
+});
+
+// ?bot=N&seed=S: N actions of the bot (0: none), and its seed.
+EM_JS(int, fb_query_number, (const char* name, int fallback), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    const number = value === null ? NaN : parseInt(value, 10);
+    return isNaN(number) ? fallback : number;
 });
 
 EM_JS(void, fb_report_started, (int ok, const char* message), {
@@ -177,8 +187,62 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_sync() {
     fb_sync_save();
 }
 
+// The bot plays on the virtual clock through the headless platform and the test driver, with the
+// backend answering each request at once, and prints its progress and report on the console.
+int RunBot(int actions, int seed) {
+    Engine::HeadlessOptions headless;
+    headless.dataPath = Engine::WebPlatform::kDataPath;
+    headless.display = {1080.0f, 2340.0f};
+    Engine::HeadlessPlatform platform(headless);
+    Engine::Application app(&platform, Engine::ApplicationOptions{true, 60});
+    Varnel::TableResources::SetRoot("/assets/tables");
+    Varnel::GameOptions options;
+    options.dataDirectory = Engine::WebPlatform::kDataPath;
+    options.assetDirectory = "/assets";
+    options.packDirectory = "/packs";
+    options.makeBackend =
+        [](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Varnel::Web::IBackend> {
+        Varnel::Web::FetchBackend::Options backend;
+        backend.dataDirectory = Engine::WebPlatform::kDataPath;
+        backend.synchronous = true;
+        auto made = std::make_shared<Varnel::Web::FetchBackend>(dispatcher, std::move(backend));
+        made->Start();
+        return made;
+    };
+    Varnel::GameApp client(app, &platform.Audio(), std::move(options));
+    std::string error;
+    if (!client.Start(error)) {
+        std::printf("bot: the game could not start: %s\n", error.c_str());
+        return 1;
+    }
+    Bot::BotOptions bot;
+    bot.actions = actions;
+    bot.seed = static_cast<std::uint32_t>(seed);
+    bot.progressEvery = 50;
+    bot.out = &std::cout;
+    const Bot::BotReport report = Bot::PlayerBot(app, platform, bot).Play();
+    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles ("
+              << report.stageClears << " won), " << report.towerRuns << " tower runs, " << report.upgrades
+              << " upgrades, " << report.draws << " draws, " << report.combines << " combines, "
+              << report.equips << " equips" << std::endl;
+    const Bot::ScreenState& last = report.last;
+    std::cout << "bot: last screen gold " << last.gold.value_or(-1) << " diamonds "
+              << last.diamonds.value_or(-1) << " tickets " << last.tickets.value_or(-1) << " atk "
+              << last.atkLevel << " hp " << last.hpLevel << " open stage " << last.openStage
+              << " tower floor " << last.towerFloor << std::endl;
+    if (!report.Ok()) std::cout << "bot: problem: " << report.problems.front() << std::endl;
+    std::cout << "bot: " << (report.Ok() ? "done" : "failed") << std::endl;
+    return report.Ok() ? 0 : 1;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_start() {
     if (gGame) return;
+    if (const int actions = fb_query_number("bot", 0); actions > 0) {
+        const int status = RunBot(actions, fb_query_number("seed", 1));
+        fb_sync_save();
+        fb_report_started(status == 0 ? 1 : 0, status == 0 ? "" : "the bot found a problem");
+        return;
+    }
     gGame = new WebGame();
     WebGame& game = *gGame;
     Varnel::TableResources::SetRoot("/assets/tables");

@@ -19,8 +19,9 @@ public:
     // The save folder, an IndexedDB-backed file system mounted by the page's start-up.
     static constexpr const char* kDataPath = "/save";
 
-    // The fonts, shipped in the page's file system.
-    static constexpr const char* kFontFile = "/fonts/NotoSansCJK-Regular.ttc";
+    // The fonts, shipped in the page's file system where the desktop has them, so every part of the
+    // program (the headless test platform too) finds them.
+    static constexpr const char* kFontFile = kDefaultFontFile;
 
     // Listens on the canvas with the CSS selector `canvas` ("#game").
     explicit WebPlatform(std::string canvas = "#game");
