@@ -138,6 +138,11 @@ async function newPhone(browser, viewport, language) {
   await client.send('Network.enable');
   await client.send('Emulation.setLocaleOverride', { locale: language });
   await page.setExtraHTTPHeaders({ 'Accept-Language': language });
+  // The phone's language as the page reads it.
+  await page.evaluateOnNewDocument((tag) => {
+    Object.defineProperty(navigator, 'language', { get: () => tag });
+    Object.defineProperty(navigator, 'languages', { get: () => [tag] });
+  }, language);
   await page.emulate({
     viewport: { width: viewport.width, height: viewport.height, deviceScaleFactor: viewport.deviceScaleFactor, isMobile: true, hasTouch: true },
     userAgent: 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
@@ -342,15 +347,25 @@ async function offlineVisit(phone, origin, viewport) {
   check(cleared, `${viewport.name}: back online, the notice is gone`);
 }
 
+// The main screen and the settings in each language: its texts are the language's own and fit their
+// boxes (the TextFits check of the screens, through the page's text layout).
 async function languageShots(browser, origin) {
+  const labels = {};
   for (const viewport of viewports) {
     for (const language of languages) {
       const phone = await newPhone(browser, viewport, language);
-      await phone.page.goto(origin + '/?sw=0', { waitUntil: 'load' });
-      await openGame(phone.page);
-      await toMainScene(phone.page);
+      const { page } = phone;
+      await page.goto(origin + '/?sw=0', { waitUntil: 'load' });
+      await openGame(page);
+      await toMainScene(page);
       await sleep(2500);
-      await shoot(phone.page, `${viewport.name}-${language}-main`);
+      await shoot(page, `${viewport.name}-${language}-main`);
+      const tab = await locate(page, 'Main', 'Tabs', 'Stage');
+      const label = tab ? ((await probe(page, 'text', tab.path)) || {}).text : null;
+      labels[language] = label;
+      check(!!label && (language === 'en-US' || label !== labels['en-US']), `${viewport.name} ${language}: the tabs speak the language ("${label}")`);
+      const overflow = await probe(page, 'fits');
+      check(Array.isArray(overflow) && overflow.length === 0, `${viewport.name} ${language}: every text on the main screen fits its box${overflow && overflow.length ? ': ' + overflow.slice(0, 3).join(' | ') : ''}`);
       await phone.context.close();
     }
   }
@@ -416,15 +431,15 @@ const server = await startServer(dataDir);
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'] });
 try {
-  for (const viewport of args.only === 'bot' ? [] : quick ? viewports.slice(0, 1) : viewports) {
+  for (const viewport of args.only ? [] : quick ? viewports.slice(0, 1) : viewports) {
     const phone = await firstVisit(browser, server.origin, viewport);
     await reloadKeepsProgress(phone, server.origin, viewport);
     await offlineVisit(phone, server.origin, viewport);
     await phone.context.close();
   }
-  if (args.only !== 'bot') await twoTabs(browser, server.origin);
-  await botInPage(browser);
-  if (!quick && args.only !== 'bot') await languageShots(browser, server.origin);
+  if (!args.only) await twoTabs(browser, server.origin);
+  if (!args.only || args.only === 'bot') await botInPage(browser);
+  if ((!quick && !args.only) || args.only === 'languages') await languageShots(browser, server.origin);
 } catch (error) {
   check(false, `the run stopped: ${error.stack || error}`);
 } finally {

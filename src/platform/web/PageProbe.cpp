@@ -1,6 +1,7 @@
 #include "platform/web/PageProbe.h"
 
 #include "engine/loop/Application.h"
+#include "engine/object/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneManager.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextFits.h"
 #include "platform/web/WebPlatform.h"
 
 #include <nlohmann/json.hpp>
@@ -123,6 +125,18 @@ std::string PageProbe::Inventory() const {
         cells.push_back(std::move(out));
     }
     return cells.dump();
+}
+
+std::string PageProbe::Fits() const {
+    json overflows = json::array();
+    for (Scene* scene : _app.Scenes().LoadedScenes()) {
+        for (const Node* root : scene->Roots()) {
+            if (!root->ActiveInHierarchy()) continue;
+            for (const TextOverflow& overflow : TextFits(*root))
+                overflows.push_back(overflow.Describe());
+        }
+    }
+    return overflows.dump();
 }
 
 std::string PageProbe::State() const {

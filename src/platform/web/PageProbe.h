@@ -20,7 +20,9 @@ public:
     std::string Text(const std::string& path) const;
     // The inventory's filled cells: [{"path", "x", "y", "picture", "grade", "level", "worn"}].
     std::string Inventory() const;
-    // {"scenes": [...], "frames", "tutorial"}.
+    // The texts of the loaded scenes that do not fit their boxes (TextFits), one line each.
+    std::string Fits() const;
+    // {"scenes": [...], "frames", "time"}.
     std::string State() const;
 
 private:

@@ -169,6 +169,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fb_web_probe(const char* kind, const
         answer = gGame->probe.Text(argument);
     } else if (what == "inventory") {
         answer = gGame->probe.Inventory();
+    } else if (what == "fits") {
+        answer = gGame->probe.Fits();
     } else if (what == "state") {
         answer = gGame->probe.State();
     } else if (what == "frames") {
