@@ -248,12 +248,14 @@ bool GameApp::CreateNativeBackend(std::string& error) {
 
 void GameApp::CreateSignIn() {
     std::weak_ptr<Web::IBackend> weak = _backend;
-    auto codes = [weak](const std::string& email, std::function<void(std::string)> done) {
+    auto codes = [weak, developmentCode = _options.developmentCode](const std::string& email,
+                                                                    std::function<void(std::string)> done) {
+        if (developmentCode) return developmentCode(email, std::move(done));
+#ifndef __EMSCRIPTEN__
         auto backend = weak.lock();
         auto answer = [done](const Web::DevelopmentCodeResponse& reply) {
             done(reply.HasErrors ? std::string() : reply.Code);
         };
-#ifndef __EMSCRIPTEN__
         if (auto* embedded = dynamic_cast<Web::EmbeddedBackend*>(backend.get())) {
             embedded->DevelopmentCode(email, answer);
             return;
@@ -262,6 +264,8 @@ void GameApp::CreateSignIn() {
             http->DevelopmentCode(email, answer);
             return;
         }
+#else
+        (void)weak;
 #endif
         done({});
     };

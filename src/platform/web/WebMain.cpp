@@ -260,14 +260,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_start() {
             answer(std::nullopt);
     };
     const std::string country = CountryOf(game.platform.SystemLanguage());
+    // The game-services sign-in asks the page's own server for its development code.
+    auto fetch = std::make_shared<std::weak_ptr<Varnel::Web::FetchBackend>>();
     options.makeBackend =
-        [country](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Varnel::Web::IBackend> {
+        [country, fetch](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Varnel::Web::IBackend> {
         Varnel::Web::FetchBackend::Options backend;
         backend.dataDirectory = Engine::WebPlatform::kDataPath;
         backend.country = country;
         auto made = std::make_shared<Varnel::Web::FetchBackend>(dispatcher, std::move(backend));
         made->Start();
+        *fetch = made;
         return made;
+    };
+    options.developmentCode = [fetch](const std::string& email, std::function<void(std::string)> done) {
+        const auto backend = fetch->lock();
+        if (!backend) return done({});
+        backend->DevelopmentCode(email,
+                                 [done = std::move(done)](const Varnel::Web::DevelopmentCodeResponse& reply) {
+                                     done(reply.HasErrors ? std::string() : reply.Code);
+                                 });
     };
     game.client = std::make_unique<Varnel::GameApp>(game.app, &game.audio, std::move(options));
     std::string error;
