@@ -3,7 +3,8 @@
 // Parameters of a routine are taken by value: the frame outlives the caller's arguments.
 #pragma once
 
-#include <coroutine>
+#include "core/Coroutine.h"
+
 #include <exception>
 #include <functional>
 #include <type_traits>

@@ -85,8 +85,8 @@ void Scheduler::Tick() {
 }
 
 std::size_t Scheduler::RunningCount() const {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(_tasks, [](const auto& task) { return task->state == ETaskState::Running; }));
+    return static_cast<std::size_t>(std::count_if(
+        _tasks.begin(), _tasks.end(), [](const auto& task) { return task->state == ETaskState::Running; }));
 }
 
 RoutineId Scheduler::Start(RoutineSet& owner, Routine routine) {
@@ -132,13 +132,13 @@ void Scheduler::Detach(RoutineSet& owner) {
 }
 
 bool Scheduler::IsRunning(const RoutineSet& owner, RoutineId id) const {
-    return std::ranges::any_of(_tasks, [&](const auto& task) {
+    return std::any_of(_tasks.begin(), _tasks.end(), [&](const auto& task) {
         return task->id == id.value && task->owner == &owner && task->state == ETaskState::Running;
     });
 }
 
 std::size_t Scheduler::Count(const RoutineSet& owner) const {
-    return static_cast<std::size_t>(std::ranges::count_if(_tasks, [&](const auto& task) {
+    return static_cast<std::size_t>(std::count_if(_tasks.begin(), _tasks.end(), [&](const auto& task) {
         return task->owner == &owner && task->state == ETaskState::Running;
     }));
 }
@@ -231,7 +231,7 @@ void UntilAwaiter::await_suspend(Routine::Handle waiting) {
 }
 
 bool RunAwaiter::await_suspend(Routine::Handle parent) {
-    const Routine::Handle handle = child.Get();
+    Routine::Handle handle = child.Get(); // not const: the browser build's handle resumes only when mutable
     Routine::promise_type& promise = handle.promise();
     promise.parent = parent;
     promise.task = parent.promise().task;

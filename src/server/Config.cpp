@@ -329,6 +329,13 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             if (config.logFormat != "text" && config.logFormat != "json") s.Fail("format", "must be \"text\" or \"json\"");
             s.Finish();
         }
+        if (const toml::table* web = root.Table("web")) {
+            Section s(*web, "web");
+            std::string webRoot;
+            s.Read("root", webRoot);
+            if (!webRoot.empty()) config.webRoot = Resolve(folder, webRoot).string();
+            s.Finish();
+        }
         if (const toml::table* metrics = root.Table("metrics")) {
             Section s(*metrics, "metrics");
             s.Read("listen", config.metricsListen);

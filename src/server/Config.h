@@ -132,6 +132,8 @@ struct ServerConfig {
     // Where /metrics is served (Prometheus text); empty: not at all. Apart from the API by default, so
     // it need not be reachable from where the players are.
     std::string metricsListen = "127.0.0.1:9420";
+    // The browser game's folder (scripts/web's build/web/site), served at / beside the API; empty: none.
+    std::string webRoot;
     HttpConfig http;
     StoreConfig store;
     EconomyConfig economy;

@@ -6,6 +6,7 @@
 #include "server/ServiceError.h"
 #include "server/api/HttpApi.h"
 #include "server/api/HttpServer.h"
+#include "server/api/StaticSite.h"
 #include "server/metrics/ServerMetrics.h"
 #include "server/store/StoreFactory.h"
 #include "tables/TableResources.h"
@@ -16,9 +17,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,7 +93,8 @@ int RunBackup(const GameServer::ServerConfig& config, const std::string& destina
 int main(int argc, char** argv) {
     CLI::App app{"floorbreaker-server: the Floorbreaker game backend (sign-in, player state, events, "
                  "leaderboard) over HTTP"};
-    std::string listen, database, configFile, logLevel, logFormat, metricsListen, tablesDir, backupFile;
+    std::string listen, database, configFile, logLevel, logFormat, metricsListen, tablesDir, backupFile,
+        webRoot;
     bool noBattleTimeCheck = false;
     app.add_option("--listen", listen,
                    "HOST:PORT to listen on (default 127.0.0.1:8420; port 0 picks a free one)");
@@ -109,6 +111,11 @@ int main(int argc, char** argv) {
     app.add_option("--metrics-listen", metricsListen,
                    "HOST:PORT for GET /metrics (default 127.0.0.1:9420; \"\" turns it off)");
     app.add_option("--tables", tablesDir, "folder of the balance tables (default: the installed ones)")
+        ->check(CLI::ExistingDirectory);
+    app.add_option(
+           "--web-root", webRoot,
+           "folder of the browser game (scripts/web builds build/web/site), served at / beside the API "
+           "(default: none)")
         ->check(CLI::ExistingDirectory);
     CLI::App* backup = app.add_subcommand("backup", "write a consistent copy of the SQLite store to DEST while "
                                                     "the server may run, then exit");
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
         if (!listen.empty()) config.listen = listen;
         if (app.count("--metrics-listen")) config.metricsListen = metricsListen;
         if (!tablesDir.empty()) config.tablesDir = tablesDir;
+        if (!webRoot.empty()) config.webRoot = webRoot;
         if (!database.empty()) {
             if (AddressHoldsPassword(database)) {
                 throw GameServer::ConfigError("--db holds a password, which the process list shows: put it in "
@@ -169,6 +177,15 @@ int main(int argc, char** argv) {
         const std::size_t fit = files > kReservedFiles * 2 ? static_cast<std::size_t>(files - kReservedFiles) : 64;
         if (config.http.maxConnections > fit) config.http.maxConnections = fit;
 
+        std::shared_ptr<const GameServer::StaticSite> site;
+        if (!config.webRoot.empty()) {
+            try {
+                site = std::make_shared<GameServer::StaticSite>(config.webRoot);
+            } catch (const std::runtime_error& e) {
+                throw GameServer::ConfigError(e.what());
+            }
+        }
+
         // Bound before the store opens, so a busy port fails at once and creates no database file.
         GameServer::ServerMetrics metrics;
         GameServer::HttpServer server(GameServer::ServerOptionsFor(config.http, metrics.Observer()));
@@ -207,6 +224,10 @@ int main(int argc, char** argv) {
         }
         if (!config.battleTimeCheck) spdlog::warn("event=battle_time_check_off");
         api = std::make_unique<GameServer::HttpApi>(*service, config.http);
+        if (site) {
+            api->ServeSite(site);
+            spdlog::info("event=serving_site root={}", site->Root().string());
+        }
         server.Start();
         spdlog::info("event=listening host={} port={} io_threads={} workers={} max_connections={} open_files={}",
                      address.host, port, server.Options().ioThreads, config.http.threads, config.http.maxConnections,

@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/raster/SoftwareCanvas.h"
 #include "platform/raster/SoftwareRenderer.h"
+#include "platform/raster/StbGlyphSource.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlText.h"
 
@@ -341,6 +342,70 @@ TEST(TextAgreementTest, EveryTermMeasuresAlikeOnEveryPlatform) {
         }
     }
     EXPECT_GT(compared, 100 * 4 * 5);
+}
+
+// The code points of UTF-8 text (well-formed, as the terms file is).
+std::vector<char32_t> CodePoints(const std::string& text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// The browser game's fonts hold only the characters the game shows: every term in each language, in
+// both weights, still lays out exactly as with the full fonts, and no character of a term is missing.
+TEST(TextAgreementTest, TheBrowserFontsMeasureEveryTermAsTheFullOnes) {
+    std::ifstream file(std::string(FB_SOURCE_DIR) + "/assets/localization/terms.csv");
+    std::stringstream csv;
+    csv << file.rdbuf();
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(ParseCsv(csv.str(), rows, error)) << error;
+    ASSERT_GT(rows.size(), 50u);
+
+    SoftwareRenderer full(kDefaultFontFile);
+    SoftwareRenderer cut(std::string(FB_WEB_FONT_DIR) + "/NotoSansCJK-Regular.ttc");
+    StbGlyphSource fullGlyphs(kDefaultFontFile);
+    StbGlyphSource cutGlyphs(std::string(FB_WEB_FONT_DIR) + "/NotoSansCJK-Regular.ttc");
+    ASSERT_TRUE(cutGlyphs.Ready()) << cutGlyphs.Error();
+    const ETextLanguage faces[] = {ETextLanguage::Default, ETextLanguage::Korean, ETextLanguage::Default,
+                                   ETextLanguage::ChineseTraditional};
+    const Vec2 boxes[] = {{0, 0}, {180, 0}, {420, 0}, {260, 100}};
+    int compared = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        for (std::size_t column = 1; column < rows[row].size() && column <= 4; ++column) {
+            const std::string& term = rows[row][column];
+            const ETextLanguage language = faces[column - 1];
+            for (const char32_t c : CodePoints(term)) {
+                const int face = FontFaceFor(language);
+                if (!fullGlyphs.Provides(face, c)) continue;
+                EXPECT_TRUE(cutGlyphs.Provides(face, c)) << rows[row][0] << " / " << rows[0][column] << ": U+"
+                                                         << std::hex << static_cast<std::uint32_t>(c);
+            }
+            for (const bool bold : {false, true}) {
+                for (const Vec2 box : boxes) {
+                    TextStyle style = Style(40.0f, language);
+                    style.bold = bold;
+                    style.ellipsis = box.y > 0;
+                    const TextMetrics a = full.MeasureText(term, style, box);
+                    const TextMetrics b = cut.MeasureText(term, style, box);
+                    EXPECT_EQ(b.lines, a.lines) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(b.size.x, a.size.x) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(b.size.y, a.size.y) << rows[row][0] << " / " << rows[0][column];
+                    EXPECT_EQ(b.truncated, a.truncated) << rows[row][0] << " / " << rows[0][column];
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100 * 4 * 8);
 }
 
 } // namespace

@@ -58,6 +58,8 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
         {"[economy.draw]\nweights = [1, 2, 3, 4]", "draw.weights"},
         {"[economy.stage]\nrewards_easy = [21, \"22\"]", "stage.rewards_easy"},
         {"[economy.operator]\nadd_item = 1", "operator.add_item"},
+        {"[web]\nroot = 3", "web.root"},
+        {"[web]\nfolder = \"site\"", "web.folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,6 +70,12 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
             EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(ConfigFileTest, WebRootIsOffUnlessSetAndTakenFromTheFilesFolder) {
+    EXPECT_TRUE(LoadServerConfig(Write("")).webRoot.empty());
+    EXPECT_EQ(LoadServerConfig(Write("[web]\nroot = \"site\"\n")).webRoot, (_folder / "site").string());
+    EXPECT_EQ(LoadServerConfig(Write("[web]\nroot = \"/srv/game\"\n")).webRoot, "/srv/game");
 }
 
 // A configuration copied elsewhere with its economy file keeps working from any working folder, and a

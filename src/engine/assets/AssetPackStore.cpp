@@ -1,5 +1,7 @@
 #include "engine/assets/AssetPackStore.h"
 
+#include "core/WorkerLaunch.h"
+
 #include <chrono>
 #include <utility>
 
@@ -20,7 +22,7 @@ std::filesystem::path PackFileForUrl(std::string_view url, const std::filesystem
 }
 
 AssetPackRequest::AssetPackRequest(std::filesystem::path file) : _file(std::move(file)) {
-    _future = std::async(std::launch::async, [file = _file] {
+    _future = std::async(Core::kWorkerLaunch, [file = _file] {
         Outcome outcome;
         outcome.pack = AssetPack::Open(file, outcome.error);
         return outcome;
@@ -29,7 +31,8 @@ AssetPackRequest::AssetPackRequest(std::filesystem::path file) : _file(std::move
 
 bool AssetPackRequest::IsDone() const {
     if (_collected) return true;
-    if (_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    // A deferred read (no threads) runs in Collect.
+    if (_future.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return false;
     Collect();
     return true;
 }

@@ -2,7 +2,6 @@
 // read sets a flag and yields zeros, and callers check Ok() before trusting what they read.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -20,7 +19,11 @@ public:
     void U16(std::uint16_t v) { Put(v, 2); }
     void U32(std::uint32_t v) { Put(v, 4); }
     void U64(std::uint64_t v) { Put(v, 8); }
-    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+    void F32(float v) {
+        std::uint32_t bits; // memcpy rather than std::bit_cast, which the browser build's libc++ lacks
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
     void Raw(const void* data, std::size_t size) {
         const auto* p = static_cast<const std::uint8_t*>(data);
         _out.insert(_out.end(), p, p + size);
@@ -43,7 +46,12 @@ public:
     std::uint16_t U16() { return static_cast<std::uint16_t>(Get(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Get(4)); }
     std::uint64_t U64() { return Get(8); }
-    float F32() { return std::bit_cast<float>(U32()); }
+    float F32() {
+        const std::uint32_t bits = U32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
     std::string Text(std::size_t size) {
         if (!Has(size)) return {};
         std::string text(reinterpret_cast<const char*>(_bytes.data() + _at), size);

@@ -20,8 +20,10 @@
 #include "game/app/SceneStart.h"
 #include "game/app/SoundPackLoad.h"
 #include "game/app/layout/GameLayouts.h"
+#ifndef __EMSCRIPTEN__
 #include "game/backends/EmbeddedBackend.h"
 #include "game/backends/HttpBackend.h"
+#endif
 #include "game/state/GameDocument.h"
 #include "game/util/Utilize.h"
 
@@ -199,8 +201,10 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     _app.Scenes().BuildPending();
     // The embedded service comes up in a few milliseconds on its thread. Waiting for it here, never
     // longer than a frame, lets the start scene build in its first frame rather than one frame later.
+#ifndef __EMSCRIPTEN__
     if (auto* embedded = dynamic_cast<Web::EmbeddedBackend*>(_backend.get()))
         embedded->WaitForStart(std::chrono::milliseconds(1000 / ApplicationCore::kFrameRate));
+#endif
     return true;
 }
 
@@ -211,7 +215,22 @@ bool GameApp::CreateBackend(std::string& error) {
             error = "no backend was made";
             return false;
         }
-    } else if (_options.serverUrl.empty()) {
+    } else {
+#ifdef __EMSCRIPTEN__
+        // The browser platform always brings its own backend.
+        error = "the browser build needs a backend made by its platform";
+        return false;
+#else
+        if (!CreateNativeBackend(error)) return false;
+#endif
+    }
+    Web::Backend::Set(_backend);
+    return true;
+}
+
+#ifndef __EMSCRIPTEN__
+bool GameApp::CreateNativeBackend(std::string& error) {
+    if (_options.serverUrl.empty()) {
         Web::EmbeddedBackend::Options options;
         options.dataDirectory = _options.dataDirectory;
         options.deviceId = _options.deviceId;
@@ -223,24 +242,32 @@ bool GameApp::CreateBackend(std::string& error) {
         options.deviceId = _options.deviceId;
         _backend = std::make_shared<Web::HttpBackend>(_app.Dispatcher(), std::move(options));
     }
-    Web::Backend::Set(_backend);
     return true;
 }
+#endif
 
 void GameApp::CreateSignIn() {
     std::weak_ptr<Web::IBackend> weak = _backend;
-    auto codes = [weak](const std::string& email, std::function<void(std::string)> done) {
+    auto codes = [weak, developmentCode = _options.developmentCode](const std::string& email,
+                                                                    std::function<void(std::string)> done) {
+        if (developmentCode) return developmentCode(email, std::move(done));
+#ifndef __EMSCRIPTEN__
         auto backend = weak.lock();
         auto answer = [done](const Web::DevelopmentCodeResponse& reply) {
             done(reply.HasErrors ? std::string() : reply.Code);
         };
         if (auto* embedded = dynamic_cast<Web::EmbeddedBackend*>(backend.get())) {
             embedded->DevelopmentCode(email, answer);
-        } else if (auto* http = dynamic_cast<Web::HttpBackend*>(backend.get())) {
-            http->DevelopmentCode(email, answer);
-        } else {
-            done({});
+            return;
         }
+        if (auto* http = dynamic_cast<Web::HttpBackend*>(backend.get())) {
+            http->DevelopmentCode(email, answer);
+            return;
+        }
+#else
+        (void)weak;
+#endif
+        done({});
     };
     auto prompt = _options.emailPrompt ? _options.emailPrompt : TerminalEmailPrompt(_app.Dispatcher());
     LoginManager::Instance().SetGameServices(std::make_shared<DevelopmentSignIn>(

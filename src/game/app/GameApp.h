@@ -52,6 +52,9 @@ struct GameOptions {
     // Makes the backend instead of the two above (tests: a scripted backend, a server of another
     // version). Called with the loop's dispatcher, which outlives the backend.
     std::function<std::shared_ptr<Web::IBackend>(Core::MainThreadDispatcher&)> makeBackend;
+    // Asks the backend's development identity provider for a sign-in code for `email` (answering "" on
+    // failure) when the backend made above is one the game does not know (the browser's).
+    std::function<void(const std::string& email, std::function<void(std::string)> done)> developmentCode;
 };
 
 // "https://host:port" (TLS, port optional, default 443) or "http://host:port" (default 80). False with
@@ -80,6 +83,8 @@ public:
 
 private:
     bool CreateBackend(std::string& error);
+    // The embedded or HTTP backend of the desktop build.
+    bool CreateNativeBackend(std::string& error);
     void CreateSignIn();
     void RegisterScenes();
 

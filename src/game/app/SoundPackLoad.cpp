@@ -1,7 +1,10 @@
 #include "game/app/SoundPackLoad.h"
 
+#include "core/WorkerLaunch.h"
 #include "engine/assets/AssetPack.h"
 #include "engine/services/AudioManager.h"
+
+#include <chrono>
 
 namespace Varnel {
 
@@ -17,7 +20,7 @@ bool SoundPackLoad::Begin(const std::filesystem::path& packFile, Core::MainThrea
     // The worker alone uses the pack until it is done (a pack's decode cache is not shared across threads).
     std::weak_ptr<SoundPackLoad> self = weak_from_this();
     const Engine::IAudioDevice* device = &_audio.Device();
-    _decoding = std::async(std::launch::async, [pack, self, device, &dispatcher] {
+    _decoding = std::async(Core::kWorkerLaunch, [pack, self, device, &dispatcher] {
         Decoded decoded;
         for (const Engine::AssetEntry& entry : pack->Entries()) {
             if (entry.type != Engine::EAssetType::Sound) continue;
@@ -35,6 +38,8 @@ bool SoundPackLoad::Begin(const std::filesystem::path& packFile, Core::MainThrea
         });
         return decoded;
     });
+    // Without threads the decode runs here, and its completion is posted as above.
+    if (_decoding.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) _decoding.wait();
     return true;
 }
 

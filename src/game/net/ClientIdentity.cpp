@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#ifdef __EMSCRIPTEN__
+#include <sys/random.h> // getentropy: the browser's crypto.getRandomValues
+#else
 #include <openssl/rand.h>
+#endif
 #include <pwd.h>
 #include <stdexcept>
 #include <system_error>
@@ -35,7 +39,12 @@ bool IsDeviceId(const std::string& text) {
 
 std::string NewDeviceId() {
     std::array<unsigned char, kDeviceIdBytes> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+#ifdef __EMSCRIPTEN__
+    const bool got = getentropy(bytes.data(), bytes.size()) == 0;
+#else
+    const bool got = RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
+#endif
+    if (!got) {
         throw std::runtime_error("device id: no random bytes available");
     }
     static constexpr char kHex[] = "0123456789abcdef";

@@ -2,10 +2,10 @@
 #include "server/api/HttpApi.h"
 
 #include "server/ServerLog.h"
-
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/api/RateLimiter.h"
+#include "server/api/StaticSite.h"
 #include "server/api/WorkerPool.h"
 #include "server/auth/DevIdentityProvider.h"
 
@@ -414,6 +414,8 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
     if (get && path == "/v1/health") return Health(responder);
+    // The site's files: read on this I/O thread, no store, no rate limit.
+    if (_site && StaticSite::Claims(request)) return responder.Send(_site->Serve(request));
 
     const char* route = nullptr;
     if (post && path == "/v1/event") {

@@ -12,6 +12,7 @@ namespace GameServer {
 
 class RateLimiter;
 class Service;
+class StaticSite;
 class WorkerPool;
 
 class HttpApi {
@@ -26,6 +27,8 @@ public:
     // The handler to listen with; valid while the API lives.
     HttpHandler Handler();
     void Handle(HttpRequest request, Responder responder);
+    // Serves the browser game's files from `site` for GETs outside /v1/, before Start. Null: none.
+    void ServeSite(std::shared_ptr<const StaticSite> site) { _site = std::move(site); }
 
 private:
     struct HealthProbe;
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<RateLimiter> _tokenRequests; // per bearer token
     std::unique_ptr<BoardReplies> _boards;
     std::unique_ptr<WorkerPool> _workers;
+    std::shared_ptr<const StaticSite> _site;
 };
 
 // The server options a configuration asks for; `observer` sees every request (the access log, when the
@@ -57,6 +61,8 @@ public:
 
     // Throws HttpBindError; returns the port.
     int Listen(const std::string& host, int port);
+    // As HttpApi::ServeSite.
+    void ServeSite(std::shared_ptr<const StaticSite> site) { _api->ServeSite(std::move(site)); }
     void Start();
     // Graceful: requests in flight finish, idle connections close at once.
     void Stop();
