@@ -1,4 +1,4 @@
-#include "PlayerBot.h"
+#include "bot/PlayerBot.h"
 
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
