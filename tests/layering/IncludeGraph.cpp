@@ -124,6 +124,9 @@ Report Check(const fs::path& sourceRoot, const Rules& rules) {
             if (inc.system) {
                 for (const SystemHeader& sys : rules.systemHeaders) {
                     if (inc.target.compare(0, sys.prefix.size(), sys.prefix) != 0) continue;
+                    if (!sys.scope.empty() &&
+                        std::find(sys.scope.begin(), sys.scope.end(), own->path) == sys.scope.end())
+                        continue;
                     const bool layerMay =
                         std::find(sys.layers.begin(), sys.layers.end(), own->path) != sys.layers.end();
                     if ((!layerMay || (header && !sys.headersToo)) && !excused(rel, "<" + sys.prefix))

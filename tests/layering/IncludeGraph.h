@@ -26,7 +26,8 @@ struct Exception {
 struct SystemHeader {
     std::string prefix;
     std::vector<std::string> layers;
-    bool headersToo = true; // false: the layers' .cpp files only
+    bool headersToo = true;              // false: the layers' .cpp files only
+    std::vector<std::string> scope = {}; // the layers the rule covers; empty: all
 };
 
 struct Rules {

@@ -41,7 +41,8 @@ protected:
                    {.path = "top", .uses = {"mid"}}},
         .exceptions = {{.file = "low/Excused.cpp", .layer = "top", .reason = "a test"},
                        {.file = "low/Gone.cpp", .layer = "top", .reason = "nothing needs it"}},
-        .systemHeaders = {{.prefix = "SDL", .layers = {"mid"}, .headersToo = false}},
+        .systemHeaders = {{.prefix = "SDL", .layers = {"mid"}, .headersToo = false},
+                          {.prefix = "json.hpp", .layers = {"top"}, .headersToo = false, .scope = {"top"}}},
     };
 };
 
@@ -56,6 +57,9 @@ TEST_F(SmallTree, ReportsEachIncludeAgainstTheLayers) {
     Write("top/Hidden.cpp", "#include \"hidden/H.h\"\n#include <SDL_ttf.h>\n");
     Write("top/Sibling.cpp", "#include \"C.h\"\n#include \"../low/A.h\"\n");
     Write("stray/D.cpp", "\n");
+    Write("low/Json.h", "#include <json.hpp>\n");
+    Write("top/Json.h", "#include <json.hpp>\n");
+    Write("top/Json.cpp", "#include <json.hpp>\n");
 
     const Layering::Report report = Layering::Check(_root, _rules);
     std::vector<std::string> found;
@@ -70,6 +74,7 @@ TEST_F(SmallTree, ReportsEachIncludeAgainstTheLayers) {
                   "stray/D.cpp: is in no layer: add its folder to the layer table",
                   "top/Hidden.cpp:1: #include \"hidden/H.h\": top may not include hidden",
                   "top/Hidden.cpp:2: #include <SDL_ttf.h>: this layer may not include it",
+                  "top/Json.h:1: #include <json.hpp>: only this layer's sources may include it",
               }));
     ASSERT_EQ(report.unusedExceptions.size(), 1u);
     EXPECT_EQ(report.unusedExceptions[0].file, "low/Gone.cpp");

@@ -4,6 +4,12 @@
 
 namespace Layering {
 
+namespace {
+const std::vector<std::string> kGameLayers = {"game/util",     "game/state",   "game/net",
+                                              "game/backends", "game/screens", "game/battle",
+                                              "game/ads",      "game/ui",      "game/app"};
+} // namespace
+
 const Rules& ProjectRules() {
     static const Rules rules{
         .layers =
@@ -74,6 +80,9 @@ const Rules& ProjectRules() {
                  .reason =
                      "a pack hands out its skeletons parsed, and skeletons name the packs' atlas regions"},
 
+                {.file = "game/net/VarnelJSON.h",
+                 .layer = "<nlohmann/json.hpp",
+                 .reason = "the event frame's JSON reader: the files that read replies include it"},
                 {.file = "game/battle/ResultUI.cpp",
                  .layer = "game/ads",
                  .reason = "the stage result screen offers the reward videos (gold, attack, hit points)"},
@@ -84,6 +93,12 @@ const Rules& ProjectRules() {
         .systemHeaders =
             {
                 {.prefix = "SDL", .layers = {"platform/sdl", "platform/image"}, .headersToo = false},
+                // The full JSON header costs about a second a file: the game's headers declare
+                // nlohmann/json_fwd.hpp (game/net/JSONNode.h) and the files that read JSON include it.
+                {.prefix = "nlohmann/json.hpp",
+                 .layers = kGameLayers,
+                 .headersToo = false,
+                 .scope = kGameLayers},
             },
     };
     return rules;
