@@ -6,7 +6,7 @@
 #include "engine/assets/AssetPackStore.h"
 #include "engine/assets/AssetPackWriter.h"
 #include "engine/assets/AssetPayloads.h"
-#include "engine/assets/TemplateInstance.h"
+#include "engine/scene/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/ImageView.h"

@@ -1,6 +1,6 @@
 #include "engine/anim/ParticleSystem.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/render/Screen.h"
 

@@ -1,6 +1,6 @@
 #include "engine/anim/Tween.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -30,7 +30,7 @@ template <typename Ref, typename Set> TweenSet::Apply OnLiveTarget(Ref ref, Set 
 } // namespace
 
 TweenSet::TweenSet() {
-    if (Application* app = Application::TryCurrent()) {
+    if (IRuntime* app = IRuntime::TryCurrent()) {
         _runner = &app->Tweens();
         _runner->Add(*this);
     }
@@ -42,7 +42,7 @@ TweenSet::~TweenSet() {
 
 TweenId TweenSet::Start(float duration, Apply apply, Callback onComplete, EEase ease) {
     if (_runner == nullptr || !apply) return {};
-    Application& app = Application::Current();
+    IRuntime& app = IRuntime::Current();
     Tween tween;
     tween.id = _runner->NextId();
     tween.startFrame = app.FrameCount();

@@ -1,8 +1,7 @@
 #include "engine/input/EventSystem.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/render/Screen.h"
-#include "engine/ui/ViewManager.h"
 
 #include <algorithm>
 
@@ -32,7 +31,8 @@ template <typename Handler, typename Fn> Node* ExecuteHierarchy(Node* node, Fn&&
 
 } // namespace
 
-EventSystem::EventSystem(Application& app) : _app(app) {}
+EventSystem::EventSystem(IRuntime& app, std::function<void()> backButton)
+    : _app(app), _backButton(std::move(backButton)) {}
 
 void EventSystem::BeginFrame() {
     _pressedThisFrame = false;
@@ -124,7 +124,7 @@ void EventSystem::Process(const InputEvent& event) {
         Scroll(screen, {event.delta.x, -event.delta.y});
         break;
     case EInputType::Back:
-        _app.Views().BackButtonEvent();
+        if (_backButton) _backButton();
         break;
     case EInputType::KeyDown:
         if (!_keysHeld.contains(event.key)) _keysPressed.insert(event.key);

@@ -9,17 +9,19 @@
 #include "engine/platform/InputEvent.h"
 #include "engine/render/RenderSystem.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
 namespace Engine {
 
-class Application;
+class IRuntime;
 
 class EventSystem {
 public:
-    explicit EventSystem(Application& app);
+    // `backButton` answers the back key (the loop hands it to the view manager).
+    EventSystem(IRuntime& app, std::function<void()> backButton);
 
     // Distance (reference pixels) the pointer must move from the press before a drag starts.
     float DragThreshold() const { return _dragThreshold; }
@@ -121,7 +123,8 @@ private:
     PointerEventData MakeData(int id, const PointerState& state, Vec2 delta) const;
     void UpdateGesture();
 
-    Application& _app;
+    IRuntime& _app;
+    std::function<void()> _backButton;
     float _dragThreshold = 24.0f;
     std::map<int, PointerState> _pointers;
     Vec2 _pointerPosition;

@@ -43,7 +43,7 @@ Application::Application(IPlatform* platform, ApplicationOptions options)
     _tweens = std::make_unique<TweenRunner>();
     _scenes = std::make_unique<SceneManager>(*this);
     _views = std::make_unique<ViewManager>(*this);
-    _events = std::make_unique<EventSystem>(*this);
+    _events = std::make_unique<EventSystem>(*this, [this] { _views->BackButtonEvent(); });
     _rendering = std::make_unique<RenderSystem>(*this);
     if (_platform != nullptr) _platform->SetIdleWait([this](auto until) { IdleUntil(until); });
 }
@@ -68,6 +68,27 @@ Application& Application::Current() {
 }
 Application* Application::TryCurrent() {
     return gCurrent;
+}
+
+IRuntime& IRuntime::Current() {
+    return *gCurrent;
+}
+
+IRuntime* IRuntime::TryCurrent() {
+    return gCurrent;
+}
+
+// Declared with the scene, which knows only the runtime: the one runtime is the application.
+Application& Scene::App() const {
+    return static_cast<Application&>(_runtime);
+}
+
+Scene& Application::PersistentScene() {
+    return _scenes->PersistentScene();
+}
+
+void Application::WalkScenes(EFind find, const std::function<bool(const Node&)>& fn) const {
+    _scenes->WalkAll(find, fn);
 }
 
 void Application::SetTargetFrameRate(int framesPerSecond) {

@@ -10,6 +10,7 @@
 #include "core/MainThreadDispatcher.h"
 #include "core/Scheduler.h"
 #include "core/Signal.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/render/DrawList.h"
 
@@ -39,7 +40,7 @@ struct ApplicationOptions {
     const Core::IClock* clock = nullptr;
 };
 
-class Application {
+class Application final : public IRuntime {
 public:
     // The platform may be null: the loop then reads no input and draws nothing (unit tests).
     explicit Application(IPlatform* platform = nullptr, ApplicationOptions options = {});
@@ -70,9 +71,9 @@ public:
 
     // Time of the current frame since start (the sum of the frames' capped times, which routines and
     // tweens follow), the time since the previous frame, frames run so far.
-    double Time() const { return _time; }
-    float DeltaTime() const { return _deltaTime; }
-    std::uint64_t FrameCount() const { return _frameCount; }
+    double Time() const override { return _time; }
+    float DeltaTime() const override { return _deltaTime; }
+    std::uint64_t FrameCount() const override { return _frameCount; }
     // True from a pause event (the application went to the background) until the resume.
     bool Paused() const { return _paused; }
     [[nodiscard]] Core::Subscription OnApplicationPause(std::function<void(const bool& paused)> listener) {
@@ -92,50 +93,36 @@ public:
     [[nodiscard]] std::shared_ptr<void> AtEachFrameStart(std::function<bool()> step);
 
     // ---- services ----------------------------------------------------------------------------------
-    Core::Scheduler& Scheduler() { return *_scheduler; }
+    Core::Scheduler& Scheduler() override { return *_scheduler; }
     Core::MainThreadDispatcher& Dispatcher() { return _dispatcher; }
     // The raw clock (wall or virtual); frame time is Time().
     const Core::IClock& Clock() const { return *_clock; }
     SceneManager& Scenes() { return *_scenes; }
-    ViewManager& Views() { return *_views; }
+    ViewManager& Views() override { return *_views; }
     EventSystem& Events() { return *_events; }
-    TweenRunner& Tweens() { return *_tweens; }
-    RenderSystem& Rendering() { return *_rendering; }
-    IPlatform* Platform() const { return _platform; }
+    TweenRunner& Tweens() override { return *_tweens; }
+    RenderSystem& Rendering() override { return *_rendering; }
+    IPlatform* Platform() const override { return _platform; }
+    Scene& PersistentScene() override;
 
     // ---- objects -----------------------------------------------------------------------------------
     // A new root node in the active scene (the persistent scene when none is loaded).
-    Node& CreateNode(std::string name, ETransformKind kind = ETransformKind::Point);
+    Node& CreateNode(std::string name, ETransformKind kind = ETransformKind::Point) override;
     // First node of that name in all loaded scenes, hierarchy order.
-    Node* FindByName(std::string_view name, EFind find = EFind::ActiveOnly) const;
+    Node* FindByName(std::string_view name, EFind find = EFind::ActiveOnly) const override;
     Node* FindWithTag(std::string_view tag, EFind find = EFind::ActiveOnly) const;
     std::vector<Node*> FindAllWithTag(std::string_view tag, EFind find = EFind::ActiveOnly) const;
     // "SceneName/Root/Child" or "Root/Child"; inactive nodes are found too.
     Node* FindByPath(std::string_view path) const;
-    template <typename T> std::vector<T*> FindComponentsOfType(EFind find = EFind::ActiveOnly) const {
-        std::vector<T*> found;
-        WalkLoaded(find, [&](const Node& node) {
-            for (T* c : node.GetComponents<T>())
-                found.push_back(c);
-            return true;
-        });
-        return found;
-    }
-    template <typename T> T* FindComponentOfType(EFind find = EFind::ActiveOnly) const {
-        T* result = nullptr;
-        WalkLoaded(find, [&](const Node& node) {
-            result = node.GetComponent<T>();
-            return result == nullptr;
-        });
-        return result;
-    }
+    // FindComponentsOfType<T>() and FindComponentOfType<T>() come from IRuntime.
+    void WalkScenes(EFind find, const std::function<bool(const Node&)>& fn) const override;
 
     // Internal: used by nodes.
-    void QueueDestroy(Node& node, double delaySeconds);
-    void QueueDestroy(Component& component);
+    void QueueDestroy(Node& node, double delaySeconds) override;
+    void QueueDestroy(Component& component) override;
 
 private:
-    void WalkLoaded(EFind find, const std::function<bool(const Node&)>& fn) const;
+    void WalkLoaded(EFind find, const std::function<bool(const Node&)>& fn) const override;
     void AdvanceTime();
     void RunFrameSteps();
     // Between frames, while the platform waits for the next one: posted work runs as it comes.
@@ -189,13 +176,6 @@ private:
     bool _quitAnnounced = false;
     std::size_t _errorCount = 0;
     Application* _previous = nullptr;
-};
-
-// Frame time, as components read it.
-struct Time {
-    static float DeltaTime() { return Application::Current().DeltaTime(); }
-    static double Now() { return Application::Current().Time(); }
-    static std::uint64_t FrameCount() { return Application::Current().FrameCount(); }
 };
 
 } // namespace Engine

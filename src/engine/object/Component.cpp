@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "engine/anim/Tween.h"
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Lifecycle.h"
 #include "engine/object/Node.h"
 #include "engine/object/Scene.h"
@@ -30,7 +30,7 @@ Core::RoutineId Component::StartRoutine(Core::Routine routine) {
                        (_node ? _node->Name() : std::string()));
         return {};
     }
-    if (!_routines) _routines = std::make_unique<Core::RoutineSet>(_node->GetScene().App().Scheduler());
+    if (!_routines) _routines = std::make_unique<Core::RoutineSet>(_node->GetScene().Runtime().Scheduler());
     return _routines->Start(std::move(routine));
 }
 

@@ -1,9 +1,8 @@
 #include "engine/object/Node.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Lifecycle.h"
 #include "engine/object/Scene.h"
-#include "engine/scene/SceneManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -188,12 +187,12 @@ std::string Node::Path() const {
 
 void Node::Destroy(double delaySeconds) {
     if (_destroyed) return;
-    GetScene().App().QueueDestroy(*this, delaySeconds);
+    GetScene().Runtime().QueueDestroy(*this, delaySeconds);
 }
 
 void Node::DontDestroyOnLoad() {
     Node& root = Root();
-    Scene& persistent = root.GetScene().App().Scenes().PersistentScene();
+    Scene& persistent = root.GetScene().Runtime().PersistentScene();
     if (&root.GetScene() == &persistent) return;
     std::unique_ptr<Node> owned = root.GetScene().DetachRoot(root);
     root._scene = &persistent;
@@ -211,7 +210,7 @@ void Node::Attach(std::unique_ptr<Component> component) {
 
 void Node::DestroyComponent(Component& component) {
     if (&component.GetNode() != this || component._destroyed) return;
-    GetScene().App().QueueDestroy(component);
+    GetScene().Runtime().QueueDestroy(component);
 }
 
 // ---- transform --------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 namespace Engine {
 
-Scene::Scene(Application& app, std::string name) : _app(app), _name(std::move(name)) {}
+Scene::Scene(IRuntime& runtime, std::string name) : _runtime(runtime), _name(std::move(name)) {}
 
 Scene::~Scene() {
     // Newest roots first, mirroring construction.

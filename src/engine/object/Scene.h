@@ -11,10 +11,11 @@
 namespace Engine {
 
 class Application;
+class IRuntime;
 
 class Scene {
 public:
-    Scene(Application& app, std::string name);
+    Scene(IRuntime& runtime, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -22,7 +23,8 @@ public:
     const std::string& Name() const { return _name; }
     // True once activated; until then its nodes exist but their components have not woken.
     bool IsLoaded() const { return _loaded; }
-    Application& App() const { return _app; }
+    IRuntime& Runtime() const { return _runtime; }
+    Application& App() const;
 
     Node& CreateRoot(std::string name, ETransformKind kind = ETransformKind::Point);
     std::vector<Node*> Roots() const;
@@ -44,7 +46,7 @@ private:
     Node& AdoptRoot(std::unique_ptr<Node> root);
     std::unique_ptr<Node> DetachRoot(Node& root);
 
-    Application& _app;
+    IRuntime& _runtime;
     std::string _name;
     bool _loaded = false;
     std::vector<std::unique_ptr<Node>> _roots;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/SingletonMono.h"
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 namespace Engine {
 
 template <typename T> std::vector<T*> FindSingletonMonoComponents(Core::SingletonMonoTag<T>) {
-    Application* app = Application::TryCurrent();
+    IRuntime* app = IRuntime::TryCurrent();
     if (app == nullptr) return {};
     std::vector<T*> live;
     for (T* c : app->FindComponentsOfType<T>()) {
@@ -22,7 +22,7 @@ template <typename T> std::vector<T*> FindSingletonMonoComponents(Core::Singleto
 }
 
 template <typename T> T* AddSingletonMonoComponent(Core::SingletonMonoTag<T>, const std::string& objectName) {
-    Application* app = Application::TryCurrent();
+    IRuntime* app = IRuntime::TryCurrent();
     if (app == nullptr) return nullptr;
     Node* node = app->FindByName(objectName, EFind::IncludeInactive);
     if (node == nullptr) node = &app->CreateNode(objectName);

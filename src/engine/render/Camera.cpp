@@ -1,6 +1,6 @@
 #include "engine/render/Camera.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 
 namespace Engine {
@@ -37,7 +37,7 @@ void Camera::ConfigureForCanvas() {
 }
 
 Camera* Camera::Main() {
-    Application* app = Application::TryCurrent();
+    IRuntime* app = IRuntime::TryCurrent();
     if (app == nullptr) return nullptr;
     Camera* first = nullptr;
     for (Camera* camera : app->FindComponentsOfType<Camera>()) {

@@ -1,11 +1,10 @@
 #include "engine/render/RenderSystem.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Drawable.h"
 #include "engine/render/Screen.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -150,7 +149,7 @@ void RenderSystem::Render(DrawList& list, IRenderer* renderer) {
     const Affine screenToDevice = Screen::ScreenToDeviceMap();
     if (!cameras.empty()) {
         std::vector<WorldItem> items;
-        _app.Scenes().WalkAll(EFind::ActiveOnly, [&](const Node& node) {
+        _app.WalkScenes(EFind::ActiveOnly, [&](const Node& node) {
             if (node.Parent() == nullptr) CollectWorld(node, Affine{}, items);
             return true;
         });

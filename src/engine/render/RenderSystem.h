@@ -10,7 +10,7 @@
 
 namespace Engine {
 
-class Application;
+class IRuntime;
 class Canvas;
 class Graphic;
 class IRenderer;
@@ -23,7 +23,7 @@ struct UiHit {
 
 class RenderSystem {
 public:
-    explicit RenderSystem(Application& app) : _app(app) {}
+    explicit RenderSystem(IRuntime& app) : _app(app) {}
 
     void Render(DrawList& list, IRenderer* renderer);
     // Graphics that catch the pointer at `screenPoint`, topmost first.
@@ -32,7 +32,7 @@ public:
     std::vector<Canvas*> SortedCanvases() const;
 
 private:
-    Application& _app;
+    IRuntime& _app;
 };
 
 } // namespace Engine

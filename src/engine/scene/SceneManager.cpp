@@ -1,7 +1,7 @@
 #include "engine/scene/SceneManager.h"
 
 #include "core/Log.h"
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Lifecycle.h"
 
 #include <exception>
@@ -18,7 +18,7 @@ Core::Signal<const Scene*, ELoadSceneMode>& SceneLoadedSignal() {
 }
 } // namespace
 
-SceneManager::SceneManager(Application& app)
+SceneManager::SceneManager(IRuntime& app)
     : _app(app), _persistent(std::make_unique<Scene>(app, "DontDestroyOnLoad")) {
     Lifecycle::SetSceneLoaded(*_persistent, true);
 }

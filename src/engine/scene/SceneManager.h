@@ -49,7 +49,7 @@ private:
 
 class SceneManager {
 public:
-    explicit SceneManager(Application& app);
+    explicit SceneManager(IRuntime& app);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -94,7 +94,7 @@ public:
 private:
     void Activate(AsyncOperation& op);
 
-    Application& _app;
+    IRuntime& _app;
     std::map<std::string, SceneBuilder, std::less<>> _builders;
     std::vector<std::unique_ptr<Scene>> _scenes;
     std::unique_ptr<Scene> _persistent;

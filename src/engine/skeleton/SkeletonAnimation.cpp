@@ -1,6 +1,6 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 
 namespace Engine {
 

@@ -1,6 +1,6 @@
 #include "engine/ui/RecyclingView.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ImageView.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/SafeArea.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
 
@@ -12,7 +12,7 @@ void SafeArea::Apply() {
     Node& node = GetNode();
     if (!node.IsRect()) return;
     SafeInsets insets;
-    if (Application* app = Application::TryCurrent(); app != nullptr && app->Platform() != nullptr)
+    if (IRuntime* app = IRuntime::TryCurrent(); app != nullptr && app->Platform() != nullptr)
         insets = app->Platform()->SafeArea();
     // Negative or absurd insets from a platform never turn the area inside out.
     const Vec2 size = Screen::Size();

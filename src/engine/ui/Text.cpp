@@ -1,6 +1,6 @@
 #include "engine/ui/Text.h"
 
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
 #include "engine/render/RichText.h"
@@ -83,7 +83,7 @@ TextMetrics Text::Measure() const {
 }
 
 TextMetrics Text::MeasureString(std::string_view text, const TextStyle& style, Vec2 box) {
-    Application* app = Application::TryCurrent();
+    IRuntime* app = IRuntime::TryCurrent();
     if (app != nullptr && app->Platform() != nullptr)
         return app->Platform()->Renderer().MeasureText(text, style, box);
     return {};

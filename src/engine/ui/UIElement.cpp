@@ -1,7 +1,7 @@
 #include "engine/ui/UIElement.h"
 
 #include "engine/anim/Ease.h"
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/object/Scene.h"
 #include "engine/render/Screen.h"
@@ -19,7 +19,7 @@ UIElement::~UIElement() {
 
 void UIElement::OnAdded() {
     _state = GetNode().ActiveSelf() ? EViewState::Visible : EViewState::Hidden;
-    _manager = &GetNode().GetScene().App().Views();
+    _manager = &GetNode().GetScene().Runtime().Views();
     _manager->Register(*this);
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/input/EventSystem.h"
 #include "engine/input/PointerEvents.h"
-#include "engine/loop/Application.h"
+#include "engine/object/IRuntime.h"
 #include "engine/object/Node.h"
 #include "engine/object/Scene.h"
 #include "engine/ui/ImageView.h"
@@ -22,13 +22,15 @@ bool Usable(const UIElement& element) {
 // Taps on a popup's backdrop close the top of the history, as the back key does.
 class BackgroundTap : public Component, public IPointerClickHandler {
 public:
-    void OnPointerClick(PointerEventData&) override { GetNode().GetScene().App().Views().BackButtonEvent(); }
+    void OnPointerClick(PointerEventData&) override {
+        GetNode().GetScene().Runtime().Views().BackButtonEvent();
+    }
 };
 
 } // namespace
 
 ViewManager& Views() {
-    return Application::Current().Views();
+    return IRuntime::Current().Views();
 }
 
 void ViewManager::Register(UIElement& element) {

@@ -1,7 +1,7 @@
 #include "game/battle/BonusItem.h"
 
 #include "engine/anim/Tween.h"
-#include "engine/assets/TemplateInstance.h"
+#include "engine/scene/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/render/Camera.h"

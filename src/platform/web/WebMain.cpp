@@ -5,7 +5,7 @@
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GameApp.h"
-#include "platform/app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/web/FetchBackend.h"
 #include "platform/web/PageProbe.h"

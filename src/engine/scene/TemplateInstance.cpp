@@ -1,4 +1,4 @@
-#include "engine/assets/TemplateInstance.h"
+#include "engine/scene/TemplateInstance.h"
 
 #include "engine/assets/AssetPack.h"
 #include "engine/object/Node.h"
