@@ -159,5 +159,30 @@ TEST(StoreFactoryTest, AddressesAndRedaction) {
     EXPECT_EQ(RedactedAddress("sqlite:/var/lib/fb.db"), "sqlite:/var/lib/fb.db");
 }
 
+// Every way libpq takes a password from an address is one the process list would show.
+TEST(StoreFactoryTest, APasswordInAnyPartOfTheAddressIsFound) {
+    const struct {
+        const char* address;
+        bool holds;
+    } cases[] = {
+        {.address = "postgresql://fb:s3cret@db/game", .holds = true},
+        {.address = "postgresql://fb@db/game?password=S3cret", .holds = true},
+        {.address = "postgres://fb@db/game?sslmode=disable&password=S3cret", .holds = true},
+        {.address = "POSTGRESQL://fb@db/game?PASSWORD=S3cret", .holds = true},
+        {.address = "postgresql://fb@db/game?pass%77ord=S3cret", .holds = true},
+        {.address = "postgresql://fb%3As3cret@db/game", .holds = true},
+        {.address = "postgresql:///game?host=/run/pg&password=x", .holds = true},
+        {.address = "host=db user=fb password=s3cret", .holds = true},
+        {.address = "host=db password = s3cret", .holds = true},
+        {.address = "postgresql://fb@db:5432/game", .holds = false},
+        {.address = "postgresql://fb@db/game?sslmode=require&passfile=/etc/fb/pgpass", .holds = false},
+        {.address = "postgresql://db/game?application_name=password", .holds = false},
+        {.address = "host=db passfile=/etc/fb/pgpass", .holds = false},
+        {.address = "sqlite:/srv/password=x/fb.db", .holds = false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressHoldsPassword(c.address), c.holds) << c.address;
+}
+
 } // namespace
 } // namespace GameServer::Test

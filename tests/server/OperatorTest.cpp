@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
 #include <sys/wait.h>
@@ -170,13 +171,18 @@ TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
     service.reset();
     const std::string db = "--db '" + database.Address() + "' ";
     const std::string account = std::to_string(id);
+    // The server's own configuration file names the store as well.
+    const TempFolder folder("fb-admin-config");
+    const std::filesystem::path config = folder.Path() / "server.toml";
+    std::ofstream(config) << "database = \"" << database.Address() << "\"\n";
     const struct {
         std::string arguments;
         int status;
         const char* says;
     } cases[] = {
         {db + "show " + account, 0, "country=KR"},
-        {db + "grant " + account + " --diamond 300 --reason 'ticket 12: lost purchase'", 0, "by admin: ticket 12"},
+        {db + "grant " + account + " --diamond 300 --reason 'ticket 12: lost purchase'", 0,
+         "by admin: ticket 12"},
         {db + "take " + account + " --gold 999999999 --reason 'too much'", 1, "gold"},
         {db + "audit", 0, "1 accounts audited, 0 mismatches"},
         {db + "suspend " + account + " --reason chargeback", 0, "suspended"},
@@ -186,6 +192,9 @@ TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
         {db + "unrank " + account, 0, "was not ranked"},
         {db + "show 987654", 1, "no account 987654"},
         {"audit", 2, "give --db or --config"},
+        {"--db 'postgresql://fb@127.0.0.1:1/fb?password=s3cret' audit", 2, "FB_DATABASE_PASSWORD"},
+        {"--db 'postgresql://fb:s3cret@127.0.0.1:1/fb' audit", 2, "FB_DATABASE_PASSWORD"},
+        {"--config '" + config.string() + "' show " + account, 0, "country=KR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
