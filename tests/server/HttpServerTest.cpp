@@ -215,6 +215,58 @@ TEST_F(HttpServerTest, AmbiguousFramingIsRefused) {
     }
 }
 
+// Headers another reader of the same bytes could take differently from us are refused, not repaired.
+TEST_F(HttpServerTest, LooseHeadersAreRefused) {
+    Start({});
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {.name = "HTTP/1.1 without Host",
+         .request = "POST /echo HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd",
+         .status = 400},
+        {.name = "two Host headers", .request = Post("/echo", "abcd", "Host: u\r\n"), .status = 400},
+        {.name = "a line folded with a space",
+         .request = Post("/echo", "abcd", "X-Note: a\r\n b\r\n"),
+         .status = 400},
+        {.name = "a line folded with a tab",
+         .request = Post("/echo", "abcd", "X-Note: a\r\n\tb\r\n"),
+         .status = 400},
+        {.name = "two Authorization headers",
+         .request = Post("/echo", "abcd", "Authorization: Bearer one\r\nAuthorization: Bearer two\r\n"),
+         .status = 400},
+        {.name = "HTTP/1.0 needs no Host",
+         .request = "POST /echo HTTP/1.0\r\nContent-Length: 4\r\n\r\nabcd",
+         .status = 200},
+        {.name = "one of each is fine",
+         .request = Post("/echo", "abcd", "Authorization: Bearer one\r\n"),
+         .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        client.Send(c.request);
+        const std::string response = client.ReadResponse();
+        EXPECT_EQ(StatusOf(response), c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(BodyOf(response), "abcd");
+        } else {
+            EXPECT_NE(response.find("bad_request"), std::string::npos) << response;
+            EXPECT_TRUE(client.ClosedWithin(5s));
+        }
+    }
+    // A request split across many small writes is still read whole.
+    RawClient slow(_port);
+    for (const char* piece :
+         {"POST /echo HT", "TP/1.1\r\nHo", "st: t\r\nContent-Len", "gth: 2\r\n", "\r", "\nok"}) {
+        ASSERT_TRUE(slow.Send(piece));
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(BodyOf(slow.ReadResponse()), "ok");
+}
+
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapGetABusyAnswer) {
     HttpServerOptions options;
     options.maxConnections = 3;

@@ -68,6 +68,11 @@ int StatusOf(EServiceError kind) {
 // Parses strictly: a member named twice in one object is an error, since two readers of the same body
 // could otherwise take different values.
 json ParseStrict(const std::string& text) {
+    // The parser takes a NUL for the end of the text, so what follows one would go unread; JSON text
+    // never holds a raw NUL.
+    if (text.find('\0') != std::string::npos) {
+        throw ServiceError(EServiceError::BadRequest, "bad_json", "the body holds a NUL byte");
+    }
     // The member names of each object being read: scanned while few, as the game's are, and hashed
     // past that, so a body of thousands of names costs no more than reading it.
     struct Names {
@@ -168,7 +173,10 @@ EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config, std::s
     const json body = ParseObject(req, {"key", "attrs", "request_id"});
     EventRequest event;
     event.key = RequiredString(body, "key");
-    if (body.contains("request_id")) requestId = RequiredString(body, "request_id");
+    if (body.contains("request_id")) {
+        requestId = RequiredString(body, "request_id");
+        if (requestId.empty()) throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+    }
     auto attrs = body.find("attrs");
     if (attrs == body.end()) return event;
     if (!attrs->is_object()) throw BadRequest("\"attrs\" must be an object of integers");

@@ -305,10 +305,40 @@ private:
             std::min<std::size_t>(Options().maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
         _parser->body_limit(Options().maxBodyBytes);
         _stream.expires_after(Options().headerTimeout);
-        http::async_read_header(_stream, _buffer, *_parser,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->OnHeader(ec);
-                                });
+        ContinueHeader();
+    }
+
+    // The header is gathered whole before Beast parses it, so its raw lines can be checked for what Beast
+    // would quietly accept: a folded line is joined to the one before, which another reader of the same
+    // bytes (a proxy) may take as a header of its own.
+    void ContinueHeader() {
+        const auto* data = static_cast<const char*>(_buffer.data().data());
+        const std::string_view seen(data, _buffer.size());
+        const std::size_t end = seen.find("\r\n\r\n");
+        if (end == std::string_view::npos) {
+            if (seen.size() > Options().maxHeaderBytes) {
+                return Refuse(431, "headers_too_large", "the request header is too large");
+            }
+            _stream.async_read_some(
+                _buffer.prepare(2048), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                    if (self->_state == EState::Closed) return;
+                    if (ec) return self->Close(); // time-out, reset, or the client went away mid-header
+                    self->_buffer.commit(n);
+                    self->ContinueHeader();
+                });
+            return;
+        }
+        const std::string_view header = seen.substr(0, end + 2);
+        if (header.find("\r\n ") != std::string_view::npos ||
+            header.find("\r\n\t") != std::string_view::npos) {
+            return Refuse(400, "bad_request", "folded header lines are not accepted");
+        }
+        beast::error_code ec;
+        const std::size_t used = _parser->put(asio::buffer(data, end + 4), ec);
+        if (!ec && !_parser->is_header_done()) ec = http::error::partial_message;
+        if (ec == http::error::partial_message) ec = http::error::bad_value; // the whole header was there
+        _buffer.consume(used);
+        OnHeader(ec);
     }
 
     // Answers a request the server refuses by itself, then closes: what follows it cannot be trusted.
@@ -344,6 +374,14 @@ private:
         const auto& header = _parser->get();
         if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > Options().maxHeaderCount) {
             return Refuse(431, "headers_too_large", "the request has too many header fields");
+        }
+        // HTTP/1.1 names its host once; a request without one, or with two, is not one a client sent as is.
+        if (header.version() >= 11 && header.count(http::field::host) != 1) {
+            return Refuse(400, "bad_request", "an HTTP/1.1 request needs one Host header");
+        }
+        // With two credentials, which one is meant is a guess; refused rather than taking the first.
+        if (header.count(http::field::authorization) > 1) {
+            return Refuse(400, "bad_request", "the request has more than one Authorization header");
         }
         // Framing a proxy might read differently from us is refused rather than guessed at.
         const bool hasLength = header.find(http::field::content_length) != header.end();
