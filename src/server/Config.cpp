@@ -266,6 +266,14 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             config.tokenLifetimeSeconds = hours * 3600;
             s.Read("dev_identity_provider", config.devIdentityProvider);
             s.Read("dev_identity_remote", config.devIdentityRemote);
+            if (const toml::array* allow = s.Array("dev_identity_allow")) {
+                config.devIdentityAllow.clear();
+                for (const toml::node& address : *allow) {
+                    if (!address.is_string() || address.as_string()->get().empty())
+                        s.Fail("dev_identity_allow", "must be a list of client addresses");
+                    config.devIdentityAllow.push_back(address.as_string()->get());
+                }
+            }
             s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
             s.Read("max_live_tokens", config.maxLiveTokens);
             if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");

@@ -123,6 +123,9 @@ struct ServerConfig {
     bool devIdentityProvider = false;
     // The development provider serves loopback clients only unless this is on too.
     bool devIdentityRemote = false;
+    // Client addresses the development provider serves instead of loopback ones. Behind a proxy
+    // (http.trustForwardedFor) every request comes from loopback, so there it must be given.
+    std::vector<std::string> devIdentityAllow;
     // Refuse clears that come sooner than their floors could be fought (server clock).
     bool battleTimeCheck = true;
     std::int64_t devCodeLifetimeSeconds = 300;

@@ -141,6 +141,14 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     CheckEconomy(_config.economy, *_tables);
     _economy = std::make_unique<const Economy>(_config.economy, *_tables);
     if (!_identityProvider && _config.devIdentityProvider) {
+        // Behind a proxy every connection comes from this machine, so "this machine only" would let
+        // everyone in; the clients it serves must then be named.
+        if (_config.http.trustForwardedFor && !_config.devIdentityRemote &&
+            _config.devIdentityAllow.empty()) {
+            throw ConfigError(
+                "auth.dev_identity_provider with http.trust_forwarded_for needs auth.dev_identity_allow, "
+                "the client addresses it serves");
+        }
         auto dev = std::make_unique<DevIdentityProvider>(_clock, _config.devCodeLifetimeSeconds * 1000);
         _devIdentity = dev.get();
         _identityProvider = std::move(dev);

@@ -2,16 +2,21 @@
 // the store's own text; /v1/health answers within its own limit; a request the store holds up gets an
 // answer in time; an event whose commit went unconfirmed is retried without paying twice. And the
 // development identity provider serves this machine only, and the rate limits hold per address and token.
-#include "server/api/HttpApi.h"
-
 #include "FaultyStore.h"
+#include "RawClient.h"
 #include "TestSupport.h"
 #include "server/ServiceError.h"
+#include "server/api/HttpApi.h"
 
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <future>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace GameServer::Test {
 namespace {
@@ -247,6 +252,109 @@ TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderServesThisMachineOnly) {
     HttpApi openApi(service, open.http);
     request.remoteLoopback = false;
     EXPECT_EQ(Through(openApi, request).status, 200);
+}
+
+// A reverse proxy on this machine, as the operations guide sets one up: it takes one request per
+// connection, adds X-Forwarded-For with the address it says the client has, and relays the answer.
+class ForwardingProxy {
+public:
+    ForwardingProxy(int upstream, std::string clientAddress)
+        : _upstream(upstream), _clientAddress(std::move(clientAddress)) {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_fd, 8) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("proxy: cannot listen");
+        }
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~ForwardingProxy() {
+        ::shutdown(_fd, SHUT_RDWR);
+        ::close(_fd);
+        _thread.join();
+    }
+    int Port() const { return _port; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int client = ::accept(_fd, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[4096];
+            std::size_t headerEnd = std::string::npos;
+            std::size_t wanted = 0;
+            for (;;) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+                if (headerEnd == std::string::npos &&
+                    (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
+                    const std::size_t length = request.find("Content-Length: ");
+                    wanted =
+                        headerEnd + 4 + (length < headerEnd ? std::stoul(request.substr(length + 16)) : 0);
+                }
+                if (headerEnd != std::string::npos && request.size() >= wanted) break;
+            }
+            request.insert(request.find("\r\n") + 2, "X-Forwarded-For: " + _clientAddress + "\r\n");
+            RawClient upstream(_upstream);
+            upstream.Send(request);
+            const std::string response = upstream.ReadResponse();
+            ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    int _upstream;
+    std::string _clientAddress;
+    int _fd = -1;
+    int _port = 0;
+    std::thread _thread;
+};
+
+// Behind a proxy every connection is a loopback one, so the provider's "this machine only" goes by the
+// address the proxy forwards, and only when the operator names the addresses it serves.
+TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderBehindAProxyServesOnlyTheClientsNamed) {
+    ServerConfig config = _config;
+    config.http.trustForwardedFor = true;
+    const auto hooks = [this] {
+        ServiceHooks made;
+        made.clock = _clock.Function();
+        return made;
+    };
+    EXPECT_THROW(Service(config, _database->Open(), hooks()), ConfigError);
+
+    config.devIdentityAllow = {"127.0.0.1", "198.51.100.7"};
+    Service service(config, _database->Open(), hooks());
+    ApiServer server(service, config.http);
+    const int port = server.Listen("127.0.0.1", 0);
+    server.Start();
+    const struct {
+        const char* client;
+        int status;
+    } cases[] = {
+        {.client = "203.0.113.9", .status = 403},
+        {.client = "198.51.100.7", .status = 200},
+        {.client = "127.0.0.1", .status = 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        ForwardingProxy proxy(port, c.client);
+        httplib::Client client("127.0.0.1", proxy.Port());
+        client.set_read_timeout(std::chrono::seconds(30));
+        const auto code =
+            client.Post("/v1/dev/identity/code", R"({"email": "alice@example.com"})", "application/json");
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->status, c.status) << code->body;
+        if (c.status == 403) {
+            EXPECT_EQ(json::parse(code->body)["error"]["code"], "dev_identity_local");
+        }
+    }
+    server.Stop();
 }
 
 TEST_F(HttpFaultsTest, SignInsAndRequestsAreRateLimited) {

@@ -2,7 +2,6 @@
 #include "server/api/HttpApi.h"
 
 #include "server/ServerLog.h"
-
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/api/RateLimiter.h"
@@ -10,6 +9,7 @@
 #include "server/auth/DevIdentityProvider.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -266,6 +266,15 @@ std::string ClientAddress(const HttpRequest& req, bool trustForwardedFor) {
     return last.empty() ? req.remoteAddress : std::string(last);
 }
 
+bool IsLoopbackAddress(const std::string& address) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
     json data = json::array();
     for (const LeaderboardEntry& entry : entries) {
@@ -408,6 +417,19 @@ void HttpApi::Health(const Responder& responder) {
     if (!asked) responder.Send(std::move(late));
 }
 
+// The client's own address decides, after the forwarded-for rules: behind a proxy the peer is always
+// this machine.
+bool HttpApi::DevIdentityServes(const HttpRequest& request) const {
+    const ServerConfig& config = _service.Config();
+    if (config.devIdentityRemote) return true;
+    const std::string client = ClientAddress(request, _config.trustForwardedFor);
+    if (!config.devIdentityAllow.empty()) {
+        return std::find(config.devIdentityAllow.begin(), config.devIdentityAllow.end(), client) !=
+               config.devIdentityAllow.end();
+    }
+    return client == request.remoteAddress ? request.remoteLoopback : IsLoopbackAddress(client);
+}
+
 std::int64_t HttpApi::RetryAfter(const HttpRequest& request, std::string_view route) {
     const std::int64_t now = _service.NowMs();
     if (route == "auth_device" || route == "auth_gameservices" || route == "dev_identity_code") {
@@ -441,7 +463,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     // unless the operator says otherwise in a second setting.
     const std::string_view name = route;
     if ((name == "dev_identity_code" || name == "auth_gameservices") && _service.DevIdentity() &&
-        !request.remoteLoopback && !_service.Config().devIdentityRemote) {
+        !DevIdentityServes(request)) {
         return responder.Send(ErrorReply(route, 403, "dev_identity_local",
                                          "the development identity provider serves this machine only",
                                          request.requestId));
