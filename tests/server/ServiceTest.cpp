@@ -384,6 +384,25 @@ TEST_P(ServiceTest, SignInsBeyondTheCapRevokeTheOldestTokens) {
     EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 3);
 }
 
+// Sign-ins within one millisecond expire together: the cap still keeps the ones issued last.
+TEST_P(ServiceTest, TheCapKeepsTheNewestTokensOfOneMillisecond) {
+    ServerConfig config = TestConfig();
+    config.maxLiveTokens = 10;
+    auto service = StartService(config);
+    std::vector<AuthReply> signIns;
+    for (int i = 0; i < 15; ++i)
+        signIns.push_back(service->DeviceAuth({"device-same-ms", "KR"}));
+    EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 10);
+    for (std::size_t i = 0; i < signIns.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < 5) {
+            EXPECT_EQ(ErrorOf([&] { service->Authenticate(signIns[i].token); }), EServiceError::Unauthorized);
+        } else {
+            EXPECT_EQ(service->Authenticate(signIns[i].token), signIns[0].accountId);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
 

@@ -989,10 +989,11 @@ std::int64_t PostgresStore::TrimTokens(AccountId accountId, const std::string& n
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         return static_cast<std::int64_t>(
-            tx.exec_params("DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
-                           "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
-                           "ORDER BY expires_at DESC, token_hash LIMIT $3)",
-                           accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
+            tx.exec_params(
+                  "DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+                  "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
+                  "ORDER BY seq DESC, expires_at DESC, token_hash LIMIT $3)",
+                  accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
                 .affected_rows());
     });
 }

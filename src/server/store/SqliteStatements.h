@@ -54,7 +54,8 @@ inline constexpr const char* kInsertDevice =
     "INSERT OR FAIL INTO devices (device_hash, account_id) VALUES (?, ?)";
 inline constexpr const char* kUpdateCountry = "UPDATE accounts SET country = ? WHERE id = ? AND country <> ?";
 inline constexpr const char* kInsertToken =
-    "INSERT OR FAIL INTO tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)";
+    "INSERT OR FAIL INTO tokens (token_hash, account_id, expires_at, seq) VALUES (?1, ?2, ?3, "
+    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM tokens WHERE account_id = ?2))";
 inline constexpr const char* kFindToken = "SELECT account_id, expires_at FROM tokens WHERE token_hash = ?";
 inline constexpr const char* kPurgeTokens = "DELETE FROM tokens WHERE expires_at <= ?";
 inline constexpr const char* kFindIdentity =
@@ -93,10 +94,10 @@ inline constexpr const char* kSuspend =
     "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at";
 inline constexpr const char* kRestore = "DELETE FROM suspensions WHERE account_id = ?";
 inline constexpr const char* kRevokeTokens = "DELETE FROM tokens WHERE account_id = ?";
-inline constexpr const char* kTrimTokens =
-    "DELETE FROM tokens WHERE account_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN (SELECT token_hash "
-    "FROM "
-    "tokens WHERE account_id = ?1 AND token_hash <> ?2 ORDER BY expires_at DESC, token_hash LIMIT ?3)";
+inline constexpr const char* kTrimTokens = "DELETE FROM tokens WHERE account_id = ?1 AND token_hash <> ?2 "
+                                           "AND token_hash NOT IN (SELECT token_hash FROM "
+                                           "tokens WHERE account_id = ?1 AND token_hash <> ?2 ORDER BY seq "
+                                           "DESC, expires_at DESC, token_hash LIMIT ?3)";
 // The row stays with floor 0 and a new change number, so every node's index drops the player.
 inline constexpr const char* kUnrank =
     "UPDATE scores SET floor = 0, change_seq = (SELECT COALESCE(MAX(change_seq), 0) "

@@ -77,6 +77,7 @@ void SqliteStore::Migrate() {
         SQLite::Statement current(c.db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
         current.executeStep();
         const int version = current.getColumn(0).getInt();
+        current.reset(); // a statement still stepping would keep a migration from dropping an index
         for (const Migration& m : SqliteMigrations()) {
             if (m.version <= version) continue;
             c.db.exec(m.sql);
