@@ -38,9 +38,11 @@ struct SqliteStore::Connection {
         db.exec(writer ? "PRAGMA cache_size = -8000" : "PRAGMA cache_size = -4000");
         // A savepoint's undo records stay in memory instead of spilling into a temporary file.
         db.exec("PRAGMA temp_store = MEMORY");
-        // Checkpoints are the checkpointer thread's; the writer turns SQLite's own back on only while
-        // that thread is not running.
+        // Checkpoints are the checkpointer thread's; the writer runs SQLite's own only while that thread
+        // is not running (see OnLogCommit).
         db.exec("PRAGMA wal_autocheckpoint = 0");
+        // A log that grew long in a burst is cut back when it starts afresh, not kept at its longest.
+        if (writer) db.exec("PRAGMA journal_size_limit = " + std::to_string(options.logKeepBytes));
     }
 
 #if defined(FB_STORE_FAULTS)

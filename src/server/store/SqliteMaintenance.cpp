@@ -44,17 +44,44 @@ void SqliteStore::CheckpointLoop() {
             if (file && file->pMethods && _options.synchronous != "OFF")
                 file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
         };
+        int copied = 0;
         auto passive = [&] {
-            int logFrames = 0, copied = 0;
+            int logFrames = 0;
+            copied = 0;
             if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) !=
                 SQLITE_OK)
                 return 0;
             return logFrames;
         };
+        // A log copied back whole and not written to for a while is emptied to nothing, which gives its
+        // disk back: the writer is held for it, which costs nothing while nobody writes.
+        int lastFrames = -1;
+        auto quietSince = std::chrono::steady_clock::now();
+        auto emptyWhenQuiet = [&](int logFrames) {
+            const auto now = std::chrono::steady_clock::now();
+            if (logFrames != lastFrames || copied < logFrames) {
+                lastFrames = logFrames;
+                quietSince = now;
+                return;
+            }
+            if (logFrames == 0 || now - quietSince < _options.quietLog) return;
+            HoldWriter();
+            struct Release {
+                SqliteStore& store;
+                ~Release() { store.ReleaseWriter(); }
+            } release{*this};
+            if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+                SQLITE_OK) {
+                lastFrames = 0;
+                _logFrames = 0;
+            }
+        };
         std::unique_lock lock(_checkpointMutex);
         while (!_checkpointWake.wait_for(lock, kEvery, [&] { return _stopping; })) {
             lock.unlock();
-            if (const int logFrames = passive(); logFrames >= _options.checkpointRestartFrames) {
+            const int logFrames = passive();
+            emptyWhenQuiet(logFrames);
+            if (logFrames >= _options.checkpointRestartFrames) {
                 bool shortRound = false;
                 auto previous = std::chrono::steady_clock::duration::max();
                 for (int round = 0; round < kShrinkingRounds && !shortRound; ++round) {

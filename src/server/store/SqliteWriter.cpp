@@ -85,6 +85,17 @@ void SqliteStore::WriteLoop() {
     }
 }
 
+// Called by SQLite on the writer's thread after each commit, with the pages now in the log. While the
+// checkpointer is not running (before the first migration, or if its connection failed) this is where
+// SQLite's own checkpoint would run, so it runs here.
+int SqliteStore::OnLogCommit(void* store, sqlite3* db, const char* name, int frames) {
+    auto& self = *static_cast<SqliteStore*>(store);
+    self._logFrames.store(frames, std::memory_order_relaxed);
+    constexpr int kOwnCheckpointFrames = 1000; // SQLite's default
+    if (!self._checkpointerRunning && frames >= kOwnCheckpointFrames) sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
 void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
     auto asError = [](const SQLite::Exception& e) { return std::make_exception_ptr(StoreFault(e)); };
     // The jobs still to be committed. A job that fails before changing anything is left out and the
@@ -98,13 +109,18 @@ void SqliteStore::RunBatch(const std::vector<WriteJob*>& batch) {
         }
     };
     try {
-        if (!_writer) _writer = std::make_unique<Connection>(_options, true);
+        if (!_writer) {
+            _writer = std::make_unique<Connection>(_options, true);
+            sqlite3_wal_hook(_writer->db.getHandle(), &SqliteStore::OnLogCommit, this);
+        }
         Connection& c = *_writer;
-        // SQLite's own checkpoints, which run in the committing call, only while the checkpointer is not
-        // running (before the first migration, or if its connection failed).
-        if (const bool wanted = !_checkpointerRunning; wanted != _writerCheckpoints) {
-            c.db.exec(wanted ? "PRAGMA wal_autocheckpoint = 1000" : "PRAGMA wal_autocheckpoint = 0");
-            _writerCheckpoints = wanted;
+        // The checkpointer has not kept up (a burst the disk cannot copy back as fast, or a reader that
+        // stayed on the log): the writer empties the log itself before it writes on, so the log never
+        // passes its cap. Readers on the log are waited for under the connection's busy time-out.
+        if (_logFrames.load(std::memory_order_relaxed) >= _options.logCapFrames &&
+            sqlite3_wal_checkpoint_v2(c.db.getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr,
+                                      nullptr) == SQLITE_OK) {
+            _logFrames = 0;
         }
 #if defined(FB_STORE_FAULTS)
         StoreFaultHook hook;
