@@ -163,6 +163,8 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     _lastSyncMs = SteadyMs();
     _store->PurgeExpiredTokens(_clock());
     _lastPurgeMs = SteadyMs();
+    _signOuts = _store->SignOutCount();
+    _signOutsCheckedMs = _clock();
     spdlog::info("event=service_ready store={} schema={} ranked_players={}", _store->Kind(),
                  _store->SchemaVersion(), _leaderboard.Size());
 }
@@ -310,6 +312,8 @@ std::optional<AccountId> Service::AuthenticateCached(const std::string& token) {
     if (!IsWellFormedToken(token)) return std::nullopt;
     const std::string hash = Sha256Hex(token);
     const std::int64_t now = _clock();
+    const std::int64_t checked = _signOutsCheckedMs.load();
+    if (now - checked >= kSignOutCheckMs || now < checked) return std::nullopt; // the store must be asked
     std::shared_lock lock(_tokenMutex);
     auto it = _tokenCache.find(hash);
     if (it == _tokenCache.end() || now - it->second.checkedAtMs >= kTokenRecheckMs ||
@@ -324,6 +328,7 @@ AccountId Service::Authenticate(const std::string& token) {
         throw ServiceError(EServiceError::Unauthorized, "missing_token", "a bearer token is needed");
     if (!IsWellFormedToken(token))
         throw ServiceError(EServiceError::Unauthorized, "bad_token", "unknown token");
+    MaybeCheckSignOuts();
     const std::string hash = Sha256Hex(token);
     const std::int64_t now = _clock();
     std::optional<TokenRecord> record;
@@ -355,6 +360,26 @@ AccountId Service::Authenticate(const std::string& token) {
                            "the token has expired; sign in again");
     }
     return record->accountId;
+}
+
+void Service::MaybeCheckSignOuts() {
+    const std::int64_t now = _clock();
+    const std::int64_t checked = _signOutsCheckedMs.load();
+    if (now - checked < kSignOutCheckMs && now >= checked) return;
+    std::unique_lock lock(_signOutMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return; // another request is asking; this one goes by what is known
+    try {
+        const std::int64_t count = _store->SignOutCount();
+        if (count != _signOuts) {
+            _signOuts = count;
+            std::unique_lock tokens(_tokenMutex);
+            _tokenCache.clear();
+        }
+        _signOutsCheckedMs = now;
+    } catch (const std::exception& e) {
+        // The request goes on to the store anyway, which then fails or answers; asked again next time.
+        spdlog::warn("event=sign_out_check_failed reason=\"{}\"", e.what());
+    }
 }
 
 void Service::RefuseSuspended(AccountId accountId) {
@@ -492,11 +517,26 @@ HealthReport Service::Health() {
     try {
         _store->Ping();
         report.schemaVersion = _store->SchemaVersion();
-        report.ok = true;
     } catch (const std::exception& e) {
         report.problem = "store unreachable";
         spdlog::warn("event=health_failed reason=\"{}\"", e.what());
+        return report;
     }
+    // A store may answer reads while every write fails (a full disk): a write tells. One a second is
+    // enough however often the health is asked.
+    if (const std::int64_t now = SteadyMs();
+        _lastWriteProbeMs == 0 || now - _lastWriteProbeMs >= kWriteProbeMs) {
+        _lastWriteProbeMs = now;
+        try {
+            _store->ProbeWrite(_clock());
+            _writesOk = true;
+        } catch (const std::exception& e) {
+            _writesOk = false;
+            spdlog::warn("event=health_write_failed reason=\"{}\"", e.what());
+        }
+    }
+    report.ok = _writesOk;
+    if (!_writesOk) report.problem = "store refuses writes";
     return report;
 }
 

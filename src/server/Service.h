@@ -80,6 +80,11 @@ public:
     static constexpr std::int64_t kMaxLeaderboardCount = 100;
     // How long a checked token is trusted before the store is asked again (revocation, suspension).
     static constexpr std::int64_t kTokenRecheckMs = 10'000;
+    // How often the store's count of sign-outs is read: a suspension or a revocation made anywhere (by
+    // floorbreaker-admin, by another node) reaches every node's checked tokens within this.
+    static constexpr std::int64_t kSignOutCheckMs = 500;
+    // How often Health writes to the store; in between it answers with the last write's outcome.
+    static constexpr std::int64_t kWriteProbeMs = 1000;
     // Replies kept per player for retried events: a client retries only its latest.
     static constexpr std::size_t kRecentReplies = 8;
 
@@ -104,6 +109,7 @@ public:
     // thread) then hands the request to one that may. Throws as LeaderboardData for a bad code or count.
     std::optional<std::vector<LeaderboardEntry>> LeaderboardDataFromMemory(const std::string& token,
                                                                            std::string_view code, std::int64_t count);
+    // Whether the store answers reads and takes writes. Called by one thread at a time.
     HealthReport Health();
 
     // The token's account; throws ServiceError Unauthorized for a missing, unknown or expired token.
@@ -128,6 +134,8 @@ private:
     // Throws ServiceError Forbidden "account_suspended" for a suspended account (and drops its tokens).
     void RefuseSuspended(AccountId accountId);
     void MaybePurgeTokens();
+    // Forgets every checked token once the store counts a sign-out this node has not seen.
+    void MaybeCheckSignOuts();
     // Revokes the account's oldest tokens beyond the configured cap, keeping the one just issued.
     void CapTokens(AccountId accountId, const TokenGrant& grant);
     std::mutex& PlayerLock(AccountId accountId);
@@ -153,6 +161,13 @@ private:
     };
     std::shared_mutex _tokenMutex;
     std::unordered_map<std::string, CachedToken> _tokenCache;
+
+    std::mutex _signOutMutex;
+    std::int64_t _signOuts = 0; // under _signOutMutex
+    std::atomic<std::int64_t> _signOutsCheckedMs{0};
+
+    std::int64_t _lastWriteProbeMs = 0; // Health's alone
+    bool _writesOk = true;
 
     std::mutex _syncMutex;
     std::atomic<std::int64_t> _lastSyncMs{0};

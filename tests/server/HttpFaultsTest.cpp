@@ -146,6 +146,36 @@ TEST_F(HttpFaultsTest, AHungStoreGetsAnswersWithinTheirLimits) {
     ADD_FAILURE() << "health never came back";
 }
 
+// A load balancer asks /v1/health: a store that answers reads but fails or hangs on writes is not well.
+TEST_F(HttpFaultsTest, HealthSeesAWritePathThatFailsOrHangs) {
+    *_before = [](std::string_view called) {
+        if (called == "ProbeWrite")
+            throw ServiceError(EServiceError::Unavailable, "store_unavailable", "disk full");
+    };
+    auto failing = _client->Get("/v1/health");
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 503);
+    EXPECT_EQ(json::parse(failing->body)["problem"], "store refuses writes");
+
+    Hang({"ProbeWrite"});
+    bool hung = false;
+    for (int i = 0; i < 600 && !hung; ++i) { // the last write's failure is answered until the next is due
+        auto health = _client->Get("/v1/health");
+        ASSERT_TRUE(health);
+        ASSERT_EQ(health->status, 503) << health->body;
+        hung = json::parse(health->body)["problem"] == "store not answering";
+        if (!hung) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(hung);
+    Release();
+    for (int i = 0; i < 600; ++i) {
+        auto health = _client->Get("/v1/health");
+        if (health && health->status == 200) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "health never came back once writes went through";
+}
+
 TEST_F(HttpFaultsTest, AnEventWhoseCommitWentUnconfirmedIsRetriedWithoutPayingTwice) {
     const std::string token = SignIn();
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};

@@ -53,6 +53,31 @@ TEST_P(OperatorTest, SuspendedAccountIsRefusedUntilRestored) {
     EXPECT_NO_THROW(GetItem(back.token));
 }
 
+// Two nodes have checked the player's token; the suspension, made from beside them (floorbreaker-admin's
+// own store), stops it on both within a second.
+TEST_P(OperatorTest, ASuspensionReachesEveryNodeWithinASecond) {
+    std::unique_ptr<Service> other = StartService();
+    const AuthReply player = _service->DeviceAuth({"device-two-nodes", "KR"});
+    GetItem(player.token);
+    other->Event(player.token, {"getItem", {}});
+    std::unique_ptr<IStore> admin = _database->Open();
+    ASSERT_TRUE(admin->SetSuspended(player.accountId, true, "chargeback", _clock.nowMs));
+    _clock.nowMs += 1000;
+    for (Service* node : {_service.get(), other.get()}) {
+        std::string code;
+        EXPECT_EQ(ErrorOf(
+                      [&] {
+                          node->Event(player.token, {"RewardTicket", {}});
+                      },
+                      &code),
+                  EServiceError::Unauthorized)
+            << code;
+        EXPECT_EQ(ErrorOf([&] { node->LeaderboardData(player.token, "HIGH_SCORE", 10); }),
+                  EServiceError::Unauthorized);
+        EXPECT_FALSE(node->AuthenticateCached(player.token));
+    }
+}
+
 TEST_P(OperatorTest, RevokedTokensStopWorkingAndAreCounted) {
     const AuthReply first = _service->DeviceAuth({"device-r", "KR"});
     const AuthReply second = _service->DeviceAuth({"device-r", "KR"});

@@ -239,6 +239,21 @@ TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
     EXPECT_TRUE(store.IsSuspended(p.id));
 }
 
+// Reads still answered while every write fails (a full disk, a database refusing writes): the health
+// check says so within a few seconds, and says ok again once writes go through.
+TEST_P(StoreFaultTest, HealthSeesWritesFailingWhileReadsWork) {
+    ASSERT_TRUE(_service->Health().ok);
+    SetFaultHook(_service->Store(), [](const StoreStatement& s) {
+        return IsWrite(s.sql) ? EStoreFault::Fail : EStoreFault::None;
+    });
+    HealthReport report;
+    EXPECT_TRUE(WaitFor([&] { return !(report = _service->Health()).ok; }));
+    EXPECT_EQ(report.problem, "store refuses writes");
+    EXPECT_NO_THROW(_service->Store().Ping());
+    SetFaultHook(_service->Store(), {});
+    EXPECT_TRUE(WaitFor([&] { return _service->Health().ok; }));
+}
+
 // Faults only one of the stores can have.
 class SqliteFaultTest : public StoreFaultTest {};
 class PostgresFaultTest : public StoreFaultTest {};

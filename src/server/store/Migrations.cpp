@@ -106,6 +106,11 @@ ALTER TABLE tokens ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
 DROP INDEX tokens_account;
 CREATE INDEX tokens_account ON tokens(account_id, seq);
 )sql"},
+    Migration{7, "a row for the health check's writes; the count of sign-outs nodes watch", R"sql(
+CREATE TABLE write_probe (id INTEGER PRIMARY KEY CHECK (id = 1), at INTEGER NOT NULL);
+CREATE TABLE sign_outs (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL);
+INSERT INTO sign_outs (id, count) VALUES (1, 0);
+)sql"},
 };
 
 constexpr std::array kPostgres{
@@ -209,6 +214,11 @@ ALTER TABLE tokens ADD COLUMN seq BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE tokens ALTER COLUMN seq SET DEFAULT nextval('tokens_seq');
 DROP INDEX tokens_account;
 CREATE INDEX tokens_account ON tokens(account_id, seq);
+)sql"},
+    Migration{7, "a row for the health check's writes; the count of sign-outs nodes watch", R"sql(
+CREATE TABLE write_probe (id INTEGER PRIMARY KEY CHECK (id = 1), at BIGINT NOT NULL);
+CREATE TABLE sign_outs (id INTEGER PRIMARY KEY CHECK (id = 1), count BIGINT NOT NULL);
+INSERT INTO sign_outs (id, count) VALUES (1, 0) ON CONFLICT DO NOTHING;
 )sql"},
 };
 

@@ -536,6 +536,17 @@ void PostgresStore::Ping() {
     });
 }
 
+void PostgresStore::ProbeWrite(std::int64_t nowMs) {
+    WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        ExecParams(
+            tx,
+            "INSERT INTO write_probe (id, at) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET at = excluded.at",
+            nowMs);
+        return 0;
+    });
+}
+
 namespace {
 
 std::optional<AccountId> FirstId(const pqxx::result& r) {
@@ -969,6 +980,7 @@ bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std:
                            "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
                            accountId, reason, atMs);
             ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId);
+            tx.exec("UPDATE sign_outs SET count = count + 1 WHERE id = 1");
         } else {
             ExecParams(tx, "DELETE FROM suspensions WHERE account_id = $1", accountId);
         }
@@ -980,8 +992,18 @@ bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std:
 std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return static_cast<std::int64_t>(
-            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+        const auto revoked =
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows();
+        tx.exec("UPDATE sign_outs SET count = count + 1 WHERE id = 1");
+        return static_cast<std::int64_t>(revoked);
+    });
+}
+
+std::int64_t PostgresStore::SignOutCount() {
+    return WithConnection([](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        const pqxx::result row = tx.exec("SELECT count FROM sign_outs WHERE id = 1");
+        return row.empty() ? std::int64_t{0} : row[0][0].as<std::int64_t>();
     });
 }
 

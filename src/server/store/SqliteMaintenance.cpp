@@ -160,6 +160,13 @@ bool SqliteStore::IsSuspended(AccountId accountId) {
     });
 }
 
+std::int64_t SqliteStore::SignOutCount() {
+    return Read([](Connection& c) {
+        auto& s = c.Use(kSignOutCount);
+        return s.executeStep() ? s.getColumn(0).getInt64() : 0;
+    });
+}
+
 bool SqliteStore::SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
                                std::int64_t atMs) {
     return Write([&](Connection& c) {
@@ -181,6 +188,7 @@ bool SqliteStore::SetSuspended(AccountId accountId, bool suspended, const std::s
         auto& revoke = c.Use(kRevokeTokens);
         revoke.bind(1, static_cast<std::int64_t>(accountId));
         revoke.exec();
+        c.Use(kCountSignOut).exec();
         return true;
     });
 }
@@ -189,7 +197,9 @@ std::int64_t SqliteStore::RevokeTokens(AccountId accountId) {
     return Write([&](Connection& c) {
         auto& s = c.Use(kRevokeTokens);
         s.bind(1, static_cast<std::int64_t>(accountId));
-        return static_cast<std::int64_t>(s.exec());
+        const int revoked = s.exec();
+        c.Use(kCountSignOut).exec();
+        return static_cast<std::int64_t>(revoked);
     });
 }
 

@@ -103,4 +103,9 @@ inline constexpr const char* kUnrank =
     "UPDATE scores SET floor = 0, change_seq = (SELECT COALESCE(MAX(change_seq), 0) "
     "+ 1 FROM scores) WHERE account_id = ? AND floor > 0";
 
+inline constexpr const char* kProbeWrite =
+    "INSERT INTO write_probe (id, at) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET at = excluded.at";
+inline constexpr const char* kCountSignOut = "UPDATE sign_outs SET count = count + 1 WHERE id = 1";
+inline constexpr const char* kSignOutCount = "SELECT count FROM sign_outs WHERE id = 1";
+
 } // namespace GameServer::SqliteSql

@@ -103,6 +103,14 @@ void SqliteStore::Ping() {
     Read([](Connection& c) { c.db.exec("SELECT 1"); });
 }
 
+void SqliteStore::ProbeWrite(std::int64_t nowMs) {
+    Write([&](Connection& c) {
+        auto& s = c.Use(kProbeWrite);
+        s.bind(1, nowMs);
+        s.exec();
+    });
+}
+
 SignInResult SqliteStore::SignInDevice(const std::string& deviceHash, const NewAccount& seed,
                                        const TokenGrant& token) {
     return Write([&](Connection& c) {

@@ -53,6 +53,8 @@ public:
     void Migrate() override;
     int SchemaVersion() override;
     void Ping() override;
+    void ProbeWrite(std::int64_t nowMs) override;
+    std::int64_t SignOutCount() override;
 
     SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
                               const TokenGrant& token) override;
