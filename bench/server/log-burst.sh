@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The SQLite log's size through a burst of new-device sign-ins and the quiet after it: the largest the
 # -wal file grew while loadgen ran, and its size each second of the quiet that follows. The shipped
-# server with its default settings but for the rate limits, which are off (all the load comes from one
-# address).
+# server with its default settings but for the rate limits and the connections per address, which are
+# off (all the load comes from one address).
 #   bench/server/log-burst.sh BUILD_DIR [SECONDS] [CLIENTS...]
 # BUILD_DIR is a Release build with floorbreaker-server and floorbreaker-loadgen; SECONDS defaults to 40
 # and CLIENTS to "32 512". Everything runs on 127.0.0.1 and stops by itself.
@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 wal_bytes() { stat -c %s "$work/load.db-wal" 2>/dev/null || echo 0; }
 
-printf '[http]\nsign_ins_per_minute = 0\nrequests_per_token_per_second = 0\n' >"$work/server.toml"
+printf '[http]\nsign_ins_per_minute = 0\nrequests_per_token_per_second = 0\nmax_connections_per_address = 0\n' >"$work/server.toml"
 for clients in $clients_list; do
   rm -f "$work"/load.db*
   "$server" --listen 127.0.0.1:0 --metrics-listen "" --db "sqlite:$work/load.db" --config "$work/server.toml" \

@@ -289,6 +289,7 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("io_threads", config.http.ioThreads);
             s.Read("threads", config.http.threads);
             s.Read("max_connections", config.http.maxConnections);
+            s.Read("max_connections_per_address", config.http.maxConnectionsPerAddress);
             s.Read("max_queued_requests", config.http.maxQueuedRequests);
             s.Read("max_body_bytes", config.http.maxBodyBytes);
             s.Read("max_header_bytes", config.http.maxHeaderBytes);

@@ -84,6 +84,9 @@ struct HttpConfig {
     std::size_t ioThreads = 0;     // serve every connection; idle ones cost no thread. 0: one per core
     std::size_t threads = 64;      // workers for the requests that reach the store
     std::size_t maxConnections = 20000;
+    // Connections one client address may hold (behind a trusted proxy: the forwarded address), so one
+    // address cannot take them all. 0: no cap.
+    std::size_t maxConnectionsPerAddress = 1000;
     std::size_t maxQueuedRequests = 20000; // waiting for a worker; more are answered 503 server_busy
     std::size_t maxBodyBytes = 16 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;

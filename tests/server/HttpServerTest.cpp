@@ -404,6 +404,50 @@ TEST_F(HttpServerTest, TheObserverSeesEveryAnswer) {
     EXPECT_NE(_records[0].requestId, _records[1].requestId);
 }
 
+// One client address cannot take every connection: beyond its share it is answered busy, while other
+// addresses are still served. Behind a proxy the share goes by the address the proxy forwards.
+TEST_F(HttpServerTest, OneAddressHoldsOnlyItsShareOfTheConnections) {
+    for (const bool forwarded : {false, true}) {
+        SCOPED_TRACE(forwarded ? "behind a proxy" : "direct");
+        HttpServerOptions options;
+        options.maxConnectionsPerAddress = 3;
+        options.forwardedAddresses = forwarded;
+        Start(options);
+        // Direct clients come from two loopback addresses; through the proxy all from 127.0.0.1.
+        const char* greedy = forwarded ? nullptr : "127.0.0.2";
+        const char* other = forwarded ? nullptr : "127.0.0.3";
+        const std::string greedyHeader = forwarded ? "X-Forwarded-For: 10.1.1.1, 203.0.113.9\r\n" : "";
+        const std::string otherHeader = forwarded ? "X-Forwarded-For: 198.51.100.7\r\n" : "";
+        std::vector<RawClient> held;
+        for (int i = 0; i < 3; ++i) {
+            held.emplace_back(_port, greedy);
+            ASSERT_TRUE(held.back().Connected());
+            held.back().Send(Post("/echo", "x", greedyHeader));
+            ASSERT_EQ(StatusOf(held.back().ReadResponse()), 200);
+        }
+        RawClient over(_port, greedy);
+        over.Send(Post("/echo", "x", greedyHeader));
+        const std::string refused = over.ReadResponse();
+        EXPECT_EQ(StatusOf(refused), 503);
+        EXPECT_NE(refused.find("client address"), std::string::npos) << refused;
+        RawClient neighbour(_port, other);
+        neighbour.Send(Post("/echo", "y", otherHeader));
+        EXPECT_EQ(StatusOf(neighbour.ReadResponse()), 200);
+        // A connection given back is the address's to use again.
+        held.pop_back();
+        bool taken = false;
+        for (int attempt = 0; attempt < 600 && !taken; ++attempt) {
+            RawClient again(_port, greedy);
+            again.Send(Post("/echo", "z", greedyHeader));
+            taken = StatusOf(again.ReadResponse()) == 200;
+            if (!taken) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(taken);
+        _server->Stop();
+        _server.reset();
+    }
+}
+
 TEST_F(HttpServerTest, ABusyPortIsReportedAsInUse) {
     Start({});
     HttpServer second({});

@@ -559,6 +559,8 @@ HttpServerOptions ServerOptionsFor(const HttpConfig& config, HttpObserver observ
     HttpServerOptions options;
     options.ioThreads = config.ioThreads;
     options.maxConnections = config.maxConnections;
+    options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    options.forwardedAddresses = config.trustForwardedFor;
     options.idleTimeout = std::chrono::seconds(config.keepAliveTimeoutSeconds);
     options.headerTimeout = std::chrono::seconds(config.headerTimeoutSeconds);
     options.bodyTimeout = std::chrono::seconds(config.readTimeoutSeconds);

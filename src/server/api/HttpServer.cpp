@@ -110,6 +110,13 @@ using IoSocket = asio::basic_stream_socket<tcp, IoExecutor>;
 using IoTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
                                            IoExecutor>;
 
+namespace {
+bool IsLoopback(const asio::ip::address& address) {
+    return address.is_loopback() ||
+           (address.is_v6() && address.to_v6().is_v4_mapped() && address.to_v6().to_v4().is_loopback());
+}
+} // namespace
+
 struct HttpServer::Impl {
     explicit Impl(HttpServerOptions o) : options(std::move(o)) {
         if (options.ioThreads == 0) options.ioThreads = UsableCores();
@@ -140,6 +147,23 @@ struct HttpServer::Impl {
         drained.notify_all();
     }
 
+    // Counts a connection for `address`; false (and nothing counted) when it holds its share already.
+    bool TakeAddress(const std::string& address) {
+        const std::lock_guard lock(addressMutex);
+        std::size_t& held = perAddress[address];
+        if (held >= options.maxConnectionsPerAddress) {
+            if (held == 0) perAddress.erase(address);
+            return false;
+        }
+        ++held;
+        return true;
+    }
+    void ReleaseAddress(const std::string& address) {
+        const std::lock_guard lock(addressMutex);
+        auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    }
+
     // The context for the next connection: round robin.
     asio::io_context& NextContext() { return *contexts[nextContext.fetch_add(1) % contexts.size()]; }
 
@@ -149,6 +173,8 @@ struct HttpServer::Impl {
     std::condition_variable drained;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
     std::atomic<std::size_t> connections{0};
+    std::mutex addressMutex;
+    std::unordered_map<std::string, std::size_t> perAddress; // connections held, by client address
     std::atomic<bool> stopping{false};
     bool started = false;
     bool stopped = false;
@@ -224,17 +250,19 @@ public:
         const tcp::endpoint remote = _stream.socket().remote_endpoint(ec);
         if (!ec) {
             _remoteAddress = remote.address().to_string();
-            _remoteLoopback = remote.address().is_loopback() ||
-                              (remote.address().is_v6() && remote.address().to_v6().is_v4_mapped() &&
-                               remote.address().to_v6().to_v4().is_loopback());
+            _remoteLoopback = IsLoopback(remote.address());
         }
         _stream.socket().set_option(tcp::no_delay(true), ec);
     }
 
     ~Session() {
+        if (_countedAddress) _server.ReleaseAddress(*_countedAddress);
         _server.connections.fetch_sub(1);
         _server.Unregister(this);
     }
+
+    // The connection counts for its peer's address (counted by the caller already).
+    void CountedFor(std::string address) { _countedAddress = std::move(address); }
 
     void Start() {
         _server.Register(this, weak_from_this());
@@ -383,6 +411,24 @@ private:
         if (header.count(http::field::authorization) > 1) {
             return Refuse(400, "bad_request", "the request has more than one Authorization header");
         }
+        // Behind a proxy, a connection counts for the client its first request comes from.
+        if (Options().maxConnectionsPerAddress > 0 && !_countedAddress) {
+            std::string client = _remoteAddress;
+            if (const auto forwarded = header.find("X-Forwarded-For"); forwarded != header.end()) {
+                std::string_view last = forwarded->value();
+                if (const std::size_t comma = last.rfind(','); comma != std::string_view::npos)
+                    last.remove_prefix(comma + 1);
+                while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+                    last.remove_prefix(1);
+                while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
+                    last.remove_suffix(1);
+                if (!last.empty()) client = std::string(last);
+            }
+            if (!_server.TakeAddress(client)) {
+                return Refuse(503, "server_busy", "this client address holds all the connections it may");
+            }
+            _countedAddress = std::move(client);
+        }
         // Framing a proxy might read differently from us is refused rather than guessed at.
         const bool hasLength = header.find(http::field::content_length) != header.end();
         const auto encoding = header.find(http::field::transfer_encoding);
@@ -480,6 +526,7 @@ private:
     std::chrono::steady_clock::time_point _started;
     std::string _requestId, _route, _eventKey, _remoteAddress;
     bool _remoteLoopback = false;
+    std::optional<std::string> _countedAddress; // the client address this connection counts for
     int _status = 0;
 };
 
@@ -590,27 +637,44 @@ struct Listener : std::enable_shared_from_this<Listener> {
         }
         if (server.connections.fetch_add(1) >= server.options.maxConnections) {
             server.connections.fetch_sub(1);
-            RefuseFull(std::move(socket));
+            RefuseFull(std::move(socket), false);
         } else {
-            std::make_shared<Session>(server, std::move(socket), handler)->Start();
+            // A proxy's connections are counted once their requests name the client (in OnHeader).
+            beast::error_code unknown;
+            const tcp::endpoint remote = socket.remote_endpoint(unknown);
+            const std::string address = unknown ? std::string() : remote.address().to_string();
+            const bool counted =
+                server.options.maxConnectionsPerAddress > 0 &&
+                !(server.options.forwardedAddresses && !unknown && IsLoopback(remote.address()));
+            if (counted && !server.TakeAddress(address)) {
+                server.connections.fetch_sub(1);
+                RefuseFull(std::move(socket), true);
+            } else {
+                auto session = std::make_shared<Session>(server, std::move(socket), handler);
+                if (counted) session->CountedFor(address);
+                session->Start();
+            }
         }
         Accept();
     }
 
-    static void RefuseFull(IoSocket socket) {
-        static const std::string kFull = [] {
-            const std::string body =
-                HttpServer::ErrorBody("server_busy", "the server holds all the connections it takes", {});
+    static void RefuseFull(IoSocket socket, bool perAddress) {
+        static const auto kAnswer = [](const char* message) {
+            const std::string body = HttpServer::ErrorBody("server_busy", message, {});
             return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: "
                    "1\r\nConnection: close\r\nContent-Length: " +
                    std::to_string(body.size()) + "\r\n\r\n" + body;
-        }();
+        };
+        static const std::string kFull = kAnswer("the server holds all the connections it takes");
+        static const std::string kAddressFull =
+            kAnswer("this client address holds all the connections it may");
         auto held = std::make_shared<IoSocket>(std::move(socket));
-        asio::async_write(*held, asio::buffer(kFull), [held](beast::error_code, std::size_t) {
-            beast::error_code ignored;
-            held->shutdown(tcp::socket::shutdown_both, ignored);
-            held->close(ignored);
-        });
+        asio::async_write(*held, asio::buffer(perAddress ? kAddressFull : kFull),
+                          [held](beast::error_code, std::size_t) {
+                              beast::error_code ignored;
+                              held->shutdown(tcp::socket::shutdown_both, ignored);
+                              held->close(ignored);
+                          });
     }
 
     HttpServer::Impl& server;
