@@ -502,6 +502,22 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                                                         "the store did not answer in time", requestId);
                           }));
 
+    // A player's requests take at most a share of the workers (whatever the per-token limit says): the
+    // player when this node has checked the token lately, else the token itself. Sign-ins have no
+    // player yet and are not held back.
+    std::uint64_t owner = WorkerPool::kNoOwner;
+    if (name == "event" || name == "leaderboard") {
+        if (const std::string* authorization = request.Header("Authorization")) {
+            constexpr std::string_view kScheme = "Bearer ";
+            const std::optional<AccountId> account =
+                authorization->rfind(kScheme, 0) == 0
+                    ? _service.AuthenticateCached(authorization->substr(kScheme.size()))
+                    : std::nullopt;
+            owner = account ? static_cast<std::uint64_t>(*account) * 2 + 1
+                            : std::hash<std::string>{}(*authorization) * 2;
+            if (owner == WorkerPool::kNoOwner) owner = 2;
+        }
+    }
     auto job = [this, route, request = std::move(request), responder]() {
         const RequestLogScope logScope(request.requestId);
         const std::string_view which = route;
@@ -544,7 +560,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         response.eventKey = std::move(eventKey);
         responder.Send(std::move(response));
     };
-    if (!_workers->TryQueue(std::move(job))) {
+    if (!_workers->TryQueue(std::move(job), owner)) {
         HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});
         busy.headers.emplace_back("Retry-After", "1");
         responder.Send(std::move(busy));
