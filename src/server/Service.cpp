@@ -212,11 +212,19 @@ AuthReply Service::Reply(AccountId accountId, std::string token, bool created) c
     return reply;
 }
 
-AuthReply Service::DeviceAuth(const DeviceAuthRequest& request) {
+AuthReply Service::DeviceAuth(const DeviceAuthRequest& request, const std::string& requestId) {
     CheckDeviceRequest(request);
     MaybePurgeTokens();
     std::string token;
-    const TokenGrant grant = NewGrant(token);
+    TokenGrant grant = NewGrant(token);
+    if (!requestId.empty()) {
+        if (!ValidRequestId(requestId)) throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+        // Made from the guest's credential and the client's id of the sign-in: only that device can have
+        // it, and its retry gets the same one instead of another that nobody receives.
+        token = DerivedToken("device sign-in", request.deviceId + '\n' + requestId);
+        grant.hash = Sha256Hex(token);
+        grant.mayExist = true;
+    }
     // Device ids are the guest's only credential: they are kept hashed, like tokens.
     const SignInResult result =
         _store->SignInDevice(Sha256Hex(request.deviceId), NewAccountSeed({}, request.country), grant);
@@ -250,6 +258,24 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
     const std::optional<Identity> identity = _identityProvider->Exchange(request.code, request.redirectUri);
     if (!identity)
         throw ServiceError(EServiceError::Unauthorized, "bad_code", "the authorization code was refused");
+    AuthReply reply;
+    try {
+        reply = SignInIdentity(request, *identity, current);
+    } catch (...) {
+        _identityProvider->Settle(request.code, false); // the client is told to retry: the code is theirs
+        throw;
+    }
+    if (!request.holdCode) _identityProvider->Settle(request.code, true);
+    return reply;
+}
+
+void Service::SettleCode(const std::string& code, bool answered) {
+    if (_identityProvider) _identityProvider->Settle(code, answered);
+}
+
+AuthReply Service::SignInIdentity(const GameServicesRequest& request, const Identity& found,
+                                  std::optional<AccountId> current) {
+    const Identity* identity = &found;
     const std::string name =
         LeaderboardName(request.displayName.empty() ? identity->email : request.displayName);
 

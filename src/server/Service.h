@@ -40,6 +40,9 @@ struct GameServicesRequest {
     bool switchIfPossible = true;
     bool errorOnSwitch = false;
     std::string bearerToken; // the current (guest) player's token, empty when none
+    // The code is held, not spent, once the sign-in succeeds: the caller settles it with SettleCode once
+    // it knows whether the answer reached the client. Otherwise it is spent on success.
+    bool holdCode = false;
 };
 
 // An authentication reply: the token, whether this request created the account, and the script data
@@ -95,7 +98,10 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    AuthReply DeviceAuth(const DeviceAuthRequest& request);
+    // `requestId`: the client's id of this sign-in, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none). The same
+    // id from the same device gives the same token, so a sign-in retried after an unknown outcome adds
+    // no token and finds the account its first try made.
+    AuthReply DeviceAuth(const DeviceAuthRequest& request, const std::string& requestId = {});
     AuthReply GameServicesConnect(const GameServicesRequest& request);
     // Runs one event for the token's player and answers its script data. `requestId` is the client's id
     // of the event, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none): an event that changes the player and
@@ -117,6 +123,10 @@ public:
     // The token's account when the cache vouches for it, without asking the store; else nullopt.
     std::optional<AccountId> AuthenticateCached(const std::string& token);
 
+    // A held game-services code (GameServicesRequest::holdCode) is spent when its answer reached the
+    // client, else given back for the client's retry.
+    void SettleCode(const std::string& code, bool answered);
+
     // The development identity provider when it is the one in use, else null.
     DevIdentityProvider* DevIdentity() const { return _devIdentity; }
     // Handlers may be added before the service takes requests, not while it does.
@@ -131,6 +141,9 @@ private:
     NewAccount NewAccountSeed(const std::string& displayName, const std::string& country) const;
     AuthReply Reply(AccountId accountId, std::string token, bool created) const;
     void MaybeSyncLeaderboard();
+    // The account of a game-services identity, linked, switched to or made as the request asks.
+    AuthReply SignInIdentity(const GameServicesRequest& request, const Identity& identity,
+                             std::optional<AccountId> current);
     // Throws ServiceError Forbidden "account_suspended" for a suspended account (and drops its tokens).
     void RefuseSuspended(AccountId accountId);
     void MaybePurgeTokens();

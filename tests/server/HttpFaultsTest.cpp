@@ -146,6 +146,59 @@ TEST_F(HttpFaultsTest, AHungStoreGetsAnswersWithinTheirLimits) {
     ADD_FAILURE() << "health never came back";
 }
 
+// A sign-in whose store answer comes after its deadline may still commit: it is answered outcome_unknown
+// like an event, and its retry converges: the device's retry with the same request id gets the same
+// token (none piles up), and the game-services code is still the client's to send again.
+TEST_F(HttpFaultsTest, ASignInPastItsDeadlineIsUnknownAndItsRetryConverges) {
+    const auto code =
+        _client->Post("/v1/dev/identity/code", R"({"email": "late@example.com"})", "application/json");
+    ASSERT_TRUE(code && code->status == 200);
+    const std::string gameServices = json{
+        {"code", json::parse(code->body)["code"]},
+        {"display_name", "late@example.com"},
+        {"redirect_uri", "x"}}.dump();
+    const std::string device =
+        R"({"device_id": "late-device-00001", "country": "KR", "request_id": "sign-in-1"})";
+    Hang({"SignInDevice", "FindIdentity"});
+    for (const auto& [path, body] :
+         {std::pair{"/v1/auth/device", device}, std::pair{"/v1/auth/gameservices", gameServices}}) {
+        SCOPED_TRACE(path);
+        const auto late = _client->Post(path, body, "application/json");
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->status, 503);
+        EXPECT_EQ(json::parse(late->body)["error"]["code"], "outcome_unknown");
+    }
+    Release();
+    // The first tries go on once the store answers, and commit.
+    std::unique_ptr<IStore> store = _database->Open();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((store->CountTokens(_clock.nowMs) < 2 || !store->FindIdentity("dev", "late@example.com")) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(store->CountTokens(_clock.nowMs), 2);
+    std::string token;
+    for (int i = 0; i < 2; ++i) {
+        const auto retry = _client->Post("/v1/auth/device", device, "application/json");
+        ASSERT_TRUE(retry);
+        ASSERT_EQ(retry->status, 200) << retry->body;
+        const std::string again = json::parse(retry->body)["token"];
+        if (i == 1) {
+            EXPECT_EQ(again, token);
+        }
+        token = again;
+    }
+    const auto linked = _client->Post("/v1/auth/gameservices", gameServices, "application/json");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->status, 200) << linked->body;
+    EXPECT_FALSE(json::parse(linked->body)["new_player"].get<bool>()) << "the first try's account was found";
+    // One token from each first try, the game-services retry's own, and none from the device's retries.
+    EXPECT_EQ(store->CountTokens(_clock.nowMs), 3);
+    const auto spent = _client->Post("/v1/auth/gameservices", gameServices, "application/json");
+    ASSERT_TRUE(spent);
+    EXPECT_EQ(spent->status, 401) << "a code answered to the client is spent";
+}
+
 // A load balancer asks /v1/health: a store that answers reads but fails or hangs on writes is not well.
 TEST_F(HttpFaultsTest, HealthSeesAWritePathThatFailsOrHangs) {
     *_before = [](std::string_view called) {

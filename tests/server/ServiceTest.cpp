@@ -384,6 +384,27 @@ TEST_P(ServiceTest, SignInsBeyondTheCapRevokeTheOldestTokens) {
     EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 3);
 }
 
+// A device's sign-in sent again with the same request id (its answer was lost) gets the same token and
+// adds none; another id or another device gets a token of its own.
+TEST_P(ServiceTest, ASignInRetriedWithItsRequestIdGetsTheSameToken) {
+    const AuthReply first = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-7");
+    const AuthReply again = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-7");
+    EXPECT_EQ(again.token, first.token);
+    EXPECT_EQ(again.accountId, first.accountId);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 1);
+    EXPECT_EQ(_service->Authenticate(again.token), first.accountId);
+    const AuthReply other = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-8");
+    const AuthReply elsewhere = _service->DeviceAuth({"device-retried-02", "KR"}, "sign-in-7");
+    EXPECT_NE(other.token, first.token);
+    EXPECT_NE(elsewhere.token, first.token);
+    EXPECT_NE(elsewhere.accountId, first.accountId);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 3);
+    EXPECT_EQ(ErrorOf([&] {
+                  _service->DeviceAuth({"device-retried-01", "KR"}, "a b");
+              }),
+              EServiceError::BadRequest);
+}
+
 // Sign-ins within one millisecond expire together: the cap still keeps the ones issued last.
 TEST_P(ServiceTest, TheCapKeepsTheNewestTokensOfOneMillisecond) {
     ServerConfig config = TestConfig();

@@ -210,6 +210,11 @@ std::int64_t ParseCount(const HttpRequest& req) {
     return count;
 }
 
+// A sign-in writes (an account, a token) and may commit after its answer was given up on.
+bool IsSignIn(std::string_view route) {
+    return route == "auth_device" || route == "auth_gameservices";
+}
+
 // Runs a route's body, turning every failure into a JSON error. Clients get the code and a plain
 // message; a fault of ours or of the store is logged with its detail and the request id, never sent.
 //
@@ -491,16 +496,17 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         if (fromMemory) return responder.Send(std::move(response));
     }
 
-    // An event whose answer is late may still be applied: the client must retry with the same request id.
-    const bool event = name == "event";
-    responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
-                          std::function<HttpResponse()>([route, event, requestId = request.requestId] {
-                              return event ? ErrorReply(route, 503, "outcome_unknown",
-                                                        "no answer in time; the event may or may not be applied",
-                                                        requestId)
-                                           : ErrorReply(route, 503, "store_unavailable",
-                                                        "the store did not answer in time", requestId);
-                          }));
+    // An event or a sign-in whose answer is late may still be applied: the client must retry with the
+    // same request id.
+    const bool event = name == "event" || IsSignIn(name);
+    responder.SetDeadline(
+        std::chrono::milliseconds(_config.requestTimeoutMs),
+        std::function<HttpResponse()>([route, event, requestId = request.requestId] {
+            return event ? ErrorReply(route, 503, "outcome_unknown",
+                                      "no answer in time; it may or may not have been applied", requestId)
+                         : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
+                                      requestId);
+        }));
 
     // A player's requests take at most a share of the workers (whatever the per-token limit says): the
     // player when this node has checked the token lately, else the token itself. Sign-ins have no
@@ -522,6 +528,8 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         const RequestLogScope logScope(request.requestId);
         const std::string_view which = route;
         std::string eventKey;
+        std::optional<std::string>
+            heldCode; // a game-services sign-in that succeeded: its code is settled below
         HttpResponse response = Guarded(route, request, [&]() -> std::string {
             if (which == "event") {
                 const std::string token = BearerToken(request, true);
@@ -531,10 +539,16 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                 return Dump(json{{"script", _service.Event(token, parsed, requestId)}});
             }
             if (which == "auth_device") {
-                const json body = ParseObject(request, {"device_id", "country"});
+                const json body = ParseObject(request, {"device_id", "country", "request_id"});
                 DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
                 CheckDeviceId(auth.deviceId);
-                return Dump(AuthJson(_service.DeviceAuth(auth)));
+                std::string signInId;
+                if (body.contains("request_id")) {
+                    signInId = RequiredString(body, "request_id");
+                    if (signInId.empty())
+                        throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+                }
+                return Dump(AuthJson(_service.DeviceAuth(auth, signInId)));
             }
             if (which == "auth_gameservices") {
                 const json body = ParseObject(request, {"code", "display_name", "redirect_uri", "do_not_link",
@@ -547,7 +561,10 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                 auth.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
                 auth.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
                 auth.bearerToken = BearerToken(request, false);
-                return Dump(AuthJson(_service.GameServicesConnect(auth)));
+                auth.holdCode = true;
+                std::string reply = Dump(AuthJson(_service.GameServicesConnect(auth)));
+                heldCode = auth.code;
+                return reply;
             }
             if (which == "dev_identity_code") {
                 const json body = ParseObject(request, {"email"});
@@ -558,7 +575,10 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
             return _boards->Body(count, _service.LeaderboardData(token, request.path.substr(16), count));
         });
         response.eventKey = std::move(eventKey);
-        responder.Send(std::move(response));
+        // The code is spent only when this answer is the one the client gets; after a deadline's
+        // "outcome_unknown" it is the client's again, for the retry that finds the same account.
+        const bool answered = responder.TrySend(std::move(response));
+        if (heldCode) _service.SettleCode(*heldCode, answered);
     };
     if (!_workers->TryQueue(std::move(job), owner)) {
         HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});

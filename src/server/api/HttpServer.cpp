@@ -202,7 +202,8 @@ public:
     // A handler that lost every Responder without answering still gets its client an answer.
     ~Exchange();
 
-    void Send(HttpResponse response);
+    // False when an answer went out already.
+    bool Send(HttpResponse response);
     void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback);
     bool Answered() const { return _answered.load(); }
 
@@ -224,6 +225,10 @@ Responder Responder::ToCallback(std::function<void(HttpResponse)> sink) {
 
 void Responder::Send(HttpResponse response) const {
     _exchange->Send(std::move(response));
+}
+
+bool Responder::TrySend(HttpResponse response) const {
+    return _exchange->Send(std::move(response));
 }
 
 void Responder::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const {
@@ -574,15 +579,18 @@ Exchange::~Exchange() {
     Send(std::move(failed));
 }
 
-void Exchange::Send(HttpResponse response) {
-    if (_answered.exchange(true)) return;
-    if (_sink) return _sink(std::move(response));
+bool Exchange::Send(HttpResponse response) {
+    if (_answered.exchange(true)) return false;
+    if (_sink) {
+        _sink(std::move(response));
+        return true;
+    }
     std::shared_ptr<Session> session;
     {
         const std::lock_guard lock(_mutex);
         session = std::move(_session);
     }
-    if (!session) return;
+    if (!session) return true;
     const std::uint64_t serial = _serial;
     auto executor = session->Executor();
     // Inline when answered on the connection's own thread (a handler that needed no worker): no
@@ -590,6 +598,7 @@ void Exchange::Send(HttpResponse response) {
     asio::dispatch(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
         session->Write(serial, std::move(response));
     });
+    return true;
 }
 
 void Exchange::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) {

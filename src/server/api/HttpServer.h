@@ -67,6 +67,8 @@ public:
     // (tests, in-process callers). Deadlines are not kept.
     static Responder ToCallback(std::function<void(HttpResponse)> sink);
     void Send(HttpResponse response) const;
+    // Send, answering whether this was the answer that went out (false: another, a deadline's, went first).
+    bool TrySend(HttpResponse response) const;
     // Sends `fallback` unless another answer was sent within `limit`.
     void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const;
     // The same with the fallback made only when it is needed, which most requests never are.

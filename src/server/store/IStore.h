@@ -19,6 +19,8 @@ namespace GameServer {
 struct TokenGrant {
     std::string hash; // hex of the SHA-256, 64 characters
     std::int64_t expiresAtMs = 0;
+    // A retried sign-in's token, which its first try may have stored already: then it stays as it is.
+    bool mayExist = false;
 };
 
 struct TokenRecord {

@@ -128,7 +128,7 @@ led AS (
     SELECT owner.account_id, 'account_created', t.itemkey, t.delta, t.balance, $4::bigint
       FROM owner, unnest($26::int[], $27::bigint[], $28::bigint[]) AS t(itemkey, delta, balance)),
 tok AS (
-    INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $29::text, account_id, $30::bigint FROM owner)
+    INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $29::text, account_id, $30::bigint FROM owner ON CONFLICT (token_hash) DO NOTHING)
 SELECT account_id FROM owner)sql";
 
 const std::string kNewDeviceAccount = std::string(R"sql(
@@ -149,12 +149,12 @@ constexpr const char* kKnownDevice = R"sql(
 WITH d AS (SELECT account_id FROM devices WHERE device_hash = $1),
 c AS (UPDATE accounts SET country = $2 WHERE id IN (SELECT account_id FROM d) AND country <> $2 RETURNING id),
 s AS (UPDATE scores SET change_seq = nextval('score_change_seq') WHERE account_id IN (SELECT id FROM c)),
-t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d)
+t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d ON CONFLICT (token_hash) DO NOTHING)
 SELECT account_id FROM d)sql";
 
 constexpr const char* kKnownIdentity = R"sql(
 WITH d AS (SELECT account_id FROM identities WHERE provider = $1 AND subject = $2),
-t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d)
+t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d ON CONFLICT (token_hash) DO NOTHING)
 SELECT account_id FROM d)sql";
 
 struct Prepared {
@@ -171,7 +171,8 @@ const std::vector<Prepared>& Statements() {
         {"known_device", kKnownDevice},
         {"known_identity", kKnownIdentity},
         {"find_token", "SELECT account_id, expires_at FROM tokens WHERE token_hash = $1"},
-        {"insert_token", "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)"},
+        {"insert_token", "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3) ON "
+                         "CONFLICT (token_hash) DO NOTHING"},
         {"purge_tokens", "DELETE FROM tokens WHERE expires_at <= $1"},
         {"find_identity", "SELECT account_id FROM identities WHERE provider = $1 AND subject = $2"},
         {"account_exists", "SELECT 1 FROM accounts WHERE id = $1"},

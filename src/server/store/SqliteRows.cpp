@@ -112,7 +112,7 @@ void WriteScore(Connection& c, AccountId accountId, const BestFloor& best) {
 }
 
 void InsertToken(Connection& c, AccountId accountId, const TokenGrant& token) {
-    auto& s = c.Use(kInsertToken);
+    auto& s = c.Use(token.mayExist ? kInsertTokenIfNew : kInsertToken);
     s.bind(1, token.hash);
     s.bind(2, static_cast<std::int64_t>(accountId));
     s.bind(3, static_cast<std::int64_t>(token.expiresAtMs));

@@ -56,6 +56,9 @@ inline constexpr const char* kUpdateCountry = "UPDATE accounts SET country = ? W
 inline constexpr const char* kInsertToken =
     "INSERT OR FAIL INTO tokens (token_hash, account_id, expires_at, seq) VALUES (?1, ?2, ?3, "
     "(SELECT COALESCE(MAX(seq), 0) + 1 FROM tokens WHERE account_id = ?2))";
+inline constexpr const char* kInsertTokenIfNew =
+    "INSERT OR IGNORE INTO tokens (token_hash, account_id, expires_at, seq) VALUES (?1, ?2, ?3, "
+    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM tokens WHERE account_id = ?2))";
 inline constexpr const char* kFindToken = "SELECT account_id, expires_at FROM tokens WHERE token_hash = ?";
 inline constexpr const char* kPurgeTokens = "DELETE FROM tokens WHERE expires_at <= ?";
 inline constexpr const char* kFindIdentity =
