@@ -1,0 +1,140 @@
+// The PostgreSQL store's maintenance: migrations, health, and the operators' calls.
+#include "server/store/Migrations.h"
+#include "server/store/PostgresPool.h"
+#include "server/store/PostgresStatements.h"
+
+namespace GameServer {
+
+using namespace Postgres;
+
+void PostgresStore::Migrate() {
+    auto lease = _pool->Acquire();
+    try {
+        pqxx::work tx(lease->db);
+        // A migration of a large table may take long; waiting for another node's migration too.
+        tx.exec("SET LOCAL statement_timeout = 0");
+        tx.exec("SET LOCAL lock_timeout = 0");
+        tx.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
+        tx.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+                "description TEXT NOT NULL, applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
+        const int version =
+            tx.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
+        for (const Migration& m : PostgresMigrations()) {
+            if (m.version <= version) continue;
+            tx.exec(m.sql);
+            tx.exec_params("INSERT INTO schema_migrations (version, description) VALUES ($1, $2)", m.version,
+                           std::string(m.description));
+        }
+        tx.commit();
+    } catch (const pqxx::broken_connection& e) {
+        lease.MarkBroken();
+        throw ServiceError(EServiceError::Unavailable, "store_unavailable",
+                           std::string("postgresql: ") + e.what());
+    } catch (const pqxx::sql_error& e) {
+        throw ServiceError(EServiceError::Internal, "internal",
+                           std::string("postgresql migration: ") + e.what());
+    }
+}
+
+int PostgresStore::SchemaVersion() {
+    return WithConnection([](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return tx.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
+    });
+}
+
+void PostgresStore::Ping() {
+    WithConnection([](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        tx.exec("SELECT 1");
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Operators: rare calls, so plain parameterised statements rather than prepared ones.
+// ---------------------------------------------------------------------------------------------------
+
+std::int64_t PostgresStore::CountTokens(std::int64_t nowMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return ExecParams(tx, "SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0]
+            .as<std::int64_t>();
+    });
+}
+
+std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_t limit) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        std::vector<AccountId> ids;
+        for (const auto& row : ExecParams(tx, "SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
+                                          afterId, static_cast<std::int64_t>(limit))) {
+            ids.push_back(row[0].as<AccountId>());
+        }
+        return ids;
+    });
+}
+
+bool PostgresStore::IsSuspended(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return !ExecParams(tx, "SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
+    });
+}
+
+bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                                 std::int64_t atMs) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        if (ExecParams(tx, "SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
+        if (suspended) {
+            ExecParams(tx,
+                       "INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
+                       accountId, reason, atMs);
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId);
+        } else {
+            ExecParams(tx, "DELETE FROM suspensions WHERE account_id = $1", accountId);
+        }
+        tx.commit();
+        return true;
+    });
+}
+
+std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+    });
+}
+
+std::int64_t PostgresStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::nontransaction tx(db);
+        return static_cast<std::int64_t>(
+            tx.exec_params(
+                  "DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+                  "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
+                  "ORDER BY expires_at DESC, token_hash LIMIT $3)",
+                  accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
+                .affected_rows());
+    });
+}
+
+bool PostgresStore::RemoveScore(AccountId accountId) {
+    return WithConnection([&](pqxx::connection& db) {
+        pqxx::work tx(db);
+        const auto result =
+            ExecParams(tx,
+                       "UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
+                       "WHERE account_id = $1 AND floor > 0",
+                       accountId);
+        // Nodes holding the player's state read it afresh, best floor included.
+        ExecParams(tx, "UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
+        tx.commit();
+        return result.affected_rows() > 0;
+    });
+}
+
+} // namespace GameServer

@@ -1,0 +1,176 @@
+// The PostgreSQL store's statement texts.
+#include "server/store/PostgresStatements.h"
+
+namespace GameServer::Postgres {
+
+namespace {
+
+constexpr const char* kLoadPlayer = R"sql(
+SELECT p.gold, p.diamond, p.infinityticket, p.stage, p.mode, p.infinitystage, p.hp, p.atk, p.weapon, p.armor,
+       p.atktime, p.hptime, p.initpayment, p.bonusdiamond, p.next_invenid, p.version,
+       p.last_battle_end, p.run_bonus_paid, p.ad_day, p.ad_count, p.recent_replies, COALESCE(s.floor, 0),
+       COALESCE(s.reached_at, 0),
+       (SELECT string_agg(concat_ws(',', i.invenid, i.itemkey, i.level, i.grade, i.count, i.batched), ';'
+                          ORDER BY i.invenid)
+          FROM items i WHERE i.account_id = p.account_id)
+  FROM players p LEFT JOIN scores s ON s.account_id = p.account_id
+ WHERE p.account_id = $1)sql";
+
+// Writes a transaction's changes, only if the row still has the version that was read. Parameters: $1
+// account, $2 version, $3..$22 the record, then each part's own in the order below. The first column
+// answers how many rows were written (0: changed meanwhile, or no such player); a write of the row alone
+// is the bare UPDATE, the commonest write, whose row count says the same.
+constexpr const char* kUpdatePlayer = R"sql(
+    UPDATE players SET gold = $3, diamond = $4, infinityticket = $5, stage = $6, mode = $7, infinitystage = $8,
+           hp = $9, atk = $10, weapon = $11, armor = $12, atktime = $13, hptime = $14, initpayment = $15,
+           bonusdiamond = $16, next_invenid = $17, last_battle_end = $18, run_bonus_paid = $19, ad_day = $20,
+           ad_count = $21, recent_replies = $22, version = version + 1
+     WHERE account_id = $1 AND version = $2)sql";
+
+} // namespace
+
+std::string WritePlayerSql(unsigned parts) {
+    if (parts == 0) return kUpdatePlayer;
+    std::string sql = std::string("\nWITH up AS (") + kUpdatePlayer + "\n RETURNING account_id)";
+    int next = 23;
+    auto param = [&] {
+        std::string name(1, '$');
+        name += std::to_string(next++);
+        return name;
+    };
+    if (parts & kWriteRemovals) {
+        sql += ",\ndel AS (DELETE FROM items WHERE account_id IN (SELECT account_id FROM up) AND invenid = "
+               "ANY(" +
+               param() + "::bigint[]))";
+    }
+    if (parts & kWriteItems) {
+        const std::string ids = param(), keys = param(), levels = param(), grades = param(), counts = param(),
+                          batched = param();
+        sql += ",\nins AS (INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched) "
+               "SELECT up.account_id, t.invenid, t.itemkey, t.level, t.grade, t.count, t.batched FROM up, "
+               "unnest(" +
+               ids + "::bigint[], " + keys + "::int[], " + levels + "::int[], " + grades + "::int[], " +
+               counts + "::int[], " + batched +
+               "::int[]) AS t(invenid, itemkey, level, grade, count, batched) "
+               "ON CONFLICT (account_id, invenid) DO UPDATE SET itemkey = excluded.itemkey, level = "
+               "excluded.level, "
+               "grade = excluded.grade, count = excluded.count, batched = excluded.batched)";
+    }
+    if (parts & kWriteLedger) {
+        const std::string event = param(), keys = param(), deltas = param(), balances = param(), at = param();
+        sql += ",\nled AS (INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at) "
+               "SELECT up.account_id, " +
+               event + "::text, t.itemkey, t.delta, t.balance, " + at + "::bigint FROM up, unnest(" + keys +
+               "::int[], " + deltas + "::bigint[], " + balances +
+               "::bigint[]) AS t(itemkey, delta, balance))";
+    }
+    if (parts & kWriteBest) {
+        const std::string floor = param(), reached = param();
+        sql += ",\nsc AS (INSERT INTO scores (account_id, floor, reached_at, change_seq) SELECT "
+               "up.account_id, " +
+               floor + "::int, " + reached + "::bigint, nextval('score_change_seq') FROM up WHERE " + floor +
+               "::int > 0 ON CONFLICT (account_id) DO UPDATE SET floor = excluded.floor, "
+               "reached_at = excluded.reached_at, change_seq = excluded.change_seq),\n"
+               "scd AS (DELETE FROM scores WHERE account_id IN (SELECT account_id FROM up) AND " +
+               floor + "::int <= 0)";
+        sql += "\nSELECT (SELECT count(*) FROM up), COALESCE(a.display_name, 'Player' || a.id), a.country "
+               "FROM accounts a WHERE a.id = $1";
+    } else {
+        sql += "\nSELECT count(*) FROM up";
+    }
+    return sql;
+}
+
+std::string WritePlayerName(unsigned parts) {
+    return "write_player_" + std::to_string(parts);
+}
+
+namespace {
+
+// The new account's CTE body after the id and its owner row ("owner" yields account_id). The rules'
+// bookkeeping columns start at their defaults, as every new account's do.
+constexpr const char* kNewAccountTail = R"sql(
+acc AS (
+    INSERT INTO accounts (id, display_name, country, created_at)
+    SELECT account_id, NULLIF($2::text, ''), $3::text, $4::bigint FROM owner),
+pl AS (
+    INSERT INTO players (account_id, gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon,
+                         armor, atktime, hptime, initpayment, bonusdiamond, next_invenid)
+    SELECT account_id, $5::bigint, $6::int, $7::int, $8::int, $9::int, $10::int, $11::int, $12::int,
+           $13::bigint, $14::bigint, $15::bigint, $16::bigint, $17::int, $18::int, $19::bigint FROM owner),
+it AS (
+    INSERT INTO items (account_id, invenid, itemkey, level, grade, count, batched)
+    SELECT owner.account_id, t.invenid, t.itemkey, t.level, t.grade, t.count, t.batched
+      FROM owner, unnest($20::bigint[], $21::int[], $22::int[], $23::int[], $24::int[], $25::int[])
+               AS t(invenid, itemkey, level, grade, count, batched)),
+led AS (
+    INSERT INTO ledger (account_id, event_key, itemkey, delta, balance, at)
+    SELECT owner.account_id, 'account_created', t.itemkey, t.delta, t.balance, $4::bigint
+      FROM owner, unnest($26::int[], $27::bigint[], $28::bigint[]) AS t(itemkey, delta, balance)),
+tok AS (
+    INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $29::text, account_id, $30::bigint FROM owner)
+SELECT account_id FROM owner)sql";
+
+const std::string kNewDeviceAccount = std::string(R"sql(
+WITH nid AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id),
+owner AS (
+    INSERT INTO devices (device_hash, account_id) SELECT $1::text, id FROM nid
+    ON CONFLICT DO NOTHING RETURNING account_id),)sql") +
+                                      kNewAccountTail;
+
+const std::string kNewIdentityAccount = std::string(R"sql(
+WITH nid AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id),
+owner AS (
+    INSERT INTO identities (provider, subject, account_id) SELECT $1::text, $31::text, id FROM nid
+    ON CONFLICT DO NOTHING RETURNING account_id),)sql") +
+                                        kNewAccountTail;
+
+constexpr const char* kKnownDevice = R"sql(
+WITH d AS (SELECT account_id FROM devices WHERE device_hash = $1),
+c AS (UPDATE accounts SET country = $2 WHERE id IN (SELECT account_id FROM d) AND country <> $2 RETURNING id),
+s AS (UPDATE scores SET change_seq = nextval('score_change_seq') WHERE account_id IN (SELECT id FROM c)),
+t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d)
+SELECT account_id FROM d)sql";
+
+constexpr const char* kKnownIdentity = R"sql(
+WITH d AS (SELECT account_id FROM identities WHERE provider = $1 AND subject = $2),
+t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d)
+SELECT account_id FROM d)sql";
+
+} // namespace
+
+const std::vector<Prepared>& Statements() {
+    static const std::vector<Prepared> statements{
+        {"load_player", kLoadPlayer},
+        {"player_version", "SELECT version FROM players WHERE account_id = $1"},
+        {"new_device_account", kNewDeviceAccount},
+        {"new_identity_account", kNewIdentityAccount},
+        {"known_device", kKnownDevice},
+        {"known_identity", kKnownIdentity},
+        {"find_token", "SELECT account_id, expires_at FROM tokens WHERE token_hash = $1"},
+        {"insert_token", "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)"},
+        {"purge_tokens", "DELETE FROM tokens WHERE expires_at <= $1"},
+        {"find_identity", "SELECT account_id FROM identities WHERE provider = $1 AND subject = $2"},
+        {"account_exists", "SELECT 1 FROM accounts WHERE id = $1"},
+        {"account_has_provider", "SELECT 1 FROM identities WHERE account_id = $1 AND provider = $2"},
+        {"insert_identity", "INSERT INTO identities (provider, subject, account_id) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING RETURNING account_id"},
+        {"load_profile",
+         "SELECT COALESCE(display_name, 'Player' || id), country FROM accounts WHERE id = $1"},
+        {"update_name", "WITH n AS (UPDATE accounts SET display_name = $2 WHERE id = $1 "
+                        "AND display_name IS DISTINCT FROM $2 RETURNING id) "
+                        "UPDATE scores SET change_seq = nextval('score_change_seq') "
+                        "WHERE account_id IN (SELECT id FROM n)"},
+        {"load_scores",
+         "SELECT s.account_id, s.floor, s.reached_at, s.change_seq, COALESCE(a.display_name, 'Player' || "
+         "a.id), "
+         "a.country FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.change_seq > $1 "
+         "ORDER BY s.change_seq"},
+        {"load_ledger",
+         "SELECT event_key, itemkey, delta, balance, at FROM ledger WHERE account_id = $1 ORDER BY id"},
+        {"count_accounts", "SELECT count(*) FROM accounts"},
+    };
+    return statements;
+}
+
+} // namespace GameServer::Postgres
