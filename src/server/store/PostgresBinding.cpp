@@ -67,6 +67,10 @@ std::optional<AccountId> FirstId(const pqxx::result& r) {
 
 LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId) {
     pqxx::nontransaction tx(db);
+    return LoadPlayer(tx, accountId);
+}
+
+LoadedPlayer LoadPlayer(pqxx::transaction_base& tx, AccountId accountId) {
     auto r = ExecPrepared(tx, "load_player", accountId);
     if (r.empty()) throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
     const pqxx::row row = r[0];

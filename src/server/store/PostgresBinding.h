@@ -92,5 +92,6 @@ struct LoadedPlayer {
 
 // The player's state and its row's version; throws ServiceError NotFound for an unknown player.
 LoadedPlayer LoadPlayer(pqxx::connection& db, AccountId accountId);
+LoadedPlayer LoadPlayer(pqxx::transaction_base& tx, AccountId accountId);
 
 } // namespace GameServer::Postgres

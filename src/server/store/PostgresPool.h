@@ -56,6 +56,16 @@ struct PostgresStore::Connection {
     void Prepare();
 };
 
+// The service's error for a statement the database refused. statement_timeout (57014) and lock_timeout
+// (55P03) roll back and leave the connection sound.
+inline ServiceError StoreError(const pqxx::sql_error& e) {
+    if (e.sqlstate() == "57014" || e.sqlstate() == "55P03") {
+        return ServiceError(EServiceError::Unavailable, "store_unavailable",
+                            std::string("postgresql: ") + e.what());
+    }
+    return ServiceError(EServiceError::Internal, "internal", std::string("postgresql: ") + e.what());
+}
+
 template <typename Fn>
 auto PostgresStore::WithConnection(Fn&& fn, [[maybe_unused]] std::string_view job,
                                    [[maybe_unused]] AccountId account) {

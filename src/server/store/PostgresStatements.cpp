@@ -143,6 +143,7 @@ const std::vector<Prepared>& Statements() {
     static const std::vector<Prepared> statements{
         {"load_player", kLoadPlayer},
         {"player_version", "SELECT version FROM players WHERE account_id = $1"},
+        {"lock_player", "SELECT 1 FROM players WHERE account_id = $1 FOR UPDATE"},
         {"new_device_account", kNewDeviceAccount},
         {"new_identity_account", kNewIdentityAccount},
         {"known_device", kKnownDevice},

@@ -6,7 +6,8 @@
 
 namespace GameServer::Postgres {
 
-constexpr int kMaxWriteAttempts = 16;
+// Optimistic attempts at a player write before it takes the player's row lock.
+constexpr int kMaxWriteAttempts = 4;
 constexpr int kMigrationLock = 0x46427376; // advisory lock id held while migrating
 
 // What a player write touches besides the player's row; each combination is its own prepared statement,

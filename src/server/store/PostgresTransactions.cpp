@@ -1,6 +1,6 @@
 // PostgreSQL implementation of the store (libpqxx 6): sign-ins, accounts and the player transactions.
-// Every hot path is one prepared statement in autocommit, so a request costs one or two round trips to
-// the database.
+// Every hot path is one prepared statement, so a request costs one or two round trips to the database;
+// player writes share their commits (PostgresBatch.cpp).
 #include "server/ServiceError.h"
 #include "server/store/PlayerDiff.h"
 #include "server/store/PostgresBinding.h"
@@ -191,121 +191,199 @@ void PostgresStore::Forget(AccountId accountId) {
     _cache.erase(it);
 }
 
+void PostgresStore::DescribeWrite(WriteJob& out, std::int64_t version, const PlayerState& after,
+                                  const PlayerDiff& diff, std::int64_t nowMs) {
+    const AccountId accountId = out.account;
+    const std::string_view eventKey = out.eventKey;
+    const PlayerRecord& r = after.record;
+    out.params = {std::to_string(accountId),
+                  std::to_string(version),
+                  std::to_string(r.gold),
+                  std::to_string(r.diamond),
+                  std::to_string(r.infinityticket),
+                  std::to_string(r.stage),
+                  std::to_string(r.mode),
+                  std::to_string(r.infinitystage),
+                  std::to_string(r.hp),
+                  std::to_string(r.atk),
+                  std::to_string(r.weapon),
+                  std::to_string(r.armor),
+                  std::to_string(r.atktime),
+                  std::to_string(r.hptime),
+                  std::to_string(r.initpayment),
+                  std::to_string(r.bonusdiamond),
+                  std::to_string(r.nextInvenId),
+                  std::to_string(r.lastBattleEndMs),
+                  std::to_string(r.runBonusPaid),
+                  std::to_string(r.adDay),
+                  std::to_string(r.adCount),
+                  r.recentReplies};
+    unsigned parts = 0;
+    if (!diff.removals.empty()) {
+        parts |= kWriteRemovals;
+        out.params.push_back(ArrayLiteral(diff.removals));
+    }
+    if (!diff.upserts.empty()) {
+        parts |= kWriteItems;
+        ItemArrays upserts;
+        for (const OwnedItem& item : diff.upserts)
+            upserts.Add(item);
+        for (const std::string& array :
+             {ArrayLiteral(upserts.invenIds), ArrayLiteral(upserts.itemKeys), ArrayLiteral(upserts.levels),
+              ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts), ArrayLiteral(upserts.batched)})
+            out.params.push_back(array);
+    }
+    if (!diff.ledger.empty()) {
+        parts |= kWriteLedger;
+        LedgerArrays ledger(diff.ledger);
+        out.params.emplace_back(eventKey);
+        out.params.push_back(ArrayLiteral(ledger.itemKeys));
+        out.params.push_back(ArrayLiteral(ledger.deltas));
+        out.params.push_back(ArrayLiteral(ledger.balances));
+        out.params.push_back(std::to_string(nowMs));
+    }
+    if (diff.bestChanged) {
+        parts |= kWriteBest;
+        out.params.push_back(std::to_string(after.best.floor));
+        out.params.push_back(std::to_string(after.best.reachedAtMs));
+    }
+    out.statement = WritePlayerName(parts);
+    out.bare = parts == 0;
+    out.withProfile = diff.bestChanged;
+}
+
+namespace {
+
+// Runs the body on a copy of `before` and checks what it made.
+PlayerState Apply(const PlayerState& before, AccountId accountId,
+                  const std::function<void(PlayerState&)>& body) {
+    PlayerState after = before;
+    body(after);
+    if (after.accountId != accountId)
+        throw ServiceError(EServiceError::Internal, "internal", "account changed");
+    CheckPlayerState(after);
+    return after;
+}
+
+} // namespace
+
 PlayerTransactionResult PostgresStore::RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
                                                             std::int64_t nowMs, bool readOnly,
                                                             const std::function<void(PlayerState&)>& body) {
-    return WithConnection(
-        [&](pqxx::connection& db) {
-            for (int attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
-                // A write may start from the state this node last wrote: the versioned write then proves it
-                // current. Anything not proven that way (an event that changed nothing or failed) is done
-                // again from a fresh read. A read proves the kept state by its version first.
-                std::shared_ptr<const CachedPlayer> cached;
-                if (attempt == 0) cached = Cached(accountId);
-                if (cached && readOnly) {
+    for (int attempt = 0; attempt < kMaxWriteAttempts; ++attempt) {
+        // A write may start from the state this node last wrote: the versioned write then proves it
+        // current. Anything not proven that way (an event that changed nothing or failed) is done again
+        // from a fresh read. A read proves the kept state by its version first.
+        std::shared_ptr<const CachedPlayer> cached;
+        if (attempt == 0) cached = Cached(accountId);
+        if (cached && readOnly) {
+            const bool current = WithConnection(
+                [&](pqxx::connection& db) {
                     pqxx::nontransaction tx(db);
                     auto r = ExecPrepared(tx, "player_version", accountId);
                     if (r.empty()) {
                         Forget(accountId);
                         throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
                     }
-                    if (r[0][0].as<std::int64_t>() != cached->version) cached.reset();
-                }
-                const bool fromCache = cached && !readOnly;
-                if (!cached) {
-                    LoadedPlayer loaded = LoadPlayer(db, accountId);
-                    cached = std::make_shared<const CachedPlayer>(CachedPlayer{std::move(loaded.state), loaded.version});
-                    Remember(accountId, cached);
-                }
-                if (readOnly) {
-                    PlayerState state = cached->state;
-                    body(state);
-                    return PlayerTransactionResult{};
-                }
-                PlayerState after = cached->state;
-                PlayerDiff diff;
-                try {
-                    body(after);
-                    if (after.accountId != accountId) {
-                        throw ServiceError(EServiceError::Internal, "internal", "account changed");
-                    }
-                    CheckPlayerState(after);
-                    diff = DiffPlayerState(cached->state, after, eventKey, nowMs);
-                } catch (...) {
-                    if (!fromCache) throw;
-                    Forget(accountId);
-                    continue;
-                }
-                if (diff.Empty()) {
-                    if (!fromCache) return PlayerTransactionResult{};
-                    Forget(accountId);
-                    continue;
-                }
+                    return r[0][0].as<std::int64_t>() == cached->version;
+                },
+                eventKey, accountId);
+            if (!current) cached.reset();
+        }
+        const bool fromCache = cached && !readOnly;
+        if (!cached) {
+            LoadedPlayer loaded = WithConnection(
+                [&](pqxx::connection& db) { return LoadPlayer(db, accountId); }, eventKey, accountId);
+            cached =
+                std::make_shared<const CachedPlayer>(CachedPlayer{std::move(loaded.state), loaded.version});
+            Remember(accountId, cached);
+        }
+        if (readOnly) {
+            PlayerState state = cached->state;
+            body(state);
+            return PlayerTransactionResult{};
+        }
+        PlayerState after;
+        PlayerDiff diff;
+        try {
+            after = Apply(cached->state, accountId, body);
+            diff = DiffPlayerState(cached->state, after, eventKey, nowMs);
+        } catch (...) {
+            if (!fromCache) throw;
+            Forget(accountId);
+            continue;
+        }
+        if (diff.Empty()) {
+            if (!fromCache) return PlayerTransactionResult{};
+            Forget(accountId);
+            continue;
+        }
 
-                const PlayerRecord& r = after.record;
-                std::vector<std::string> params{std::to_string(accountId), std::to_string(cached->version),
-                                                std::to_string(r.gold), std::to_string(r.diamond),
-                                                std::to_string(r.infinityticket), std::to_string(r.stage),
-                                                std::to_string(r.mode), std::to_string(r.infinitystage),
-                                                std::to_string(r.hp), std::to_string(r.atk),
-                                                std::to_string(r.weapon), std::to_string(r.armor),
-                                                std::to_string(r.atktime), std::to_string(r.hptime),
-                                                std::to_string(r.initpayment), std::to_string(r.bonusdiamond),
-                                                std::to_string(r.nextInvenId), std::to_string(r.lastBattleEndMs),
-                                                std::to_string(r.runBonusPaid), std::to_string(r.adDay),
-                                                std::to_string(r.adCount), r.recentReplies};
-                unsigned parts = 0;
-                if (!diff.removals.empty()) {
-                    parts |= kWriteRemovals;
-                    params.push_back(ArrayLiteral(diff.removals));
-                }
-                if (!diff.upserts.empty()) {
-                    parts |= kWriteItems;
-                    ItemArrays upserts;
-                    for (const OwnedItem& item : diff.upserts)
-                        upserts.Add(item);
-                    for (const std::string& array :
-                         {ArrayLiteral(upserts.invenIds), ArrayLiteral(upserts.itemKeys), ArrayLiteral(upserts.levels),
-                          ArrayLiteral(upserts.grades), ArrayLiteral(upserts.counts), ArrayLiteral(upserts.batched)})
-                        params.push_back(array);
-                }
-                if (!diff.ledger.empty()) {
-                    parts |= kWriteLedger;
-                    LedgerArrays ledger(diff.ledger);
-                    params.emplace_back(eventKey);
-                    params.push_back(ArrayLiteral(ledger.itemKeys));
-                    params.push_back(ArrayLiteral(ledger.deltas));
-                    params.push_back(ArrayLiteral(ledger.balances));
-                    params.push_back(std::to_string(nowMs));
-                }
-                if (diff.bestChanged) {
-                    parts |= kWriteBest;
-                    params.push_back(std::to_string(after.best.floor));
-                    params.push_back(std::to_string(after.best.reachedAtMs));
-                }
-                pqxx::nontransaction tx(db);
-                const std::string statement = WritePlayerName(parts);
-                BeforeStatement(statement.c_str());
-                auto result = tx.exec_prepared(statement, pqxx::prepare::make_dynamic_params(params));
-                if (parts != 0 && result.empty()) {
-                    Forget(accountId);
-                    throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
-                }
-                const std::int64_t rows = parts == 0 ? static_cast<std::int64_t>(result.affected_rows())
-                                                     : result[0][0].as<std::int64_t>();
-                if (rows == 0) { // changed meanwhile: read again
-                    Forget(accountId);
-                    continue;
-                }
-                const std::int64_t written = cached->version + 1;
-                Remember(accountId, std::make_shared<const CachedPlayer>(CachedPlayer{after, written}));
-                PlayerTransactionResult outcome;
-                outcome.bestChanged = diff.bestChanged;
-                outcome.best = after.best;
-                if (diff.bestChanged) outcome.profile = {result[0][1].as<std::string>(), result[0][2].as<std::string>()};
-                return outcome;
+        WriteJob job;
+        job.account = accountId;
+        job.eventKey = eventKey;
+        DescribeWrite(job, cached->version, after, diff, nowMs);
+        // The first try shares the node's next commit; a retry after losing to another node runs alone.
+        if (attempt == 0) {
+            Submit(job);
+        } else {
+            RunAlone(job);
+        }
+        switch (job.outcome) {
+        case WriteJob::EOutcome::Failed:
+            Forget(accountId);
+            std::rethrow_exception(job.error);
+        case WriteJob::EOutcome::Missing:
+            Forget(accountId);
+            throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
+        case WriteJob::EOutcome::Conflict: // changed meanwhile: read again
+            Forget(accountId);
+            continue;
+        case WriteJob::EOutcome::Written:
+            break;
+        }
+        Remember(accountId, std::make_shared<const CachedPlayer>(CachedPlayer{after, cached->version + 1}));
+        PlayerTransactionResult outcome;
+        outcome.bestChanged = diff.bestChanged;
+        outcome.best = after.best;
+        if (diff.bestChanged) outcome.profile = job.profile;
+        return outcome;
+    }
+    // Still losing to other nodes: this node's events of the player wait behind this one anyway, so it
+    // holds the row until it is done rather than giving up.
+    return LockedPlayerTransaction(accountId, eventKey, nowMs, body);
+}
+
+PlayerTransactionResult
+PostgresStore::LockedPlayerTransaction(AccountId accountId, std::string_view eventKey, std::int64_t nowMs,
+                                       const std::function<void(PlayerState&)>& body) {
+    Forget(accountId);
+    return WithConnection(
+        [&](pqxx::connection& db) {
+            pqxx::work tx(db);
+            if (ExecPrepared(tx, "lock_player", accountId).empty()) {
+                throw ServiceError(EServiceError::NotFound, "not_found", "no such player");
             }
-            throw ServiceError(EServiceError::Unavailable, "store_busy", "player state kept changing");
+            LoadedPlayer loaded = LoadPlayer(tx, accountId);
+            const PlayerState after = Apply(loaded.state, accountId, body);
+            const PlayerDiff diff = DiffPlayerState(loaded.state, after, eventKey, nowMs);
+            if (diff.Empty()) return PlayerTransactionResult{};
+            WriteJob job;
+            job.account = accountId;
+            job.eventKey = eventKey;
+            DescribeWrite(job, loaded.version, after, diff, nowMs);
+            if (ExecWrite(tx, job) != WriteJob::EOutcome::Written) {
+                throw ServiceError(EServiceError::Internal, "internal", "a locked player row changed");
+            }
+            BeforeStatement("commit");
+            tx.commit();
+            Remember(accountId,
+                     std::make_shared<const CachedPlayer>(CachedPlayer{after, loaded.version + 1}));
+            PlayerTransactionResult outcome;
+            outcome.bestChanged = diff.bestChanged;
+            outcome.best = after.best;
+            if (diff.bestChanged) outcome.profile = job.profile;
+            return outcome;
         },
         eventKey, accountId);
 }
