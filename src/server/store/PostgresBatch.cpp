@@ -15,6 +15,7 @@
 #include "server/store/PostgresStore.h"
 
 #include <algorithm>
+#include <optional>
 #include <pqxx/pqxx>
 
 namespace GameServer {
@@ -25,6 +26,18 @@ namespace {
 
 // Commits refused by the database (or never sent) that a batch's jobs are run again after.
 constexpr int kBatchReruns = 3;
+// The bare write's parameters: the account, the version read and the record; the last is text.
+constexpr std::size_t kBareParams = 22;
+
+// Appends `text` as one element of an array literal.
+void AppendQuoted(std::string& array, std::string_view text) {
+    array += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+    }
+    array += '"';
+}
 
 void FaultPoint([[maybe_unused]] std::string_view job, [[maybe_unused]] AccountId account) {
 #if defined(FB_STORE_FAULTS)
@@ -117,36 +130,80 @@ void PostgresStore::Submit(WriteJob& job) {
 void PostgresStore::RunBatch(std::vector<WriteJob*>& jobs) {
     std::sort(jobs.begin(), jobs.end(),
               [](const WriteJob* a, const WriteJob* b) { return a->account < b->account; });
-    std::vector<WriteJob*> pending = jobs;
-    std::vector<WriteJob::EOutcome> outcomes;
+    // Bare writes of distinct players go as one statement; the rest (and a second write of a player, which
+    // must see the first) one statement each.
+    std::vector<WriteJob*> rows, single;
+    for (WriteJob* job : jobs) {
+        const bool repeat = !rows.empty() && rows.back()->account == job->account;
+        (job->bare && !repeat ? rows : single).push_back(job);
+    }
     int reruns = 0;
-    while (!pending.empty()) {
+    while (!rows.empty() || !single.empty()) {
         WriteJob* failed = nullptr; // the job whose statement failed; the transaction is then void
         std::exception_ptr failure;
-        bool commitSent = false, committed = false;
-        outcomes.assign(pending.size(), WriteJob::EOutcome::Failed);
+        bool rowsFailed = false, commitSent = false, committed = false;
+        std::vector<WriteJob::EOutcome> outcomes(single.size(), WriteJob::EOutcome::Failed);
+        std::vector<AccountId> written;
+        const bool alone = single.empty(); // one statement is its own transaction
         try {
             WithConnection([&](pqxx::connection& db) {
-                pqxx::work tx(db);
-                for (std::size_t i = 0; i < pending.size(); ++i) {
-                    FaultPoint(pending[i]->eventKey, pending[i]->account);
+                std::optional<pqxx::work> work;
+                std::optional<pqxx::nontransaction> autocommit;
+                pqxx::transaction_base& tx =
+                    alone ? static_cast<pqxx::transaction_base&>(autocommit.emplace(db)) : work.emplace(db);
+                try {
+                    if (!rows.empty()) {
+                        std::vector<std::string> params(kBareParams);
+                        for (std::size_t n = 0; n < kBareParams; ++n) {
+                            std::string& array = params[n];
+                            array = "{";
+                            for (const WriteJob* job : rows) {
+                                if (array.size() > 1) array += ',';
+                                if (n + 1 == kBareParams) {
+                                    AppendQuoted(array, job->params[n]);
+                                } else {
+                                    array += job->params[n];
+                                }
+                            }
+                            array += '}';
+                        }
+                        FaultPoint({}, 0);
+                        BeforeStatement("write_players");
+                        commitSent = alone;
+                        for (const auto& row :
+                             tx.exec_prepared("write_players", pqxx::prepare::make_dynamic_params(params)))
+                            written.push_back(row[0].as<AccountId>());
+                    }
+                } catch (const pqxx::broken_connection&) {
+                    throw;
+                } catch (const pqxx::sql_error& e) {
+                    if (e.sqlstate() == "40P01" || e.sqlstate() == "40001") return 0;
+                    rowsFailed = true;
+                    return 0;
+                }
+                for (std::size_t i = 0; i < single.size(); ++i) {
+                    FaultPoint(single[i]->eventKey, single[i]->account);
                     try {
-                        outcomes[i] = ExecWrite(tx, *pending[i]);
+                        outcomes[i] = ExecWrite(tx, *single[i]);
                     } catch (const pqxx::broken_connection&) {
                         throw;
                     } catch (const pqxx::sql_error& e) {
                         // A deadlock or serialization failure is no fault of the job: all run again.
                         if (e.sqlstate() == "40P01" || e.sqlstate() == "40001") return 0;
-                        failed = pending[i];
+                        failed = single[i];
                         failure = std::make_exception_ptr(StoreError(e));
                         return 0;
                     }
+                }
+                if (alone) {
+                    committed = true;
+                    return 0;
                 }
                 FaultPoint({}, 0);
                 try {
                     BeforeStatement("commit");
                     commitSent = true;
-                    tx.commit();
+                    work->commit();
                 } catch (const pqxx::in_doubt_error&) {
                     throw;
                 } catch (const pqxx::broken_connection&) {
@@ -161,28 +218,52 @@ void PostgresStore::RunBatch(std::vector<WriteJob*>& jobs) {
             // The connection broke, or none came free. Before the commit was sent nothing happened, and
             // a fresh connection may do; after it, nobody can say.
             if (!commitSent && reruns++ < kBatchReruns) continue;
-            for (WriteJob* job : pending) {
+            for (WriteJob* job : rows) {
+                job->outcome = WriteJob::EOutcome::Failed;
+                job->error = std::current_exception();
+            }
+            for (WriteJob* job : single) {
                 job->outcome = WriteJob::EOutcome::Failed;
                 job->error = std::current_exception();
             }
             return;
         }
         if (committed) {
-            for (std::size_t i = 0; i < pending.size(); ++i)
-                pending[i]->outcome = outcomes[i];
+            std::sort(written.begin(), written.end());
+            for (WriteJob* job : rows) {
+                job->outcome = std::binary_search(written.begin(), written.end(), job->account)
+                                   ? WriteJob::EOutcome::Written
+                                   : WriteJob::EOutcome::Conflict;
+            }
+            for (std::size_t i = 0; i < single.size(); ++i)
+                single[i]->outcome = outcomes[i];
             return;
+        }
+        if (rowsFailed) {
+            // Which row the database refused is not told: each of them runs alone, after the others.
+            for (WriteJob* job : rows)
+                single.push_back(job);
+            rows.clear();
+            std::sort(single.begin(), single.end(),
+                      [](const WriteJob* a, const WriteJob* b) { return a->account < b->account; });
+            continue;
         }
         if (failed) {
             failed->outcome = WriteJob::EOutcome::Failed;
             failed->error = failure;
-            pending.erase(std::find(pending.begin(), pending.end(), failed));
+            single.erase(std::find(single.begin(), single.end(), failed));
             continue;
         }
         if (reruns++ >= kBatchReruns) {
-            for (WriteJob* job : pending) {
+            const auto refused = std::make_exception_ptr(ServiceError(
+                EServiceError::Unavailable, "store_unavailable", "postgresql refused the commit"));
+            for (WriteJob* job : rows) {
                 job->outcome = WriteJob::EOutcome::Failed;
-                job->error = std::make_exception_ptr(ServiceError(
-                    EServiceError::Unavailable, "store_unavailable", "postgresql refused the commit"));
+                job->error = refused;
+            }
+            for (WriteJob* job : single) {
+                job->outcome = WriteJob::EOutcome::Failed;
+                job->error = refused;
             }
             return;
         }

@@ -27,6 +27,25 @@ constexpr const char* kUpdatePlayer = R"sql(
            ad_count = $21, recent_replies = $22, version = version + 1
      WHERE account_id = $1 AND version = $2)sql";
 
+// Many players' bare writes in one statement: parameter n holds every job's value of the single write's
+// parameter n, as an array. Answers the players written; the others changed meanwhile.
+constexpr const char* kUpdatePlayers = R"sql(
+    UPDATE players p SET gold = t.gold, diamond = t.diamond, infinityticket = t.infinityticket, stage = t.stage,
+           mode = t.mode, infinitystage = t.infinitystage, hp = t.hp, atk = t.atk, weapon = t.weapon,
+           armor = t.armor, atktime = t.atktime, hptime = t.hptime, initpayment = t.initpayment,
+           bonusdiamond = t.bonusdiamond, next_invenid = t.next_invenid, last_battle_end = t.last_battle_end,
+           run_bonus_paid = t.run_bonus_paid, ad_day = t.ad_day, ad_count = t.ad_count,
+           recent_replies = t.recent_replies, version = p.version + 1
+      FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], $4::bigint[], $5::bigint[], $6::bigint[], $7::bigint[],
+                  $8::bigint[], $9::bigint[], $10::bigint[], $11::bigint[], $12::bigint[], $13::bigint[],
+                  $14::bigint[], $15::bigint[], $16::bigint[], $17::bigint[], $18::bigint[], $19::bigint[],
+                  $20::bigint[], $21::bigint[], $22::text[])
+               AS t(account_id, version, gold, diamond, infinityticket, stage, mode, infinitystage, hp, atk, weapon,
+                    armor, atktime, hptime, initpayment, bonusdiamond, next_invenid, last_battle_end,
+                    run_bonus_paid, ad_day, ad_count, recent_replies)
+     WHERE p.account_id = t.account_id AND p.version = t.version
+ RETURNING p.account_id)sql";
+
 } // namespace
 
 std::string WritePlayerSql(unsigned parts) {
@@ -143,6 +162,7 @@ const std::vector<Prepared>& Statements() {
     static const std::vector<Prepared> statements{
         {"load_player", kLoadPlayer},
         {"player_version", "SELECT version FROM players WHERE account_id = $1"},
+        {"write_players", kUpdatePlayers},
         {"lock_player", "SELECT 1 FROM players WHERE account_id = $1 FOR UPDATE"},
         {"new_device_account", kNewDeviceAccount},
         {"new_identity_account", kNewIdentityAccount},
