@@ -51,6 +51,7 @@ void FaultPoint([[maybe_unused]] std::string_view job, [[maybe_unused]] AccountI
 } // namespace
 
 PostgresStore::WriteJob::EOutcome PostgresStore::ExecWrite(pqxx::transaction_base& tx, WriteJob& job) {
+    if (job.run) return job.run(tx);
     BeforeStatement(job.statement.c_str());
     const pqxx::result result =
         tx.exec_prepared(job.statement, pqxx::prepare::make_dynamic_params(job.params));

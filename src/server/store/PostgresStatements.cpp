@@ -128,28 +128,30 @@ led AS (
       FROM owner, unnest($26::int[], $27::bigint[], $28::bigint[]) AS t(itemkey, delta, balance)),
 tok AS (
     INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $29::text, account_id, $30::bigint FROM owner)
-SELECT account_id FROM owner)sql";
+)sql";
 
-const std::string kNewDeviceAccount = std::string(R"sql(
-WITH nid AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id),
+// A device's sign-in, known or new, in one statement: a known device gets its token (and its country, which
+// a ranked player shows on the board); a new one its whole account. Answers the account and whether it was
+// created; no row when another request claimed the device meanwhile, so the next look finds it.
+const std::string kSignInDevice =
+    std::string(R"sql(
+WITH d AS (SELECT account_id FROM devices WHERE device_hash = $1::text),
+c AS (UPDATE accounts SET country = $3::text WHERE id IN (SELECT account_id FROM d) AND country <> $3::text
+      RETURNING id),
+s AS (UPDATE scores SET change_seq = nextval('score_change_seq') WHERE account_id IN (SELECT id FROM c)),
+t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $29::text, account_id, $30::bigint FROM d),
+nid AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id WHERE NOT EXISTS (SELECT 1 FROM d)),
 owner AS (
     INSERT INTO devices (device_hash, account_id) SELECT $1::text, id FROM nid
     ON CONFLICT DO NOTHING RETURNING account_id),)sql") +
-                                      kNewAccountTail;
+    kNewAccountTail + "SELECT account_id, true FROM owner UNION ALL SELECT account_id, false FROM d";
 
 const std::string kNewIdentityAccount = std::string(R"sql(
 WITH nid AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id),
 owner AS (
     INSERT INTO identities (provider, subject, account_id) SELECT $1::text, $31::text, id FROM nid
     ON CONFLICT DO NOTHING RETURNING account_id),)sql") +
-                                        kNewAccountTail;
-
-constexpr const char* kKnownDevice = R"sql(
-WITH d AS (SELECT account_id FROM devices WHERE device_hash = $1),
-c AS (UPDATE accounts SET country = $2 WHERE id IN (SELECT account_id FROM d) AND country <> $2 RETURNING id),
-s AS (UPDATE scores SET change_seq = nextval('score_change_seq') WHERE account_id IN (SELECT id FROM c)),
-t AS (INSERT INTO tokens (token_hash, account_id, expires_at) SELECT $3::text, account_id, $4::bigint FROM d)
-SELECT account_id FROM d)sql";
+                                        kNewAccountTail + "SELECT account_id FROM owner";
 
 constexpr const char* kKnownIdentity = R"sql(
 WITH d AS (SELECT account_id FROM identities WHERE provider = $1 AND subject = $2),
@@ -164,9 +166,8 @@ const std::vector<Prepared>& Statements() {
         {"player_version", "SELECT version FROM players WHERE account_id = $1"},
         {"write_players", kUpdatePlayers},
         {"lock_player", "SELECT 1 FROM players WHERE account_id = $1 FOR UPDATE"},
-        {"new_device_account", kNewDeviceAccount},
+        {"sign_in_device", kSignInDevice},
         {"new_identity_account", kNewIdentityAccount},
-        {"known_device", kKnownDevice},
         {"known_identity", kKnownIdentity},
         {"find_token", "SELECT account_id, expires_at FROM tokens WHERE token_hash = $1"},
         {"insert_token", "INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)"},

@@ -120,6 +120,8 @@ private:
         std::string_view eventKey;
         std::string statement;
         std::vector<std::string> params;
+        // Work other than a player write (a sign-in): runs its statements and tells how it went.
+        std::function<EOutcome(pqxx::transaction_base&)> run;
         bool bare = false;        // the row alone: the UPDATE's row count answers
         bool withProfile = false; // the statement answers the profile too (the best floor changed)
         // Set by the batch under the batch mutex; the rest is read only once the state is Done.

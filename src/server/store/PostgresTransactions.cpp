@@ -44,23 +44,51 @@ std::optional<AccountId> CreateAccountRow(pqxx::connection& db, const char* stat
 
 SignInResult PostgresStore::SignInDevice(const std::string& deviceHash, const NewAccount& seed,
                                          const TokenGrant& token) {
-    return WithConnection([&](pqxx::connection& db) {
-        // A device seen before is the common case: one statement. A new device's insert loses a race
-        // to another node's only by finding the row on the next look.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            {
-                pqxx::nontransaction tx(db);
-                if (auto id = FirstId(ExecPrepared(tx, "known_device", deviceHash, seed.country, token.hash,
-                                                   token.expiresAtMs))) {
-                    return SignInResult{*id, false};
-                }
-            }
-            if (auto id = CreateAccountRow(db, "new_device_account", deviceHash, seed, token)) {
-                return SignInResult{*id, true};
-            }
+    CheckPlayerState(seed.state);
+    const PlayerRecord& r = seed.state.record;
+    ItemArrays items;
+    for (const auto& [id, item] : seed.state.items)
+        items.Add(item);
+    const LedgerArrays ledger(LedgerFor(0, PlayerRecord{}, r, "account_created", seed.createdAtMs));
+    const std::string itemArrays[] = {ArrayLiteral(items.invenIds), ArrayLiteral(items.itemKeys),
+                                      ArrayLiteral(items.levels),   ArrayLiteral(items.grades),
+                                      ArrayLiteral(items.counts),   ArrayLiteral(items.batched)};
+    const std::string ledgerArrays[] = {ArrayLiteral(ledger.itemKeys), ArrayLiteral(ledger.deltas),
+                                        ArrayLiteral(ledger.balances)};
+    SignInResult result;
+    WriteJob job;
+    // One statement, known device or new, sharing the node's next commit with other writes. A new device's
+    // insert loses a race to another node's only by finding the row on the next look, alone.
+    job.run = [&](pqxx::transaction_base& tx) {
+        const pqxx::result rows = ExecPrepared(
+            tx, "sign_in_device", deviceHash, seed.displayName, seed.country, seed.createdAtMs, r.gold,
+            r.diamond, r.infinityticket, r.stage, r.mode, r.infinitystage, r.hp, r.atk, r.weapon, r.armor,
+            r.atktime, r.hptime, r.initpayment, r.bonusdiamond, r.nextInvenId, itemArrays[0], itemArrays[1],
+            itemArrays[2], itemArrays[3], itemArrays[4], itemArrays[5], ledgerArrays[0], ledgerArrays[1],
+            ledgerArrays[2], token.hash, token.expiresAtMs);
+        if (rows.empty()) return WriteJob::EOutcome::Conflict;
+        result = {rows[0][0].as<AccountId>(), rows[0][1].as<bool>()};
+        return WriteJob::EOutcome::Written;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        job.state = WriteJob::EState::Queued;
+        job.error = nullptr;
+        if (attempt == 0) {
+            Submit(job);
+        } else {
+            RunAlone(job);
         }
-        throw ServiceError(EServiceError::Unavailable, "store_busy", "device sign-in kept racing");
-    });
+        switch (job.outcome) {
+        case WriteJob::EOutcome::Failed:
+            std::rethrow_exception(job.error);
+        case WriteJob::EOutcome::Written:
+            return result;
+        case WriteJob::EOutcome::Conflict:
+        case WriteJob::EOutcome::Missing:
+            break;
+        }
+    }
+    throw ServiceError(EServiceError::Unavailable, "store_busy", "device sign-in kept racing");
 }
 
 std::optional<AccountId> PostgresStore::FindIdentity(std::string_view provider, std::string_view subject) {
