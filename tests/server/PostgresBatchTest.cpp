@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <pqxx/pqxx>
 #include <random>
@@ -45,6 +46,7 @@ protected:
         return options;
     }
     AccountId NewPlayer(const std::string& device) { return _service->DeviceAuth({device, "KR"}).accountId; }
+    void RaceTwoNodes(int playerCount);
 };
 
 enum class EFault { JobFails, LosesToAnotherNode, CommitRefused, CutAtCommit };
@@ -188,12 +190,20 @@ TEST_P(PostgresBatchTest, EveryJobOfAFailingBatchGetsAnHonestAnswer) {
 }
 
 // Two nodes with batches of both in flight over the same few players: every increment is there once,
-// both the bare writes (one statement for a batch) and the ones with ledger rows (one each).
+// both the bare writes (one statement for a batch) and the ones with ledger rows (one each). With one
+// player, the writes keep losing to the other node's, and still none is refused.
 TEST_P(PostgresBatchTest, TwoNodesWithBatchesInFlightOverTheSamePlayersLoseNothing) {
+    for (const int playerCount : {6, 1}) {
+        SCOPED_TRACE(std::to_string(playerCount) + " players");
+        RaceTwoNodes(playerCount);
+    }
+}
+
+void PostgresBatchTest::RaceTwoNodes(int playerCount) {
     PostgresStore nodeA(Options()), nodeB(Options());
     std::vector<AccountId> players;
-    for (int i = 0; i < 6; ++i)
-        players.push_back(NewPlayer("shared-" + std::to_string(i)));
+    for (int i = 0; i < playerCount; ++i)
+        players.push_back(NewPlayer("shared-" + std::to_string(playerCount) + "-" + std::to_string(i)));
     std::vector<std::int64_t> goldBefore, endBefore;
     for (AccountId id : players) {
         goldBefore.push_back(Gold(nodeA, id));
@@ -245,6 +255,62 @@ TEST_P(PostgresBatchTest, TwoNodesWithBatchesInFlightOverTheSamePlayersLoseNothi
         EXPECT_EQ(static_cast<std::int64_t>(fresh->LoadLedger(players[p]).size()),
                   static_cast<std::int64_t>(nodeA.LoadLedger(players[p]).size()));
     }
+}
+
+// Sign-ins of the same devices on two nodes at once, new and known mixed in their batches: each device
+// ends with one account, and every token handed out leads to it.
+TEST_P(PostgresBatchTest, SignInsOnTwoNodesAtOnceConvergeOnOneAccountPerDevice) {
+    PostgresStore nodeA(Options()), nodeB(Options());
+    // A new player's starting state, as the service makes it.
+    PlayerState start;
+    nodeA.RunPlayerTransaction(NewPlayer("template"), "look", 0, true, [&](PlayerState& s) { start = s; });
+    start.accountId = 0;
+    start.best = {};
+    constexpr int kDevices = 8, kThreadsPerNode = 8, kSignInsPerThread = 12;
+    const std::int64_t accountsBefore = nodeA.CountAccounts();
+    struct Granted {
+        int device;
+        std::string hash;
+        AccountId account;
+    };
+    std::vector<std::vector<Granted>> granted(2 * kThreadsPerNode);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2 * kThreadsPerNode; ++t) {
+        threads.emplace_back([&, t] {
+            PostgresStore& node = t % 2 == 0 ? nodeA : nodeB;
+            for (int i = 0; i < kSignInsPerThread; ++i) {
+                const int device = (t + i) % kDevices;
+                NewAccount seed;
+                seed.country = "KR";
+                seed.state = start;
+                TokenGrant token{std::string(56, 'a') + std::to_string(10000000 + t * 1000 + i),
+                                 1'900'000'000'000};
+                try {
+                    const SignInResult result =
+                        node.SignInDevice("device-hash-" + std::to_string(device), seed, token);
+                    granted[t].push_back({device, token.hash, result.accountId});
+                } catch (const ServiceError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(nodeA.CountAccounts(), accountsBefore + kDevices);
+    std::map<int, AccountId> owner;
+    for (const auto& list : granted) {
+        for (const Granted& g : list) {
+            const auto [it, fresh] = owner.emplace(g.device, g.account);
+            EXPECT_EQ(it->second, g.account) << "device " << g.device << " got two accounts";
+            const auto record = nodeB.FindToken(g.hash);
+            ASSERT_TRUE(record) << "a token handed out was not stored";
+            EXPECT_EQ(record->accountId, g.account);
+        }
+    }
+    EXPECT_EQ(owner.size(), static_cast<std::size_t>(kDevices));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PostgresBatchTest, testing::Values(EStoreKind::Postgres), StoreKindName);

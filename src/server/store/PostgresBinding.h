@@ -35,12 +35,6 @@ pqxx::result ExecPrepared(pqxx::transaction_base& tx, const char* name, Args&&..
     return tx.exec_prepared(name, std::forward<Args>(args)...);
 }
 
-template <typename... Args>
-pqxx::result ExecParams(pqxx::transaction_base& tx, const char* sql, Args&&... args) {
-    BeforeStatement(sql);
-    return tx.exec_params(sql, std::forward<Args>(args)...);
-}
-
 // Postgres array literal of integers, e.g. {1,2,3}.
 template <typename Values> std::string ArrayLiteral(const Values& values) {
     std::string text = "{";

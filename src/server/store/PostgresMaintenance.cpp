@@ -52,14 +52,13 @@ void PostgresStore::Ping() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Operators: rare calls, so plain parameterised statements rather than prepared ones.
+// Operators
 // ---------------------------------------------------------------------------------------------------
 
 std::int64_t PostgresStore::CountTokens(std::int64_t nowMs) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return ExecParams(tx, "SELECT COUNT(*) FROM tokens WHERE expires_at > $1", nowMs)[0][0]
-            .as<std::int64_t>();
+        return ExecPrepared(tx, "count_live_tokens", nowMs)[0][0].as<std::int64_t>();
     });
 }
 
@@ -67,8 +66,7 @@ std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
         std::vector<AccountId> ids;
-        for (const auto& row : ExecParams(tx, "SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2",
-                                          afterId, static_cast<std::int64_t>(limit))) {
+        for (const auto& row : ExecPrepared(tx, "list_accounts", afterId, static_cast<std::int64_t>(limit))) {
             ids.push_back(row[0].as<AccountId>());
         }
         return ids;
@@ -78,7 +76,7 @@ std::vector<AccountId> PostgresStore::ListAccounts(AccountId afterId, std::size_
 bool PostgresStore::IsSuspended(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return !ExecParams(tx, "SELECT 1 FROM suspensions WHERE account_id = $1", accountId).empty();
+        return !ExecPrepared(tx, "is_suspended", accountId).empty();
     });
 }
 
@@ -86,15 +84,12 @@ bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std:
                                  std::int64_t atMs) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::work tx(db);
-        if (ExecParams(tx, "SELECT 1 FROM accounts WHERE id = $1", accountId).empty()) return false;
+        if (ExecPrepared(tx, "account_exists", accountId).empty()) return false;
         if (suspended) {
-            ExecParams(tx,
-                       "INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at",
-                       accountId, reason, atMs);
-            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId);
+            ExecPrepared(tx, "suspend", accountId, reason, atMs);
+            ExecPrepared(tx, "revoke_tokens", accountId);
         } else {
-            ExecParams(tx, "DELETE FROM suspensions WHERE account_id = $1", accountId);
+            ExecPrepared(tx, "unsuspend", accountId);
         }
         tx.commit();
         return true;
@@ -104,34 +99,25 @@ bool PostgresStore::SetSuspended(AccountId accountId, bool suspended, const std:
 std::int64_t PostgresStore::RevokeTokens(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return static_cast<std::int64_t>(
-            ExecParams(tx, "DELETE FROM tokens WHERE account_id = $1", accountId).affected_rows());
+        return static_cast<std::int64_t>(ExecPrepared(tx, "revoke_tokens", accountId).affected_rows());
     });
 }
 
 std::int64_t PostgresStore::TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::nontransaction tx(db);
-        return static_cast<std::int64_t>(
-            tx.exec_params(
-                  "DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
-                  "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
-                  "ORDER BY expires_at DESC, token_hash LIMIT $3)",
-                  accountId, newestHash, static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
-                .affected_rows());
+        return static_cast<std::int64_t>(ExecPrepared(tx, "trim_tokens", accountId, newestHash,
+                                                      static_cast<std::int64_t>(keep == 0 ? 0 : keep - 1))
+                                             .affected_rows());
     });
 }
 
 bool PostgresStore::RemoveScore(AccountId accountId) {
     return WithConnection([&](pqxx::connection& db) {
         pqxx::work tx(db);
-        const auto result =
-            ExecParams(tx,
-                       "UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
-                       "WHERE account_id = $1 AND floor > 0",
-                       accountId);
+        const auto result = ExecPrepared(tx, "remove_score", accountId);
         // Nodes holding the player's state read it afresh, best floor included.
-        ExecParams(tx, "UPDATE players SET version = version + 1 WHERE account_id = $1", accountId);
+        ExecPrepared(tx, "bump_player_version", accountId);
         tx.commit();
         return result.affected_rows() > 0;
     });

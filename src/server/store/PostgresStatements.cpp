@@ -100,8 +100,14 @@ std::string WritePlayerSql(unsigned parts) {
     return sql;
 }
 
-std::string WritePlayerName(unsigned parts) {
-    return "write_player_" + std::to_string(parts);
+const std::string& WritePlayerName(unsigned parts) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (unsigned p = 0; p < kWriteVariants; ++p)
+            all.push_back("write_player_" + std::to_string(p));
+        return all;
+    }();
+    return names.at(parts);
 }
 
 namespace {
@@ -191,6 +197,20 @@ const std::vector<Prepared>& Statements() {
         {"load_ledger",
          "SELECT event_key, itemkey, delta, balance, at FROM ledger WHERE account_id = $1 ORDER BY id"},
         {"count_accounts", "SELECT count(*) FROM accounts"},
+        // The operators' calls.
+        {"count_live_tokens", "SELECT COUNT(*) FROM tokens WHERE expires_at > $1"},
+        {"list_accounts", "SELECT id FROM accounts WHERE id > $1 ORDER BY id LIMIT $2"},
+        {"is_suspended", "SELECT 1 FROM suspensions WHERE account_id = $1"},
+        {"suspend", "INSERT INTO suspensions (account_id, reason, at) VALUES ($1, $2, $3) "
+                    "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, at = excluded.at"},
+        {"unsuspend", "DELETE FROM suspensions WHERE account_id = $1"},
+        {"revoke_tokens", "DELETE FROM tokens WHERE account_id = $1"},
+        {"trim_tokens", "DELETE FROM tokens WHERE account_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+                        "(SELECT token_hash FROM tokens WHERE account_id = $1 AND token_hash <> $2 "
+                        "ORDER BY expires_at DESC, token_hash LIMIT $3)"},
+        {"remove_score", "UPDATE scores SET floor = 0, change_seq = nextval('score_change_seq') "
+                         "WHERE account_id = $1 AND floor > 0"},
+        {"bump_player_version", "UPDATE players SET version = version + 1 WHERE account_id = $1"},
     };
     return statements;
 }

@@ -29,6 +29,6 @@ struct Prepared {
 const std::vector<Prepared>& Statements();
 // The player write for a combination of EWritePart, and its statement's name.
 std::string WritePlayerSql(unsigned parts);
-std::string WritePlayerName(unsigned parts);
+const std::string& WritePlayerName(unsigned parts);
 
 } // namespace GameServer::Postgres
