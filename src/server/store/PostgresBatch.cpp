@@ -116,7 +116,14 @@ void PostgresStore::Submit(WriteJob& job) {
         if (batch.size() == 1) {
             RunAlone(*batch.front());
         } else {
-            RunBatch(batch);
+            try {
+                RunBatch(batch);
+            } catch (...) { // out of memory, say: the jobs still get an answer
+                for (WriteJob* failed : batch) {
+                    failed->outcome = WriteJob::EOutcome::Failed;
+                    failed->error = std::current_exception();
+                }
+            }
         }
         lock.lock();
         --_batchesRunning;

@@ -98,8 +98,21 @@ PostgresStore::Connection::Connection(const PostgresOptions& options)
 
 void PostgresStore::Connection::Prepare() {
     if (prepared) return;
-    for (const Prepared& p : Statements())
-        db.prepare(p.name, p.sql);
+    // New accounts draw their id from the id column's sequence: named once here, so a sign-in does not
+    // look it up in the catalogue every time.
+    std::string sequence;
+    {
+        pqxx::nontransaction tx(db);
+        sequence =
+            tx.quote(tx.exec("SELECT pg_get_serial_sequence('accounts', 'id')")[0][0].as<std::string>());
+    }
+    constexpr std::string_view kLookup = "pg_get_serial_sequence('accounts', 'id')";
+    for (const Prepared& p : Statements()) {
+        std::string sql = p.sql;
+        for (std::size_t at = sql.find(kLookup); at != std::string::npos; at = sql.find(kLookup, at))
+            sql.replace(at, kLookup.size(), sequence + "::regclass");
+        db.prepare(p.name, sql);
+    }
     for (unsigned parts = 0; parts < kWriteVariants; ++parts)
         db.prepare(WritePlayerName(parts), WritePlayerSql(parts));
     prepared = true;
