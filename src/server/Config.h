@@ -114,7 +114,7 @@ struct StoreConfig {
     // batch started while others run waits this long for more, and this many batches run at a time.
     std::size_t postgresBatchSize = 64;
     std::int64_t postgresBatchWaitUs = 200;
-    std::size_t postgresBatchesInFlight = 4;
+    std::size_t postgresBatchesInFlight = 8;
     std::int64_t leaderboardSyncMs = 1000;     // how stale another node's scores may be, on PostgreSQL
 };
 

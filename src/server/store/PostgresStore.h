@@ -52,7 +52,7 @@ struct PostgresOptions {
     // starts on an idle node goes at once. At most `batchesInFlight` batches run at a time.
     std::size_t batchSize = 64;
     std::chrono::microseconds batchWait{200};
-    std::size_t batchesInFlight = 4;
+    std::size_t batchesInFlight = 8;
 };
 
 class PostgresStore final : public IStore {
