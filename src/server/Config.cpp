@@ -328,6 +328,14 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("sqlite_synchronous", config.store.sqliteSynchronous);
             s.Read("postgres_synchronous_commit", config.store.postgresSynchronousCommit);
             s.Read("postgres_cached_players", config.store.postgresCachedPlayers);
+            s.Read("postgres_batch_size", config.store.postgresBatchSize);
+            s.Read("postgres_batch_wait_us", config.store.postgresBatchWaitUs);
+            s.Read("postgres_batches_in_flight", config.store.postgresBatchesInFlight);
+            if (config.store.postgresBatchSize < 1) s.Fail("postgres_batch_size", "must be at least 1");
+            if (config.store.postgresBatchWaitUs < 0 || config.store.postgresBatchWaitUs > 100000)
+                s.Fail("postgres_batch_wait_us", "must be from 0 to 100000");
+            if (config.store.postgresBatchesInFlight < 1)
+                s.Fail("postgres_batches_in_flight", "must be at least 1");
             s.Read("leaderboard_sync_ms", config.store.leaderboardSyncMs);
             s.Finish();
         }

@@ -113,6 +113,11 @@ struct StoreConfig {
     std::string sqliteSynchronous = "NORMAL";
     bool postgresSynchronousCommit = true;
     std::size_t postgresCachedPlayers = 10000; // states a node keeps to start writes from; 0: none
+    // Group commit of player writes: at most this many in one transaction (1: each commits alone), a
+    // batch started while others run waits this long for more, and this many batches run at a time.
+    std::size_t postgresBatchSize = 64;
+    std::int64_t postgresBatchWaitUs = 200;
+    std::size_t postgresBatchesInFlight = 8;
     std::int64_t leaderboardSyncMs = 1000;     // how stale another node's scores may be, on PostgreSQL
 };
 

@@ -58,6 +58,9 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
         {"[economy.draw]\nweights = [1, 2, 3, 4]", "draw.weights"},
         {"[economy.stage]\nrewards_easy = [21, \"22\"]", "stage.rewards_easy"},
         {"[economy.operator]\nadd_item = 1", "operator.add_item"},
+        {"[store]\npostgres_batch_size = 0", "store.postgres_batch_size"},
+        {"[store]\npostgres_batch_wait_us = -1", "store.postgres_batch_wait_us"},
+        {"[store]\npostgres_batches_in_flight = 0", "store.postgres_batches_in_flight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

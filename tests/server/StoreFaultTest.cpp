@@ -225,7 +225,8 @@ TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
     // Suspending writes the suspension, then revokes the tokens: fail the revocation.
     std::atomic<bool> failed{false};
     SetFaultHook(store, [&](const StoreStatement& s) {
-        if (!s.sql.starts_with("DELETE FROM tokens")) return EStoreFault::None;
+        // SQLite shows the statement, PostgreSQL its prepared name.
+        if (!s.sql.starts_with("DELETE FROM tokens") && s.sql != "revoke_tokens") return EStoreFault::None;
         failed = true;
         return EStoreFault::Fail;
     });

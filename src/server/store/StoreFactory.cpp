@@ -18,6 +18,9 @@ std::unique_ptr<IStore> OpenStore(const std::string& address, const StoreConfig&
         options.poolSize = config.poolSize ? config.poolSize : 32;
         options.synchronousCommit = config.postgresSynchronousCommit;
         options.cachedPlayers = config.postgresCachedPlayers;
+        options.batchSize = config.postgresBatchSize;
+        options.batchWait = std::chrono::microseconds(config.postgresBatchWaitUs);
+        options.batchesInFlight = config.postgresBatchesInFlight;
         return std::make_unique<PostgresStore>(options);
     }
     throw ConfigError("the database must be sqlite:PATH or postgresql://...");
