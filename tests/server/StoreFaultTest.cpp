@@ -27,7 +27,8 @@ using nlohmann::json;
 #if defined(FB_STORE_FAULTS)
 
 bool IsWrite(std::string_view sql) {
-    for (std::string_view verb : {"UPDATE", "INSERT", "DELETE", "write_player"}) {
+    // PostgreSQL shows its prepared statements by name.
+    for (std::string_view verb : {"UPDATE", "INSERT", "DELETE", "write_player", "probe_write"}) {
         if (sql.starts_with(verb)) return true;
     }
     return false;
