@@ -3,9 +3,9 @@
 # mix of them at 1, 8, 32, 128 and 512 concurrent clients, on SQLite and on PostgreSQL, with the server's
 # memory after each run and what the server's /metrics counted against what loadgen sent; then writes
 # and leaderboard reads at 32 clients while 10,000 idle connections and 200 slow-header clients are held open beside them, and writes with request ids as the game sends
-# them. The server is the shipped floorbreaker-server with its default settings but for the rate limits,
-# which are off: they count per address and per token, and all the load comes from one address with a
-# few tokens per client.
+# them. The server is the shipped floorbreaker-server with its default settings but for the rate limits
+# and the connections per address, which are off: they count per address and per token, and all the
+# load comes from one address with a few tokens per client.
 #   bench/server/run-load.sh BUILD_DIR [POSTGRES_URL]
 # BUILD_DIR is a Release build with floorbreaker-server and floorbreaker-loadgen. Without a
 # POSTGRES_URL only SQLite is measured. Everything runs on 127.0.0.1 and stops by itself. Each client
@@ -83,7 +83,7 @@ free_port() {
 
 measure() { # store-name db-address
   local name=$1 db=$2
-  printf '[http]\nsign_ins_per_minute = 0\nrequests_per_token_per_second = 0\n' >"$work/server.toml"
+  printf '[http]\nsign_ins_per_minute = 0\nrequests_per_token_per_second = 0\nmax_connections_per_address = 0\n' >"$work/server.toml"
   metrics_port=$(free_port)
   "$server" --listen 127.0.0.1:0 --metrics-listen "127.0.0.1:$metrics_port" --db "$db" --config "$work/server.toml" \
     >"$work/server.out" 2>"$work/server.err" &

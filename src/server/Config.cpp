@@ -266,6 +266,14 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             config.tokenLifetimeSeconds = hours * 3600;
             s.Read("dev_identity_provider", config.devIdentityProvider);
             s.Read("dev_identity_remote", config.devIdentityRemote);
+            if (const toml::array* allow = s.Array("dev_identity_allow")) {
+                config.devIdentityAllow.clear();
+                for (const toml::node& address : *allow) {
+                    if (!address.is_string() || address.as_string()->get().empty())
+                        s.Fail("dev_identity_allow", "must be a list of client addresses");
+                    config.devIdentityAllow.push_back(address.as_string()->get());
+                }
+            }
             s.Read("dev_code_lifetime_seconds", config.devCodeLifetimeSeconds);
             s.Read("max_live_tokens", config.maxLiveTokens);
             if (config.devCodeLifetimeSeconds < 1) s.Fail("dev_code_lifetime_seconds", "must be positive");
@@ -281,6 +289,7 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("io_threads", config.http.ioThreads);
             s.Read("threads", config.http.threads);
             s.Read("max_connections", config.http.maxConnections);
+            s.Read("max_connections_per_address", config.http.maxConnectionsPerAddress);
             s.Read("max_queued_requests", config.http.maxQueuedRequests);
             s.Read("max_body_bytes", config.http.maxBodyBytes);
             s.Read("max_header_bytes", config.http.maxHeaderBytes);
@@ -319,6 +328,14 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             s.Read("sqlite_synchronous", config.store.sqliteSynchronous);
             s.Read("postgres_synchronous_commit", config.store.postgresSynchronousCommit);
             s.Read("postgres_cached_players", config.store.postgresCachedPlayers);
+            s.Read("postgres_batch_size", config.store.postgresBatchSize);
+            s.Read("postgres_batch_wait_us", config.store.postgresBatchWaitUs);
+            s.Read("postgres_batches_in_flight", config.store.postgresBatchesInFlight);
+            if (config.store.postgresBatchSize < 1) s.Fail("postgres_batch_size", "must be at least 1");
+            if (config.store.postgresBatchWaitUs < 0 || config.store.postgresBatchWaitUs > 100000)
+                s.Fail("postgres_batch_wait_us", "must be from 0 to 100000");
+            if (config.store.postgresBatchesInFlight < 1)
+                s.Fail("postgres_batches_in_flight", "must be at least 1");
             s.Read("leaderboard_sync_ms", config.store.leaderboardSyncMs);
             s.Finish();
         }

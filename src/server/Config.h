@@ -84,6 +84,9 @@ struct HttpConfig {
     std::size_t ioThreads = 0;     // serve every connection; idle ones cost no thread. 0: one per core
     std::size_t threads = 64;      // workers for the requests that reach the store
     std::size_t maxConnections = 20000;
+    // Connections one client address may hold (behind a trusted proxy: the forwarded address), so one
+    // address cannot take them all. 0: no cap.
+    std::size_t maxConnectionsPerAddress = 1000;
     std::size_t maxQueuedRequests = 20000; // waiting for a worker; more are answered 503 server_busy
     std::size_t maxBodyBytes = 16 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;
@@ -110,6 +113,11 @@ struct StoreConfig {
     std::string sqliteSynchronous = "NORMAL";
     bool postgresSynchronousCommit = true;
     std::size_t postgresCachedPlayers = 10000; // states a node keeps to start writes from; 0: none
+    // Group commit of player writes: at most this many in one transaction (1: each commits alone), a
+    // batch started while others run waits this long for more, and this many batches run at a time.
+    std::size_t postgresBatchSize = 64;
+    std::int64_t postgresBatchWaitUs = 200;
+    std::size_t postgresBatchesInFlight = 8;
     std::int64_t leaderboardSyncMs = 1000;     // how stale another node's scores may be, on PostgreSQL
 };
 
@@ -123,6 +131,9 @@ struct ServerConfig {
     bool devIdentityProvider = false;
     // The development provider serves loopback clients only unless this is on too.
     bool devIdentityRemote = false;
+    // Client addresses the development provider serves instead of loopback ones. Behind a proxy
+    // (http.trustForwardedFor) every request comes from loopback, so there it must be given.
+    std::vector<std::string> devIdentityAllow;
     // Refuse clears that come sooner than their floors could be fought (server clock).
     bool battleTimeCheck = true;
     std::int64_t devCodeLifetimeSeconds = 300;

@@ -141,6 +141,14 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     CheckEconomy(_config.economy, *_tables);
     _economy = std::make_unique<const Economy>(_config.economy, *_tables);
     if (!_identityProvider && _config.devIdentityProvider) {
+        // Behind a proxy every connection comes from this machine, so "this machine only" would let
+        // everyone in; the clients it serves must then be named.
+        if (_config.http.trustForwardedFor && !_config.devIdentityRemote &&
+            _config.devIdentityAllow.empty()) {
+            throw ConfigError(
+                "auth.dev_identity_provider with http.trust_forwarded_for needs auth.dev_identity_allow, "
+                "the client addresses it serves");
+        }
         auto dev = std::make_unique<DevIdentityProvider>(_clock, _config.devCodeLifetimeSeconds * 1000);
         _devIdentity = dev.get();
         _identityProvider = std::move(dev);
@@ -155,6 +163,8 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     _lastSyncMs = SteadyMs();
     _store->PurgeExpiredTokens(_clock());
     _lastPurgeMs = SteadyMs();
+    _signOuts = _store->SignOutCount();
+    _signOutsCheckedMs = _clock();
     spdlog::info("event=service_ready store={} schema={} ranked_players={}", _store->Kind(),
                  _store->SchemaVersion(), _leaderboard.Size());
 }
@@ -202,11 +212,19 @@ AuthReply Service::Reply(AccountId accountId, std::string token, bool created) c
     return reply;
 }
 
-AuthReply Service::DeviceAuth(const DeviceAuthRequest& request) {
+AuthReply Service::DeviceAuth(const DeviceAuthRequest& request, const std::string& requestId) {
     CheckDeviceRequest(request);
     MaybePurgeTokens();
     std::string token;
-    const TokenGrant grant = NewGrant(token);
+    TokenGrant grant = NewGrant(token);
+    if (!requestId.empty()) {
+        if (!ValidRequestId(requestId)) throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+        // Made from the guest's credential and the client's id of the sign-in: only that device can have
+        // it, and its retry gets the same one instead of another that nobody receives.
+        token = DerivedToken("device sign-in", request.deviceId + '\n' + requestId);
+        grant.hash = Sha256Hex(token);
+        grant.mayExist = true;
+    }
     // Device ids are the guest's only credential: they are kept hashed, like tokens.
     const SignInResult result =
         _store->SignInDevice(Sha256Hex(request.deviceId), NewAccountSeed({}, request.country), grant);
@@ -240,6 +258,24 @@ AuthReply Service::GameServicesConnect(const GameServicesRequest& request) {
     const std::optional<Identity> identity = _identityProvider->Exchange(request.code, request.redirectUri);
     if (!identity)
         throw ServiceError(EServiceError::Unauthorized, "bad_code", "the authorization code was refused");
+    AuthReply reply;
+    try {
+        reply = SignInIdentity(request, *identity, current);
+    } catch (...) {
+        _identityProvider->Settle(request.code, false); // the client is told to retry: the code is theirs
+        throw;
+    }
+    if (!request.holdCode) _identityProvider->Settle(request.code, true);
+    return reply;
+}
+
+void Service::SettleCode(const std::string& code, bool answered) {
+    if (_identityProvider) _identityProvider->Settle(code, answered);
+}
+
+AuthReply Service::SignInIdentity(const GameServicesRequest& request, const Identity& found,
+                                  std::optional<AccountId> current) {
+    const Identity* identity = &found;
     const std::string name =
         LeaderboardName(request.displayName.empty() ? identity->email : request.displayName);
 
@@ -302,6 +338,8 @@ std::optional<AccountId> Service::AuthenticateCached(const std::string& token) {
     if (!IsWellFormedToken(token)) return std::nullopt;
     const std::string hash = Sha256Hex(token);
     const std::int64_t now = _clock();
+    const std::int64_t checked = _signOutsCheckedMs.load();
+    if (now - checked >= kSignOutCheckMs || now < checked) return std::nullopt; // the store must be asked
     std::shared_lock lock(_tokenMutex);
     auto it = _tokenCache.find(hash);
     if (it == _tokenCache.end() || now - it->second.checkedAtMs >= kTokenRecheckMs ||
@@ -316,6 +354,7 @@ AccountId Service::Authenticate(const std::string& token) {
         throw ServiceError(EServiceError::Unauthorized, "missing_token", "a bearer token is needed");
     if (!IsWellFormedToken(token))
         throw ServiceError(EServiceError::Unauthorized, "bad_token", "unknown token");
+    MaybeCheckSignOuts();
     const std::string hash = Sha256Hex(token);
     const std::int64_t now = _clock();
     std::optional<TokenRecord> record;
@@ -347,6 +386,26 @@ AccountId Service::Authenticate(const std::string& token) {
                            "the token has expired; sign in again");
     }
     return record->accountId;
+}
+
+void Service::MaybeCheckSignOuts() {
+    const std::int64_t now = _clock();
+    const std::int64_t checked = _signOutsCheckedMs.load();
+    if (now - checked < kSignOutCheckMs && now >= checked) return;
+    std::unique_lock lock(_signOutMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return; // another request is asking; this one goes by what is known
+    try {
+        const std::int64_t count = _store->SignOutCount();
+        if (count != _signOuts) {
+            _signOuts = count;
+            std::unique_lock tokens(_tokenMutex);
+            _tokenCache.clear();
+        }
+        _signOutsCheckedMs = now;
+    } catch (const std::exception& e) {
+        // The request goes on to the store anyway, which then fails or answers; asked again next time.
+        spdlog::warn("event=sign_out_check_failed reason=\"{}\"", e.what());
+    }
 }
 
 void Service::RefuseSuspended(AccountId accountId) {
@@ -484,11 +543,26 @@ HealthReport Service::Health() {
     try {
         _store->Ping();
         report.schemaVersion = _store->SchemaVersion();
-        report.ok = true;
     } catch (const std::exception& e) {
         report.problem = "store unreachable";
         spdlog::warn("event=health_failed reason=\"{}\"", e.what());
+        return report;
     }
+    // A store may answer reads while every write fails (a full disk): a write tells. One a second is
+    // enough however often the health is asked.
+    if (const std::int64_t now = SteadyMs();
+        _lastWriteProbeMs == 0 || now - _lastWriteProbeMs >= kWriteProbeMs) {
+        _lastWriteProbeMs = now;
+        try {
+            _store->ProbeWrite(_clock());
+            _writesOk = true;
+        } catch (const std::exception& e) {
+            _writesOk = false;
+            spdlog::warn("event=health_write_failed reason=\"{}\"", e.what());
+        }
+    }
+    report.ok = _writesOk;
+    if (!_writesOk) report.problem = "store refuses writes";
     return report;
 }
 

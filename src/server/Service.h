@@ -40,6 +40,9 @@ struct GameServicesRequest {
     bool switchIfPossible = true;
     bool errorOnSwitch = false;
     std::string bearerToken; // the current (guest) player's token, empty when none
+    // The code is held, not spent, once the sign-in succeeds: the caller settles it with SettleCode once
+    // it knows whether the answer reached the client. Otherwise it is spent on success.
+    bool holdCode = false;
 };
 
 // An authentication reply: the token, whether this request created the account, and the script data
@@ -80,6 +83,11 @@ public:
     static constexpr std::int64_t kMaxLeaderboardCount = 100;
     // How long a checked token is trusted before the store is asked again (revocation, suspension).
     static constexpr std::int64_t kTokenRecheckMs = 10'000;
+    // How often the store's count of sign-outs is read: a suspension or a revocation made anywhere (by
+    // floorbreaker-admin, by another node) reaches every node's checked tokens within this.
+    static constexpr std::int64_t kSignOutCheckMs = 500;
+    // How often Health writes to the store; in between it answers with the last write's outcome.
+    static constexpr std::int64_t kWriteProbeMs = 1000;
     // Replies kept per player for retried events: a client retries only its latest.
     static constexpr std::size_t kRecentReplies = 8;
 
@@ -90,7 +98,10 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    AuthReply DeviceAuth(const DeviceAuthRequest& request);
+    // `requestId`: the client's id of this sign-in, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none). The same
+    // id from the same device gives the same token, so a sign-in retried after an unknown outcome adds
+    // no token and finds the account its first try made.
+    AuthReply DeviceAuth(const DeviceAuthRequest& request, const std::string& requestId = {});
     AuthReply GameServicesConnect(const GameServicesRequest& request);
     // Runs one event for the token's player and answers its script data. `requestId` is the client's id
     // of the event, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none): an event that changes the player and
@@ -104,12 +115,17 @@ public:
     // thread) then hands the request to one that may. Throws as LeaderboardData for a bad code or count.
     std::optional<std::vector<LeaderboardEntry>> LeaderboardDataFromMemory(const std::string& token,
                                                                            std::string_view code, std::int64_t count);
+    // Whether the store answers reads and takes writes. Called by one thread at a time.
     HealthReport Health();
 
     // The token's account; throws ServiceError Unauthorized for a missing, unknown or expired token.
     AccountId Authenticate(const std::string& token);
     // The token's account when the cache vouches for it, without asking the store; else nullopt.
     std::optional<AccountId> AuthenticateCached(const std::string& token);
+
+    // A held game-services code (GameServicesRequest::holdCode) is spent when its answer reached the
+    // client, else given back for the client's retry.
+    void SettleCode(const std::string& code, bool answered);
 
     // The development identity provider when it is the one in use, else null.
     DevIdentityProvider* DevIdentity() const { return _devIdentity; }
@@ -125,9 +141,14 @@ private:
     NewAccount NewAccountSeed(const std::string& displayName, const std::string& country) const;
     AuthReply Reply(AccountId accountId, std::string token, bool created) const;
     void MaybeSyncLeaderboard();
+    // The account of a game-services identity, linked, switched to or made as the request asks.
+    AuthReply SignInIdentity(const GameServicesRequest& request, const Identity& identity,
+                             std::optional<AccountId> current);
     // Throws ServiceError Forbidden "account_suspended" for a suspended account (and drops its tokens).
     void RefuseSuspended(AccountId accountId);
     void MaybePurgeTokens();
+    // Forgets every checked token once the store counts a sign-out this node has not seen.
+    void MaybeCheckSignOuts();
     // Revokes the account's oldest tokens beyond the configured cap, keeping the one just issued.
     void CapTokens(AccountId accountId, const TokenGrant& grant);
     std::mutex& PlayerLock(AccountId accountId);
@@ -153,6 +174,13 @@ private:
     };
     std::shared_mutex _tokenMutex;
     std::unordered_map<std::string, CachedToken> _tokenCache;
+
+    std::mutex _signOutMutex;
+    std::int64_t _signOuts = 0; // under _signOutMutex
+    std::atomic<std::int64_t> _signOutsCheckedMs{0};
+
+    std::int64_t _lastWriteProbeMs = 0; // Health's alone
+    bool _writesOk = true;
 
     std::mutex _syncMutex;
     std::atomic<std::int64_t> _lastSyncMs{0};

@@ -62,18 +62,6 @@ rlim_t RaiseOpenFileLimit() {
     return limit.rlim_cur;
 }
 
-// A password in --db would show in the process list to every user of the machine.
-bool AddressHoldsPassword(const std::string& address) {
-    const std::size_t scheme = address.find("://");
-    if (scheme == std::string::npos) return address.find("password=") != std::string::npos;
-    const std::size_t at = address.find('@', scheme + 3);
-    const std::size_t slash = address.find('/', scheme + 3);
-    if (at == std::string::npos || (slash != std::string::npos && slash < at)) {
-        return address.find("password=") != std::string::npos;
-    }
-    return address.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos;
-}
-
 // `backup DEST`: a consistent copy of the SQLite store, safe while the server runs.
 int RunBackup(const GameServer::ServerConfig& config, const std::string& destination) {
     if (config.database.rfind("sqlite:", 0) != 0) {
@@ -138,17 +126,13 @@ int main(int argc, char** argv) {
         if (!tablesDir.empty()) config.tablesDir = tablesDir;
         if (!webRoot.empty()) config.webRoot = webRoot;
         if (!database.empty()) {
-            if (AddressHoldsPassword(database)) {
-                throw GameServer::ConfigError("--db holds a password, which the process list shows: put it in "
-                                              "the configuration file or FB_DATABASE_PASSWORD");
+            if (GameServer::AddressHoldsPassword(database)) {
+                throw GameServer::ConfigError(GameServer::kPasswordOnCommandLine);
             }
             config.database = database;
         }
         if (noBattleTimeCheck) config.battleTimeCheck = false;
-        if (const char* password = std::getenv("FB_DATABASE_PASSWORD"); password && *password) {
-            // libpq reads it from there; it never reaches the command line or the log.
-            setenv("PGPASSWORD", password, 1);
-        }
+        GameServer::UseDatabasePasswordFromEnvironment();
         if (!logLevel.empty()) config.logLevel = logLevel;
         const spdlog::level::level_enum level = spdlog::level::from_str(config.logLevel);
         if (level == spdlog::level::off && config.logLevel != "off") {

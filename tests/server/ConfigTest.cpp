@@ -60,6 +60,9 @@ TEST_F(ConfigFileTest, MistakesAreNamed) {
         {"[economy.operator]\nadd_item = 1", "operator.add_item"},
         {"[web]\nroot = 3", "web.root"},
         {"[web]\nfolder = \"site\"", "web.folder"},
+        {"[store]\npostgres_batch_size = 0", "store.postgres_batch_size"},
+        {"[store]\npostgres_batch_wait_us = -1", "store.postgres_batch_wait_us"},
+        {"[store]\npostgres_batches_in_flight = 0", "store.postgres_batches_in_flight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -165,6 +168,31 @@ TEST(StoreFactoryTest, AddressesAndRedaction) {
     EXPECT_EQ(RedactedAddress("postgresql://db/game?password=s3cret&sslmode=require"),
               "postgresql://db/game?password=***&sslmode=require");
     EXPECT_EQ(RedactedAddress("sqlite:/var/lib/fb.db"), "sqlite:/var/lib/fb.db");
+}
+
+// Every way libpq takes a password from an address is one the process list would show.
+TEST(StoreFactoryTest, APasswordInAnyPartOfTheAddressIsFound) {
+    const struct {
+        const char* address;
+        bool holds;
+    } cases[] = {
+        {.address = "postgresql://fb:s3cret@db/game", .holds = true},
+        {.address = "postgresql://fb@db/game?password=S3cret", .holds = true},
+        {.address = "postgres://fb@db/game?sslmode=disable&password=S3cret", .holds = true},
+        {.address = "POSTGRESQL://fb@db/game?PASSWORD=S3cret", .holds = true},
+        {.address = "postgresql://fb@db/game?pass%77ord=S3cret", .holds = true},
+        {.address = "postgresql://fb%3As3cret@db/game", .holds = true},
+        {.address = "postgresql:///game?host=/run/pg&password=x", .holds = true},
+        {.address = "host=db user=fb password=s3cret", .holds = true},
+        {.address = "host=db password = s3cret", .holds = true},
+        {.address = "postgresql://fb@db:5432/game", .holds = false},
+        {.address = "postgresql://fb@db/game?sslmode=require&passfile=/etc/fb/pgpass", .holds = false},
+        {.address = "postgresql://db/game?application_name=password", .holds = false},
+        {.address = "host=db passfile=/etc/fb/pgpass", .holds = false},
+        {.address = "sqlite:/srv/password=x/fb.db", .holds = false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressHoldsPassword(c.address), c.holds) << c.address;
 }
 
 } // namespace

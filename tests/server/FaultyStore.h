@@ -27,6 +27,15 @@ public:
     bool SharedAcrossNodes() const override { return _inner->SharedAcrossNodes(); }
     void Migrate() override { _inner->Migrate(); }
     int SchemaVersion() override { return Call("SchemaVersion", [&] { return _inner->SchemaVersion(); }); }
+    void ProbeWrite(std::int64_t nowMs) override {
+        Call("ProbeWrite", [&] {
+            _inner->ProbeWrite(nowMs);
+            return 0;
+        });
+    }
+    std::int64_t SignOutCount() override {
+        return Call("SignOutCount", [&] { return _inner->SignOutCount(); });
+    }
     void Ping() override {
         Call("Ping", [&] {
             _inner->Ping();

@@ -2,16 +2,21 @@
 // the store's own text; /v1/health answers within its own limit; a request the store holds up gets an
 // answer in time; an event whose commit went unconfirmed is retried without paying twice. And the
 // development identity provider serves this machine only, and the rate limits hold per address and token.
-#include "server/api/HttpApi.h"
-
 #include "FaultyStore.h"
+#include "RawClient.h"
 #include "TestSupport.h"
 #include "server/ServiceError.h"
+#include "server/api/HttpApi.h"
 
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <future>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace GameServer::Test {
 namespace {
@@ -141,6 +146,89 @@ TEST_F(HttpFaultsTest, AHungStoreGetsAnswersWithinTheirLimits) {
     ADD_FAILURE() << "health never came back";
 }
 
+// A sign-in whose store answer comes after its deadline may still commit: it is answered outcome_unknown
+// like an event, and its retry converges: the device's retry with the same request id gets the same
+// token (none piles up), and the game-services code is still the client's to send again.
+TEST_F(HttpFaultsTest, ASignInPastItsDeadlineIsUnknownAndItsRetryConverges) {
+    const auto code =
+        _client->Post("/v1/dev/identity/code", R"({"email": "late@example.com"})", "application/json");
+    ASSERT_TRUE(code && code->status == 200);
+    const std::string gameServices = json{
+        {"code", json::parse(code->body)["code"]},
+        {"display_name", "late@example.com"},
+        {"redirect_uri", "x"}}.dump();
+    const std::string device =
+        R"({"device_id": "late-device-00001", "country": "KR", "request_id": "sign-in-1"})";
+    Hang({"SignInDevice", "FindIdentity"});
+    for (const auto& [path, body] :
+         {std::pair{"/v1/auth/device", device}, std::pair{"/v1/auth/gameservices", gameServices}}) {
+        SCOPED_TRACE(path);
+        const auto late = _client->Post(path, body, "application/json");
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->status, 503);
+        EXPECT_EQ(json::parse(late->body)["error"]["code"], "outcome_unknown");
+    }
+    Release();
+    // The first tries go on once the store answers, and commit.
+    std::unique_ptr<IStore> store = _database->Open();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((store->CountTokens(_clock.nowMs) < 2 || !store->FindIdentity("dev", "late@example.com")) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(store->CountTokens(_clock.nowMs), 2);
+    std::string token;
+    for (int i = 0; i < 2; ++i) {
+        const auto retry = _client->Post("/v1/auth/device", device, "application/json");
+        ASSERT_TRUE(retry);
+        ASSERT_EQ(retry->status, 200) << retry->body;
+        const std::string again = json::parse(retry->body)["token"];
+        if (i == 1) {
+            EXPECT_EQ(again, token);
+        }
+        token = again;
+    }
+    const auto linked = _client->Post("/v1/auth/gameservices", gameServices, "application/json");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->status, 200) << linked->body;
+    EXPECT_FALSE(json::parse(linked->body)["new_player"].get<bool>()) << "the first try's account was found";
+    // One token from each first try, the game-services retry's own, and none from the device's retries.
+    EXPECT_EQ(store->CountTokens(_clock.nowMs), 3);
+    const auto spent = _client->Post("/v1/auth/gameservices", gameServices, "application/json");
+    ASSERT_TRUE(spent);
+    EXPECT_EQ(spent->status, 401) << "a code answered to the client is spent";
+}
+
+// A load balancer asks /v1/health: a store that answers reads but fails or hangs on writes is not well.
+TEST_F(HttpFaultsTest, HealthSeesAWritePathThatFailsOrHangs) {
+    *_before = [](std::string_view called) {
+        if (called == "ProbeWrite")
+            throw ServiceError(EServiceError::Unavailable, "store_unavailable", "disk full");
+    };
+    auto failing = _client->Get("/v1/health");
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 503);
+    EXPECT_EQ(json::parse(failing->body)["problem"], "store refuses writes");
+
+    Hang({"ProbeWrite"});
+    bool hung = false;
+    for (int i = 0; i < 600 && !hung; ++i) { // the last write's failure is answered until the next is due
+        auto health = _client->Get("/v1/health");
+        ASSERT_TRUE(health);
+        ASSERT_EQ(health->status, 503) << health->body;
+        hung = json::parse(health->body)["problem"] == "store not answering";
+        if (!hung) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(hung);
+    Release();
+    for (int i = 0; i < 600; ++i) {
+        auto health = _client->Get("/v1/health");
+        if (health && health->status == 200) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "health never came back once writes went through";
+}
+
 TEST_F(HttpFaultsTest, AnEventWhoseCommitWentUnconfirmedIsRetriedWithoutPayingTwice) {
     const std::string token = SignIn();
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};
@@ -247,6 +335,109 @@ TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderServesThisMachineOnly) {
     HttpApi openApi(service, open.http);
     request.remoteLoopback = false;
     EXPECT_EQ(Through(openApi, request).status, 200);
+}
+
+// A reverse proxy on this machine, as the operations guide sets one up: it takes one request per
+// connection, adds X-Forwarded-For with the address it says the client has, and relays the answer.
+class ForwardingProxy {
+public:
+    ForwardingProxy(int upstream, std::string clientAddress)
+        : _upstream(upstream), _clientAddress(std::move(clientAddress)) {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_fd, 8) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("proxy: cannot listen");
+        }
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~ForwardingProxy() {
+        ::shutdown(_fd, SHUT_RDWR);
+        ::close(_fd);
+        _thread.join();
+    }
+    int Port() const { return _port; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int client = ::accept(_fd, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[4096];
+            std::size_t headerEnd = std::string::npos;
+            std::size_t wanted = 0;
+            for (;;) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+                if (headerEnd == std::string::npos &&
+                    (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
+                    const std::size_t length = request.find("Content-Length: ");
+                    wanted =
+                        headerEnd + 4 + (length < headerEnd ? std::stoul(request.substr(length + 16)) : 0);
+                }
+                if (headerEnd != std::string::npos && request.size() >= wanted) break;
+            }
+            request.insert(request.find("\r\n") + 2, "X-Forwarded-For: " + _clientAddress + "\r\n");
+            RawClient upstream(_upstream);
+            upstream.Send(request);
+            const std::string response = upstream.ReadResponse();
+            ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    int _upstream;
+    std::string _clientAddress;
+    int _fd = -1;
+    int _port = 0;
+    std::thread _thread;
+};
+
+// Behind a proxy every connection is a loopback one, so the provider's "this machine only" goes by the
+// address the proxy forwards, and only when the operator names the addresses it serves.
+TEST_F(HttpFaultsTest, TheDevelopmentIdentityProviderBehindAProxyServesOnlyTheClientsNamed) {
+    ServerConfig config = _config;
+    config.http.trustForwardedFor = true;
+    const auto hooks = [this] {
+        ServiceHooks made;
+        made.clock = _clock.Function();
+        return made;
+    };
+    EXPECT_THROW(Service(config, _database->Open(), hooks()), ConfigError);
+
+    config.devIdentityAllow = {"127.0.0.1", "198.51.100.7"};
+    Service service(config, _database->Open(), hooks());
+    ApiServer server(service, config.http);
+    const int port = server.Listen("127.0.0.1", 0);
+    server.Start();
+    const struct {
+        const char* client;
+        int status;
+    } cases[] = {
+        {.client = "203.0.113.9", .status = 403},
+        {.client = "198.51.100.7", .status = 200},
+        {.client = "127.0.0.1", .status = 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        ForwardingProxy proxy(port, c.client);
+        httplib::Client client("127.0.0.1", proxy.Port());
+        client.set_read_timeout(std::chrono::seconds(30));
+        const auto code =
+            client.Post("/v1/dev/identity/code", R"({"email": "alice@example.com"})", "application/json");
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->status, c.status) << code->body;
+        if (c.status == 403) {
+            EXPECT_EQ(json::parse(code->body)["error"]["code"], "dev_identity_local");
+        }
+    }
+    server.Stop();
 }
 
 TEST_F(HttpFaultsTest, SignInsAndRequestsAreRateLimited) {

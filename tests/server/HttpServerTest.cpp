@@ -215,6 +215,58 @@ TEST_F(HttpServerTest, AmbiguousFramingIsRefused) {
     }
 }
 
+// Headers another reader of the same bytes could take differently from us are refused, not repaired.
+TEST_F(HttpServerTest, LooseHeadersAreRefused) {
+    Start({});
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {.name = "HTTP/1.1 without Host",
+         .request = "POST /echo HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd",
+         .status = 400},
+        {.name = "two Host headers", .request = Post("/echo", "abcd", "Host: u\r\n"), .status = 400},
+        {.name = "a line folded with a space",
+         .request = Post("/echo", "abcd", "X-Note: a\r\n b\r\n"),
+         .status = 400},
+        {.name = "a line folded with a tab",
+         .request = Post("/echo", "abcd", "X-Note: a\r\n\tb\r\n"),
+         .status = 400},
+        {.name = "two Authorization headers",
+         .request = Post("/echo", "abcd", "Authorization: Bearer one\r\nAuthorization: Bearer two\r\n"),
+         .status = 400},
+        {.name = "HTTP/1.0 needs no Host",
+         .request = "POST /echo HTTP/1.0\r\nContent-Length: 4\r\n\r\nabcd",
+         .status = 200},
+        {.name = "one of each is fine",
+         .request = Post("/echo", "abcd", "Authorization: Bearer one\r\n"),
+         .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        client.Send(c.request);
+        const std::string response = client.ReadResponse();
+        EXPECT_EQ(StatusOf(response), c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(BodyOf(response), "abcd");
+        } else {
+            EXPECT_NE(response.find("bad_request"), std::string::npos) << response;
+            EXPECT_TRUE(client.ClosedWithin(5s));
+        }
+    }
+    // A request split across many small writes is still read whole.
+    RawClient slow(_port);
+    for (const char* piece :
+         {"POST /echo HT", "TP/1.1\r\nHo", "st: t\r\nContent-Len", "gth: 2\r\n", "\r", "\nok"}) {
+        ASSERT_TRUE(slow.Send(piece));
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(BodyOf(slow.ReadResponse()), "ok");
+}
+
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapGetABusyAnswer) {
     HttpServerOptions options;
     options.maxConnections = 3;
@@ -350,6 +402,50 @@ TEST_F(HttpServerTest, TheObserverSeesEveryAnswer) {
     EXPECT_EQ(_records[1].route, "none");
     EXPECT_EQ(_records[1].status, 400);
     EXPECT_NE(_records[0].requestId, _records[1].requestId);
+}
+
+// One client address cannot take every connection: beyond its share it is answered busy, while other
+// addresses are still served. Behind a proxy the share goes by the address the proxy forwards.
+TEST_F(HttpServerTest, OneAddressHoldsOnlyItsShareOfTheConnections) {
+    for (const bool forwarded : {false, true}) {
+        SCOPED_TRACE(forwarded ? "behind a proxy" : "direct");
+        HttpServerOptions options;
+        options.maxConnectionsPerAddress = 3;
+        options.forwardedAddresses = forwarded;
+        Start(options);
+        // Direct clients come from two loopback addresses; through the proxy all from 127.0.0.1.
+        const char* greedy = forwarded ? nullptr : "127.0.0.2";
+        const char* other = forwarded ? nullptr : "127.0.0.3";
+        const std::string greedyHeader = forwarded ? "X-Forwarded-For: 10.1.1.1, 203.0.113.9\r\n" : "";
+        const std::string otherHeader = forwarded ? "X-Forwarded-For: 198.51.100.7\r\n" : "";
+        std::vector<RawClient> held;
+        for (int i = 0; i < 3; ++i) {
+            held.emplace_back(_port, greedy);
+            ASSERT_TRUE(held.back().Connected());
+            held.back().Send(Post("/echo", "x", greedyHeader));
+            ASSERT_EQ(StatusOf(held.back().ReadResponse()), 200);
+        }
+        RawClient over(_port, greedy);
+        over.Send(Post("/echo", "x", greedyHeader));
+        const std::string refused = over.ReadResponse();
+        EXPECT_EQ(StatusOf(refused), 503);
+        EXPECT_NE(refused.find("client address"), std::string::npos) << refused;
+        RawClient neighbour(_port, other);
+        neighbour.Send(Post("/echo", "y", otherHeader));
+        EXPECT_EQ(StatusOf(neighbour.ReadResponse()), 200);
+        // A connection given back is the address's to use again.
+        held.pop_back();
+        bool taken = false;
+        for (int attempt = 0; attempt < 600 && !taken; ++attempt) {
+            RawClient again(_port, greedy);
+            again.Send(Post("/echo", "z", greedyHeader));
+            taken = StatusOf(again.ReadResponse()) == 200;
+            if (!taken) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(taken);
+        _server->Stop();
+        _server.reset();
+    }
 }
 
 TEST_F(HttpServerTest, ABusyPortIsReportedAsInUse) {

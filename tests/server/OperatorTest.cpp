@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pqxx/pqxx>
 #include <sys/wait.h>
@@ -50,6 +51,31 @@ TEST_P(OperatorTest, SuspendedAccountIsRefusedUntilRestored) {
     const AuthReply back = _service->DeviceAuth({"device-s", "KR"});
     EXPECT_EQ(back.accountId, player.accountId);
     EXPECT_NO_THROW(GetItem(back.token));
+}
+
+// Two nodes have checked the player's token; the suspension, made from beside them (floorbreaker-admin's
+// own store), stops it on both within a second.
+TEST_P(OperatorTest, ASuspensionReachesEveryNodeWithinASecond) {
+    std::unique_ptr<Service> other = StartService();
+    const AuthReply player = _service->DeviceAuth({"device-two-nodes", "KR"});
+    GetItem(player.token);
+    other->Event(player.token, {"getItem", {}});
+    std::unique_ptr<IStore> admin = _database->Open();
+    ASSERT_TRUE(admin->SetSuspended(player.accountId, true, "chargeback", _clock.nowMs));
+    _clock.nowMs += 1000;
+    for (Service* node : {_service.get(), other.get()}) {
+        std::string code;
+        EXPECT_EQ(ErrorOf(
+                      [&] {
+                          node->Event(player.token, {"RewardTicket", {}});
+                      },
+                      &code),
+                  EServiceError::Unauthorized)
+            << code;
+        EXPECT_EQ(ErrorOf([&] { node->LeaderboardData(player.token, "HIGH_SCORE", 10); }),
+                  EServiceError::Unauthorized);
+        EXPECT_FALSE(node->AuthenticateCached(player.token));
+    }
 }
 
 TEST_P(OperatorTest, RevokedTokensStopWorkingAndAreCounted) {
@@ -170,13 +196,18 @@ TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
     service.reset();
     const std::string db = "--db '" + database.Address() + "' ";
     const std::string account = std::to_string(id);
+    // The server's own configuration file names the store as well.
+    const TempFolder folder("fb-admin-config");
+    const std::filesystem::path config = folder.Path() / "server.toml";
+    std::ofstream(config) << "database = \"" << database.Address() << "\"\n";
     const struct {
         std::string arguments;
         int status;
         const char* says;
     } cases[] = {
         {db + "show " + account, 0, "country=KR"},
-        {db + "grant " + account + " --diamond 300 --reason 'ticket 12: lost purchase'", 0, "by admin: ticket 12"},
+        {db + "grant " + account + " --diamond 300 --reason 'ticket 12: lost purchase'", 0,
+         "by admin: ticket 12"},
         {db + "take " + account + " --gold 999999999 --reason 'too much'", 1, "gold"},
         {db + "audit", 0, "1 accounts audited, 0 mismatches"},
         {db + "suspend " + account + " --reason chargeback", 0, "suspended"},
@@ -186,6 +217,9 @@ TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
         {db + "unrank " + account, 0, "was not ranked"},
         {db + "show 987654", 1, "no account 987654"},
         {"audit", 2, "give --db or --config"},
+        {"--db 'postgresql://fb@127.0.0.1:1/fb?password=s3cret' audit", 2, "FB_DATABASE_PASSWORD"},
+        {"--db 'postgresql://fb:s3cret@127.0.0.1:1/fb' audit", 2, "FB_DATABASE_PASSWORD"},
+        {"--config '" + config.string() + "' show " + account, 0, "country=KR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -12,9 +12,19 @@
 
 namespace GameServer::Test {
 
-RawClient::RawClient(int port) {
+RawClient::RawClient(int port, const char* from) {
     _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_fd < 0) return;
+    if (from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+            ::bind(_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(_fd);
+            _fd = -1;
+            return;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

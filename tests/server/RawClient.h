@@ -9,8 +9,9 @@ namespace GameServer::Test {
 
 class RawClient {
 public:
-    // Connects to 127.0.0.1:port; Connected() says whether it worked.
-    explicit RawClient(int port);
+    // Connects to 127.0.0.1:port, from the loopback address `from` when given (127.0.0.2, say: another
+    // client address on this machine); Connected() says whether it worked.
+    explicit RawClient(int port, const char* from = nullptr);
     ~RawClient();
     RawClient(RawClient&& other) noexcept;
     RawClient(const RawClient&) = delete;

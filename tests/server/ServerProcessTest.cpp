@@ -150,11 +150,16 @@ TEST_F(ServerProcessTest, ABusyPortFailsBeforeTheDatabaseIsCreated) {
 }
 
 TEST_F(ServerProcessTest, APasswordOnTheCommandLineIsRefused) {
-    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "postgresql://fb:s3cret@127.0.0.1:1/fb"});
-    EXPECT_EQ(server.WaitExit(30s), 2);
-    const std::string errors = server.Errors();
-    EXPECT_NE(errors.find("FB_DATABASE_PASSWORD"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("s3cret"), std::string::npos);
+    for (const char* address :
+         {"postgresql://fb:s3cret@127.0.0.1:1/fb", "postgresql://fb@127.0.0.1:1/fb?password=s3cret",
+          "postgres://fb@127.0.0.1:1/fb?sslmode=disable&password=s3cret"}) {
+        SCOPED_TRACE(address);
+        ServerProcess server({"--listen", "127.0.0.1:0", "--db", address});
+        EXPECT_EQ(server.WaitExit(30s), 2);
+        const std::string errors = server.Errors();
+        EXPECT_NE(errors.find("FB_DATABASE_PASSWORD"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("s3cret"), std::string::npos);
+    }
 }
 
 // One request on a fresh connection; the response as RawClient reads it.

@@ -384,6 +384,46 @@ TEST_P(ServiceTest, SignInsBeyondTheCapRevokeTheOldestTokens) {
     EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 3);
 }
 
+// A device's sign-in sent again with the same request id (its answer was lost) gets the same token and
+// adds none; another id or another device gets a token of its own.
+TEST_P(ServiceTest, ASignInRetriedWithItsRequestIdGetsTheSameToken) {
+    const AuthReply first = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-7");
+    const AuthReply again = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-7");
+    EXPECT_EQ(again.token, first.token);
+    EXPECT_EQ(again.accountId, first.accountId);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 1);
+    EXPECT_EQ(_service->Authenticate(again.token), first.accountId);
+    const AuthReply other = _service->DeviceAuth({"device-retried-01", "KR"}, "sign-in-8");
+    const AuthReply elsewhere = _service->DeviceAuth({"device-retried-02", "KR"}, "sign-in-7");
+    EXPECT_NE(other.token, first.token);
+    EXPECT_NE(elsewhere.token, first.token);
+    EXPECT_NE(elsewhere.accountId, first.accountId);
+    EXPECT_EQ(_service->Store().CountTokens(_clock.nowMs), 3);
+    EXPECT_EQ(ErrorOf([&] {
+                  _service->DeviceAuth({"device-retried-01", "KR"}, "a b");
+              }),
+              EServiceError::BadRequest);
+}
+
+// Sign-ins within one millisecond expire together: the cap still keeps the ones issued last.
+TEST_P(ServiceTest, TheCapKeepsTheNewestTokensOfOneMillisecond) {
+    ServerConfig config = TestConfig();
+    config.maxLiveTokens = 10;
+    auto service = StartService(config);
+    std::vector<AuthReply> signIns;
+    for (int i = 0; i < 15; ++i)
+        signIns.push_back(service->DeviceAuth({"device-same-ms", "KR"}));
+    EXPECT_EQ(service->Store().CountTokens(_clock.nowMs), 10);
+    for (std::size_t i = 0; i < signIns.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < 5) {
+            EXPECT_EQ(ErrorOf([&] { service->Authenticate(signIns[i].token); }), EServiceError::Unauthorized);
+        } else {
+            EXPECT_EQ(service->Authenticate(signIns[i].token), signIns[0].accountId);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, testing::Values(EStoreKind::Sqlite, EStoreKind::Postgres),
                          StoreKindName);
 

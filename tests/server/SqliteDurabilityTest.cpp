@@ -116,6 +116,56 @@ TEST(SqliteLogTest, TheLogStartsAfreshWhileWritesGoOn) {
     ExpectEveryWrite(file, acknowledged);
 }
 
+std::uintmax_t LogBytes(const fs::path& file) {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(file.string() + "-wal", missing);
+    return missing ? 0 : size;
+}
+
+// A burst of sign-ins with the log's limits scaled down: the log file stays within its cap (and the one
+// batch that may follow the cap being reached) while the writes go on, and once they stop it gives its
+// disk back. bench/server/log-burst.sh measures the same with the shipped limits under real load.
+TEST(SqliteLogTest, TheLogStaysUnderItsCapAndIsEmptiedOnceQuiet) {
+    TempFolder folder("fb-sqlite-cap");
+    const fs::path file = folder.Path() / "store.db";
+    SqliteOptions options = Options(file, "NORMAL");
+    options.checkpointRestartFrames = 1 << 20; // the checkpointer never holds the writer: the cap must hold
+    options.logCapFrames = 256;
+    options.logKeepBytes = 64 * 1024;
+    options.quietLog = std::chrono::milliseconds(200);
+    constexpr std::uintmax_t kFrameBytes = 4096 + 24;
+    // A batch of sign-ins that found the log just under its cap may add its pages.
+    constexpr std::uintmax_t kOneBatch = 1024 * kFrameBytes;
+    SqliteStore store(options);
+    store.Migrate();
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> next{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&] {
+            while (!stop)
+                SignIn(store, next++);
+        });
+    }
+    std::uintmax_t largest = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        largest = std::max(largest, LogBytes(file));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    for (std::thread& t : writers)
+        t.join();
+    largest = std::max(largest, LogBytes(file));
+    EXPECT_GT(LogGeneration(file) + (LogBytes(file) == 0 ? 1u : 0u), 0u);
+    EXPECT_LE(largest, options.logCapFrames * kFrameBytes + kOneBatch) << next << " sign-ins";
+    const auto patience = std::chrono::steady_clock::now() + kPatience;
+    while (LogBytes(file) > 0 && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(LogBytes(file), 0u) << "the log kept its disk after the writes stopped";
+    EXPECT_EQ(store.CountAccounts(), next.load());
+}
+
 // A child process signs in devices on several threads and reports each sign-in once the store answered
 // it; it is killed once it has answered `killAfter` and its log has started afresh at least once.
 struct KillCase {

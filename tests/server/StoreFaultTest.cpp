@@ -27,7 +27,8 @@ using nlohmann::json;
 #if defined(FB_STORE_FAULTS)
 
 bool IsWrite(std::string_view sql) {
-    for (std::string_view verb : {"UPDATE", "INSERT", "DELETE", "write_player"}) {
+    // PostgreSQL shows its prepared statements by name.
+    for (std::string_view verb : {"UPDATE", "INSERT", "DELETE", "write_player", "probe_write"}) {
         if (sql.starts_with(verb)) return true;
     }
     return false;
@@ -225,7 +226,8 @@ TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
     // Suspending writes the suspension, then revokes the tokens: fail the revocation.
     std::atomic<bool> failed{false};
     SetFaultHook(store, [&](const StoreStatement& s) {
-        if (!s.sql.starts_with("DELETE FROM tokens")) return EStoreFault::None;
+        // SQLite shows the statement, PostgreSQL its prepared name.
+        if (!s.sql.starts_with("DELETE FROM tokens") && s.sql != "revoke_tokens") return EStoreFault::None;
         failed = true;
         return EStoreFault::Fail;
     });
@@ -237,6 +239,21 @@ TEST_P(StoreFaultTest, ASuspensionFailingAtItsLastStatementChangesNothing) {
     EXPECT_TRUE(Grant(p, 0).reply) << "the player's token was revoked by a failed suspension";
     EXPECT_TRUE(store.SetSuspended(p.id, true, "cheating", 1000));
     EXPECT_TRUE(store.IsSuspended(p.id));
+}
+
+// Reads still answered while every write fails (a full disk, a database refusing writes): the health
+// check says so within a few seconds, and says ok again once writes go through.
+TEST_P(StoreFaultTest, HealthSeesWritesFailingWhileReadsWork) {
+    ASSERT_TRUE(_service->Health().ok);
+    SetFaultHook(_service->Store(), [](const StoreStatement& s) {
+        return IsWrite(s.sql) ? EStoreFault::Fail : EStoreFault::None;
+    });
+    HealthReport report;
+    EXPECT_TRUE(WaitFor([&] { return !(report = _service->Health()).ok; }));
+    EXPECT_EQ(report.problem, "store refuses writes");
+    EXPECT_NO_THROW(_service->Store().Ping());
+    SetFaultHook(_service->Store(), {});
+    EXPECT_TRUE(WaitFor([&] { return _service->Health().ok; }));
 }
 
 // Faults only one of the stores can have.

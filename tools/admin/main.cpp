@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
                  "directly, while the server runs; changes reach a running server within seconds."};
     app.require_subcommand(1);
     std::string database, configFile;
-    app.add_option("--db", database, "store: sqlite:PATH or postgresql://...");
+    app.add_option("--db", database,
+                   "store: sqlite:PATH or postgresql://USER@HOST/DB; never a password here (the process list "
+                   "shows it): FB_DATABASE_PASSWORD in the environment, or --config");
     app.add_option("--config", configFile, "the server's configuration file, for its database")
         ->check(CLI::ExistingFile);
 
@@ -65,11 +67,15 @@ int main(int argc, char** argv) {
     try {
         ServerConfig config;
         if (!configFile.empty()) config = LoadServerConfig(configFile);
-        if (!database.empty()) config.database = database;
         if (configFile.empty() && database.empty()) {
             std::fprintf(stderr, "floorbreaker-admin: give --db or --config\n");
             return 2;
         }
+        if (!database.empty()) {
+            if (AddressHoldsPassword(database)) throw ConfigError(kPasswordOnCommandLine);
+            config.database = database;
+        }
+        UseDatabasePasswordFromEnvironment();
         config.store.poolSize = 2;
         std::unique_ptr<IStore> store = OpenStore(config.database, config.store);
         store->Migrate(); // what the server does at start; the suspensions need their table

@@ -10,6 +10,7 @@
 #include "server/auth/DevIdentityProvider.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -68,6 +69,11 @@ int StatusOf(EServiceError kind) {
 // Parses strictly: a member named twice in one object is an error, since two readers of the same body
 // could otherwise take different values.
 json ParseStrict(const std::string& text) {
+    // The parser takes a NUL for the end of the text, so what follows one would go unread; JSON text
+    // never holds a raw NUL.
+    if (text.find('\0') != std::string::npos) {
+        throw ServiceError(EServiceError::BadRequest, "bad_json", "the body holds a NUL byte");
+    }
     // The member names of each object being read: scanned while few, as the game's are, and hashed
     // past that, so a body of thousands of names costs no more than reading it.
     struct Names {
@@ -168,7 +174,10 @@ EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config, std::s
     const json body = ParseObject(req, {"key", "attrs", "request_id"});
     EventRequest event;
     event.key = RequiredString(body, "key");
-    if (body.contains("request_id")) requestId = RequiredString(body, "request_id");
+    if (body.contains("request_id")) {
+        requestId = RequiredString(body, "request_id");
+        if (requestId.empty()) throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+    }
     auto attrs = body.find("attrs");
     if (attrs == body.end()) return event;
     if (!attrs->is_object()) throw BadRequest("\"attrs\" must be an object of integers");
@@ -200,6 +209,11 @@ std::int64_t ParseCount(const HttpRequest& req) {
         throw BadRequest("count must be an integer");
     }
     return count;
+}
+
+// A sign-in writes (an account, a token) and may commit after its answer was given up on.
+bool IsSignIn(std::string_view route) {
+    return route == "auth_device" || route == "auth_gameservices";
 }
 
 // Runs a route's body, turning every failure into a JSON error. Clients get the code and a plain
@@ -256,6 +270,15 @@ std::string ClientAddress(const HttpRequest& req, bool trustForwardedFor) {
     while (!last.empty() && last.back() == ' ')
         last.remove_suffix(1);
     return last.empty() ? req.remoteAddress : std::string(last);
+}
+
+bool IsLoopbackAddress(const std::string& address) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
@@ -400,6 +423,19 @@ void HttpApi::Health(const Responder& responder) {
     if (!asked) responder.Send(std::move(late));
 }
 
+// The client's own address decides, after the forwarded-for rules: behind a proxy the peer is always
+// this machine.
+bool HttpApi::DevIdentityServes(const HttpRequest& request) const {
+    const ServerConfig& config = _service.Config();
+    if (config.devIdentityRemote) return true;
+    const std::string client = ClientAddress(request, _config.trustForwardedFor);
+    if (!config.devIdentityAllow.empty()) {
+        return std::find(config.devIdentityAllow.begin(), config.devIdentityAllow.end(), client) !=
+               config.devIdentityAllow.end();
+    }
+    return client == request.remoteAddress ? request.remoteLoopback : IsLoopbackAddress(client);
+}
+
 std::int64_t HttpApi::RetryAfter(const HttpRequest& request, std::string_view route) {
     const std::int64_t now = _service.NowMs();
     if (route == "auth_device" || route == "auth_gameservices" || route == "dev_identity_code") {
@@ -435,7 +471,7 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
     // unless the operator says otherwise in a second setting.
     const std::string_view name = route;
     if ((name == "dev_identity_code" || name == "auth_gameservices") && _service.DevIdentity() &&
-        !request.remoteLoopback && !_service.Config().devIdentityRemote) {
+        !DevIdentityServes(request)) {
         return responder.Send(ErrorReply(route, 403, "dev_identity_local",
                                          "the development identity provider serves this machine only",
                                          request.requestId));
@@ -463,21 +499,40 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
         if (fromMemory) return responder.Send(std::move(response));
     }
 
-    // An event whose answer is late may still be applied: the client must retry with the same request id.
-    const bool event = name == "event";
-    responder.SetDeadline(std::chrono::milliseconds(_config.requestTimeoutMs),
-                          std::function<HttpResponse()>([route, event, requestId = request.requestId] {
-                              return event ? ErrorReply(route, 503, "outcome_unknown",
-                                                        "no answer in time; the event may or may not be applied",
-                                                        requestId)
-                                           : ErrorReply(route, 503, "store_unavailable",
-                                                        "the store did not answer in time", requestId);
-                          }));
+    // An event or a sign-in whose answer is late may still be applied: the client must retry with the
+    // same request id.
+    const bool event = name == "event" || IsSignIn(name);
+    responder.SetDeadline(
+        std::chrono::milliseconds(_config.requestTimeoutMs),
+        std::function<HttpResponse()>([route, event, requestId = request.requestId] {
+            return event ? ErrorReply(route, 503, "outcome_unknown",
+                                      "no answer in time; it may or may not have been applied", requestId)
+                         : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
+                                      requestId);
+        }));
 
+    // A player's requests take at most a share of the workers (whatever the per-token limit says): the
+    // player when this node has checked the token lately, else the token itself. Sign-ins have no
+    // player yet and are not held back.
+    std::uint64_t owner = WorkerPool::kNoOwner;
+    if (name == "event" || name == "leaderboard") {
+        if (const std::string* authorization = request.Header("Authorization")) {
+            constexpr std::string_view kScheme = "Bearer ";
+            const std::optional<AccountId> account =
+                authorization->rfind(kScheme, 0) == 0
+                    ? _service.AuthenticateCached(authorization->substr(kScheme.size()))
+                    : std::nullopt;
+            owner = account ? static_cast<std::uint64_t>(*account) * 2 + 1
+                            : std::hash<std::string>{}(*authorization) * 2;
+            if (owner == WorkerPool::kNoOwner) owner = 2;
+        }
+    }
     auto job = [this, route, request = std::move(request), responder]() {
         const RequestLogScope logScope(request.requestId);
         const std::string_view which = route;
         std::string eventKey;
+        std::optional<std::string>
+            heldCode; // a game-services sign-in that succeeded: its code is settled below
         HttpResponse response = Guarded(route, request, [&]() -> std::string {
             if (which == "event") {
                 const std::string token = BearerToken(request, true);
@@ -487,10 +542,16 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                 return Dump(json{{"script", _service.Event(token, parsed, requestId)}});
             }
             if (which == "auth_device") {
-                const json body = ParseObject(request, {"device_id", "country"});
+                const json body = ParseObject(request, {"device_id", "country", "request_id"});
                 DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
                 CheckDeviceId(auth.deviceId);
-                return Dump(AuthJson(_service.DeviceAuth(auth)));
+                std::string signInId;
+                if (body.contains("request_id")) {
+                    signInId = RequiredString(body, "request_id");
+                    if (signInId.empty())
+                        throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+                }
+                return Dump(AuthJson(_service.DeviceAuth(auth, signInId)));
             }
             if (which == "auth_gameservices") {
                 const json body = ParseObject(request, {"code", "display_name", "redirect_uri", "do_not_link",
@@ -503,7 +564,10 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
                 auth.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
                 auth.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
                 auth.bearerToken = BearerToken(request, false);
-                return Dump(AuthJson(_service.GameServicesConnect(auth)));
+                auth.holdCode = true;
+                std::string reply = Dump(AuthJson(_service.GameServicesConnect(auth)));
+                heldCode = auth.code;
+                return reply;
             }
             if (which == "dev_identity_code") {
                 const json body = ParseObject(request, {"email"});
@@ -514,9 +578,12 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
             return _boards->Body(count, _service.LeaderboardData(token, request.path.substr(16), count));
         });
         response.eventKey = std::move(eventKey);
-        responder.Send(std::move(response));
+        // The code is spent only when this answer is the one the client gets; after a deadline's
+        // "outcome_unknown" it is the client's again, for the retry that finds the same account.
+        const bool answered = responder.TrySend(std::move(response));
+        if (heldCode) _service.SettleCode(*heldCode, answered);
     };
-    if (!_workers->TryQueue(std::move(job))) {
+    if (!_workers->TryQueue(std::move(job), owner)) {
         HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});
         busy.headers.emplace_back("Retry-After", "1");
         responder.Send(std::move(busy));
@@ -531,6 +598,8 @@ HttpServerOptions ServerOptionsFor(const HttpConfig& config, HttpObserver observ
     HttpServerOptions options;
     options.ioThreads = config.ioThreads;
     options.maxConnections = config.maxConnections;
+    options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    options.forwardedAddresses = config.trustForwardedFor;
     options.idleTimeout = std::chrono::seconds(config.keepAliveTimeoutSeconds);
     options.headerTimeout = std::chrono::seconds(config.headerTimeoutSeconds);
     options.bodyTimeout = std::chrono::seconds(config.readTimeoutSeconds);

@@ -36,6 +36,7 @@ private:
     void Health(const Responder& responder);
     // Seconds the request must wait under the rate limits, or 0.
     std::int64_t RetryAfter(const HttpRequest& request, std::string_view route);
+    bool DevIdentityServes(const HttpRequest& request) const;
 
     Service& _service;
     HttpConfig _config;

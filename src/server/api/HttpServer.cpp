@@ -110,6 +110,13 @@ using IoSocket = asio::basic_stream_socket<tcp, IoExecutor>;
 using IoTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
                                            IoExecutor>;
 
+namespace {
+bool IsLoopback(const asio::ip::address& address) {
+    return address.is_loopback() ||
+           (address.is_v6() && address.to_v6().is_v4_mapped() && address.to_v6().to_v4().is_loopback());
+}
+} // namespace
+
 struct HttpServer::Impl {
     explicit Impl(HttpServerOptions o) : options(std::move(o)) {
         if (options.ioThreads == 0) options.ioThreads = UsableCores();
@@ -140,6 +147,23 @@ struct HttpServer::Impl {
         drained.notify_all();
     }
 
+    // Counts a connection for `address`; false (and nothing counted) when it holds its share already.
+    bool TakeAddress(const std::string& address) {
+        const std::lock_guard lock(addressMutex);
+        std::size_t& held = perAddress[address];
+        if (held >= options.maxConnectionsPerAddress) {
+            if (held == 0) perAddress.erase(address);
+            return false;
+        }
+        ++held;
+        return true;
+    }
+    void ReleaseAddress(const std::string& address) {
+        const std::lock_guard lock(addressMutex);
+        auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    }
+
     // The context for the next connection: round robin.
     asio::io_context& NextContext() { return *contexts[nextContext.fetch_add(1) % contexts.size()]; }
 
@@ -149,6 +173,8 @@ struct HttpServer::Impl {
     std::condition_variable drained;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
     std::atomic<std::size_t> connections{0};
+    std::mutex addressMutex;
+    std::unordered_map<std::string, std::size_t> perAddress; // connections held, by client address
     std::atomic<bool> stopping{false};
     bool started = false;
     bool stopped = false;
@@ -176,7 +202,8 @@ public:
     // A handler that lost every Responder without answering still gets its client an answer.
     ~Exchange();
 
-    void Send(HttpResponse response);
+    // False when an answer went out already.
+    bool Send(HttpResponse response);
     void SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback);
     bool Answered() const { return _answered.load(); }
 
@@ -198,6 +225,10 @@ Responder Responder::ToCallback(std::function<void(HttpResponse)> sink) {
 
 void Responder::Send(HttpResponse response) const {
     _exchange->Send(std::move(response));
+}
+
+bool Responder::TrySend(HttpResponse response) const {
+    return _exchange->Send(std::move(response));
 }
 
 void Responder::SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const {
@@ -224,17 +255,19 @@ public:
         const tcp::endpoint remote = _stream.socket().remote_endpoint(ec);
         if (!ec) {
             _remoteAddress = remote.address().to_string();
-            _remoteLoopback = remote.address().is_loopback() ||
-                              (remote.address().is_v6() && remote.address().to_v6().is_v4_mapped() &&
-                               remote.address().to_v6().to_v4().is_loopback());
+            _remoteLoopback = IsLoopback(remote.address());
         }
         _stream.socket().set_option(tcp::no_delay(true), ec);
     }
 
     ~Session() {
+        if (_countedAddress) _server.ReleaseAddress(*_countedAddress);
         _server.connections.fetch_sub(1);
         _server.Unregister(this);
     }
+
+    // The connection counts for its peer's address (counted by the caller already).
+    void CountedFor(std::string address) { _countedAddress = std::move(address); }
 
     void Start() {
         _server.Register(this, weak_from_this());
@@ -305,10 +338,40 @@ private:
             std::min<std::size_t>(Options().maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
         _parser->body_limit(Options().maxBodyBytes);
         _stream.expires_after(Options().headerTimeout);
-        http::async_read_header(_stream, _buffer, *_parser,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->OnHeader(ec);
-                                });
+        ContinueHeader();
+    }
+
+    // The header is gathered whole before Beast parses it, so its raw lines can be checked for what Beast
+    // would quietly accept: a folded line is joined to the one before, which another reader of the same
+    // bytes (a proxy) may take as a header of its own.
+    void ContinueHeader() {
+        const auto* data = static_cast<const char*>(_buffer.data().data());
+        const std::string_view seen(data, _buffer.size());
+        const std::size_t end = seen.find("\r\n\r\n");
+        if (end == std::string_view::npos) {
+            if (seen.size() > Options().maxHeaderBytes) {
+                return Refuse(431, "headers_too_large", "the request header is too large");
+            }
+            _stream.async_read_some(
+                _buffer.prepare(2048), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                    if (self->_state == EState::Closed) return;
+                    if (ec) return self->Close(); // time-out, reset, or the client went away mid-header
+                    self->_buffer.commit(n);
+                    self->ContinueHeader();
+                });
+            return;
+        }
+        const std::string_view header = seen.substr(0, end + 2);
+        if (header.find("\r\n ") != std::string_view::npos ||
+            header.find("\r\n\t") != std::string_view::npos) {
+            return Refuse(400, "bad_request", "folded header lines are not accepted");
+        }
+        beast::error_code ec;
+        const std::size_t used = _parser->put(asio::buffer(data, end + 4), ec);
+        if (!ec && !_parser->is_header_done()) ec = http::error::partial_message;
+        if (ec == http::error::partial_message) ec = http::error::bad_value; // the whole header was there
+        _buffer.consume(used);
+        OnHeader(ec);
     }
 
     // Answers a request the server refuses by itself, then closes: what follows it cannot be trusted.
@@ -344,6 +407,32 @@ private:
         const auto& header = _parser->get();
         if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > Options().maxHeaderCount) {
             return Refuse(431, "headers_too_large", "the request has too many header fields");
+        }
+        // HTTP/1.1 names its host once; a request without one, or with two, is not one a client sent as is.
+        if (header.version() >= 11 && header.count(http::field::host) != 1) {
+            return Refuse(400, "bad_request", "an HTTP/1.1 request needs one Host header");
+        }
+        // With two credentials, which one is meant is a guess; refused rather than taking the first.
+        if (header.count(http::field::authorization) > 1) {
+            return Refuse(400, "bad_request", "the request has more than one Authorization header");
+        }
+        // Behind a proxy, a connection counts for the client its first request comes from.
+        if (Options().maxConnectionsPerAddress > 0 && !_countedAddress) {
+            std::string client = _remoteAddress;
+            if (const auto forwarded = header.find("X-Forwarded-For"); forwarded != header.end()) {
+                std::string_view last = forwarded->value();
+                if (const std::size_t comma = last.rfind(','); comma != std::string_view::npos)
+                    last.remove_prefix(comma + 1);
+                while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+                    last.remove_prefix(1);
+                while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
+                    last.remove_suffix(1);
+                if (!last.empty()) client = std::string(last);
+            }
+            if (!_server.TakeAddress(client)) {
+                return Refuse(503, "server_busy", "this client address holds all the connections it may");
+            }
+            _countedAddress = std::move(client);
         }
         // Framing a proxy might read differently from us is refused rather than guessed at.
         const bool hasLength = header.find(http::field::content_length) != header.end();
@@ -442,6 +531,7 @@ private:
     std::chrono::steady_clock::time_point _started;
     std::string _requestId, _route, _eventKey, _remoteAddress;
     bool _remoteLoopback = false;
+    std::optional<std::string> _countedAddress; // the client address this connection counts for
     int _status = 0;
 };
 
@@ -489,15 +579,18 @@ Exchange::~Exchange() {
     Send(std::move(failed));
 }
 
-void Exchange::Send(HttpResponse response) {
-    if (_answered.exchange(true)) return;
-    if (_sink) return _sink(std::move(response));
+bool Exchange::Send(HttpResponse response) {
+    if (_answered.exchange(true)) return false;
+    if (_sink) {
+        _sink(std::move(response));
+        return true;
+    }
     std::shared_ptr<Session> session;
     {
         const std::lock_guard lock(_mutex);
         session = std::move(_session);
     }
-    if (!session) return;
+    if (!session) return true;
     const std::uint64_t serial = _serial;
     auto executor = session->Executor();
     // Inline when answered on the connection's own thread (a handler that needed no worker): no
@@ -505,6 +598,7 @@ void Exchange::Send(HttpResponse response) {
     asio::dispatch(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
         session->Write(serial, std::move(response));
     });
+    return true;
 }
 
 void Exchange::SetDeadline(std::chrono::milliseconds limit, std::function<HttpResponse()> fallback) {
@@ -552,27 +646,44 @@ struct Listener : std::enable_shared_from_this<Listener> {
         }
         if (server.connections.fetch_add(1) >= server.options.maxConnections) {
             server.connections.fetch_sub(1);
-            RefuseFull(std::move(socket));
+            RefuseFull(std::move(socket), false);
         } else {
-            std::make_shared<Session>(server, std::move(socket), handler)->Start();
+            // A proxy's connections are counted once their requests name the client (in OnHeader).
+            beast::error_code unknown;
+            const tcp::endpoint remote = socket.remote_endpoint(unknown);
+            const std::string address = unknown ? std::string() : remote.address().to_string();
+            const bool counted =
+                server.options.maxConnectionsPerAddress > 0 &&
+                !(server.options.forwardedAddresses && !unknown && IsLoopback(remote.address()));
+            if (counted && !server.TakeAddress(address)) {
+                server.connections.fetch_sub(1);
+                RefuseFull(std::move(socket), true);
+            } else {
+                auto session = std::make_shared<Session>(server, std::move(socket), handler);
+                if (counted) session->CountedFor(address);
+                session->Start();
+            }
         }
         Accept();
     }
 
-    static void RefuseFull(IoSocket socket) {
-        static const std::string kFull = [] {
-            const std::string body =
-                HttpServer::ErrorBody("server_busy", "the server holds all the connections it takes", {});
+    static void RefuseFull(IoSocket socket, bool perAddress) {
+        static const auto kAnswer = [](const char* message) {
+            const std::string body = HttpServer::ErrorBody("server_busy", message, {});
             return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: "
                    "1\r\nConnection: close\r\nContent-Length: " +
                    std::to_string(body.size()) + "\r\n\r\n" + body;
-        }();
+        };
+        static const std::string kFull = kAnswer("the server holds all the connections it takes");
+        static const std::string kAddressFull =
+            kAnswer("this client address holds all the connections it may");
         auto held = std::make_shared<IoSocket>(std::move(socket));
-        asio::async_write(*held, asio::buffer(kFull), [held](beast::error_code, std::size_t) {
-            beast::error_code ignored;
-            held->shutdown(tcp::socket::shutdown_both, ignored);
-            held->close(ignored);
-        });
+        asio::async_write(*held, asio::buffer(perAddress ? kAddressFull : kFull),
+                          [held](beast::error_code, std::size_t) {
+                              beast::error_code ignored;
+                              held->shutdown(tcp::socket::shutdown_both, ignored);
+                              held->close(ignored);
+                          });
     }
 
     HttpServer::Impl& server;

@@ -67,6 +67,8 @@ public:
     // (tests, in-process callers). Deadlines are not kept.
     static Responder ToCallback(std::function<void(HttpResponse)> sink);
     void Send(HttpResponse response) const;
+    // Send, answering whether this was the answer that went out (false: another, a deadline's, went first).
+    bool TrySend(HttpResponse response) const;
     // Sends `fallback` unless another answer was sent within `limit`.
     void SetDeadline(std::chrono::milliseconds limit, HttpResponse fallback) const;
     // The same with the fallback made only when it is needed, which most requests never are.
@@ -89,6 +91,11 @@ public:
 struct HttpServerOptions {
     std::size_t ioThreads = 0; // 0: one per core
     std::size_t maxConnections = 10000; // further ones get a 503 and are closed
+    // Connections one client address may hold; further ones get a 503 and are closed. 0: no cap.
+    std::size_t maxConnectionsPerAddress = 0;
+    // Behind a proxy on this machine: a loopback connection counts for the client address its first
+    // request names in X-Forwarded-For (its last entry), not for the proxy's.
+    bool forwardedAddresses = false;
     std::chrono::milliseconds idleTimeout{30000};   // keep-alive: waiting for a request's first byte
     std::chrono::milliseconds headerTimeout{10000}; // from the first byte to the end of the header
     std::chrono::milliseconds bodyTimeout{10000};   // the rest of the request

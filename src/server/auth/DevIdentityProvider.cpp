@@ -47,7 +47,18 @@ std::optional<Identity> DevIdentityProvider::Exchange(const std::string& code,
     Pending pending = std::move(it->second);
     _pending.erase(it); // single use, even when expired
     if (pending.expiresAtMs <= _nowMs()) return std::nullopt;
-    return Identity{Name(), pending.email, pending.email};
+    Identity identity{Name(), pending.email, pending.email};
+    _held[hash] = std::move(pending); // out of reach until settled
+    return identity;
+}
+
+void DevIdentityProvider::Settle(const std::string& code, bool spent) {
+    const std::string hash = Sha256Hex(code);
+    std::lock_guard lock(_mutex);
+    auto it = _held.find(hash);
+    if (it == _held.end()) return;
+    if (!spent) _pending[hash] = std::move(it->second);
+    _held.erase(it);
 }
 
 } // namespace GameServer

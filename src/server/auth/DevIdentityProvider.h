@@ -19,6 +19,7 @@ public:
 
     std::string Name() const override { return "dev"; }
     std::optional<Identity> Exchange(const std::string& code, const std::string& redirectUri) override;
+    void Settle(const std::string& code, bool spent) override;
 
     // A fresh code for the address; throws ServiceError BadRequest for something that is not one.
     std::string IssueCode(const std::string& email);
@@ -35,6 +36,7 @@ private:
     std::int64_t _codeLifetimeMs;
     std::mutex _mutex;
     std::unordered_map<std::string, Pending> _pending; // by the code's hash
+    std::unordered_map<std::string, Pending> _held;    // exchanged, their sign-in not yet answered
 };
 
 } // namespace GameServer

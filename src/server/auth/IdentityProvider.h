@@ -21,6 +21,11 @@ public:
     // The identity the code stands for, or nothing when the provider refuses the code (unknown,
     // already used, expired, or issued for another redirect address). Called from any thread.
     virtual std::optional<Identity> Exchange(const std::string& code, const std::string& redirectUri) = 0;
+    // After Exchange: `spent` true when the sign-in it served was answered to the client, false when
+    // the client was told to retry (a store failure, a deadline). A provider that can keep a code for
+    // another try does so on false; one whose exchange spends it for good (a platform's token
+    // endpoint) keeps this default.
+    virtual void Settle(const std::string& code, bool spent) {}
 };
 
 } // namespace GameServer

@@ -51,6 +51,19 @@ std::string NewToken() {
     return RandomText(kTokenBytes);
 }
 
+std::string DerivedToken(std::string_view purpose, std::string_view secret) {
+    std::string input(purpose);
+    input += '\0';
+    input += secret;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr) != 1 ||
+        length != kTokenBytes) {
+        throw ServiceError(EServiceError::Internal, "internal", "hashing failed");
+    }
+    return Base64Url(digest, length);
+}
+
 bool IsWellFormedToken(std::string_view token) {
     if (token.size() != kTokenLength) return false;
     for (char c : token) {

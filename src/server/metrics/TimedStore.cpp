@@ -18,6 +18,12 @@ public:
     void Migrate() override { Timed(_migrate, [&] { _inner->Migrate(); }); }
     int SchemaVersion() override { return Timed(_read, [&] { return _inner->SchemaVersion(); }); }
     void Ping() override { Timed(_ping, [&] { _inner->Ping(); }); }
+    void ProbeWrite(std::int64_t nowMs) override {
+        Timed(_ping, [&] { _inner->ProbeWrite(nowMs); });
+    }
+    std::int64_t SignOutCount() override {
+        return Timed(_read, [&] { return _inner->SignOutCount(); });
+    }
 
     SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed, const TokenGrant& token) override {
         return Timed(_signIn, [&] { return _inner->SignInDevice(deviceHash, seed, token); });

@@ -19,6 +19,8 @@ namespace GameServer {
 struct TokenGrant {
     std::string hash; // hex of the SHA-256, 64 characters
     std::int64_t expiresAtMs = 0;
+    // A retried sign-in's token, which its first try may have stored already: then it stays as it is.
+    bool mayExist = false;
 };
 
 struct TokenRecord {
@@ -77,6 +79,12 @@ public:
     virtual int SchemaVersion() = 0;
     // Throws when the store cannot be reached.
     virtual void Ping() = 0;
+    // A one-row write, committed as every other write is: throws when the store takes no writes (a full or
+    // failing disk, a database that refuses them) while it may still answer reads.
+    virtual void ProbeWrite(std::int64_t nowMs) = 0;
+    // A count that grows with every suspension and every revocation of tokens, so a node that keeps
+    // tokens it has checked knows when to check them again.
+    virtual std::int64_t SignOutCount() = 0;
 
     // Accounts and tokens.
     // Finds the account of a device (by the hash of its id) or creates it from `seed`, and stores the

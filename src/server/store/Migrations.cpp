@@ -99,6 +99,18 @@ CREATE TABLE suspensions (
 ALTER TABLE players ADD COLUMN recent_replies TEXT NOT NULL DEFAULT '';
 CREATE INDEX tokens_account ON tokens(account_id, expires_at);
 )sql"},
+    // Tokens issued within one millisecond expire together: their order of issue is kept as a number
+    // counted per account, which the token cap goes by. Older tokens all count as issued first.
+    Migration{6, "tokens numbered in their order of issue", R"sql(
+ALTER TABLE tokens ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+DROP INDEX tokens_account;
+CREATE INDEX tokens_account ON tokens(account_id, seq);
+)sql"},
+    Migration{7, "a row for the health check's writes; the count of sign-outs nodes watch", R"sql(
+CREATE TABLE write_probe (id INTEGER PRIMARY KEY CHECK (id = 1), at INTEGER NOT NULL);
+CREATE TABLE sign_outs (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL);
+INSERT INTO sign_outs (id, count) VALUES (1, 0);
+)sql"},
 };
 
 constexpr std::array kPostgres{
@@ -193,6 +205,20 @@ CREATE TABLE suspensions (
     Migration{5, "replies kept for retried events; tokens by account", R"sql(
 ALTER TABLE players ADD COLUMN recent_replies TEXT NOT NULL DEFAULT '';
 CREATE INDEX tokens_account ON tokens(account_id, expires_at);
+)sql"},
+    // A sequence gives every token its place in the order of issue across all nodes; the column's
+    // default takes it, so no insert names it. Existing tokens count as issued first.
+    Migration{6, "tokens numbered in their order of issue", R"sql(
+CREATE SEQUENCE tokens_seq;
+ALTER TABLE tokens ADD COLUMN seq BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE tokens ALTER COLUMN seq SET DEFAULT nextval('tokens_seq');
+DROP INDEX tokens_account;
+CREATE INDEX tokens_account ON tokens(account_id, seq);
+)sql"},
+    Migration{7, "a row for the health check's writes; the count of sign-outs nodes watch", R"sql(
+CREATE TABLE write_probe (id INTEGER PRIMARY KEY CHECK (id = 1), at BIGINT NOT NULL);
+CREATE TABLE sign_outs (id INTEGER PRIMARY KEY CHECK (id = 1), count BIGINT NOT NULL);
+INSERT INTO sign_outs (id, count) VALUES (1, 0) ON CONFLICT DO NOTHING;
 )sql"},
 };
 

@@ -4,6 +4,10 @@
 // the same state. That also lets a node start a write from the state it wrote last (one round trip
 // instead of two). A read-only event starts from the kept state too once a one-column look at the row's
 // version shows it current.
+//
+// Writes that arrive together commit together: a node gathers them into batches, each one transaction,
+// so many players' writes share one commit. A write that lost to another node leaves the batch unchanged
+// (its versioned UPDATE matches no row) and is retried alone.
 #pragma once
 
 #include "server/store/ConnectionPool.h"
@@ -11,6 +15,10 @@
 #include "server/store/StoreFaults.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,8 +26,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+namespace pqxx {
+class transaction_base;
+}
 
 namespace GameServer {
+
+struct PlayerDiff;
 
 struct PostgresOptions {
     std::string connection; // a libpq connection string or postgresql:// URI
@@ -32,6 +47,12 @@ struct PostgresOptions {
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds statementTimeout{10000};
     std::chrono::milliseconds poolWait{10000};
+    // Group commit: up to `batchSize` player writes in one transaction (1 commits each alone). A batch
+    // that starts while others are running waits up to `batchWait` for more writes to join it; one that
+    // starts on an idle node goes at once. At most `batchesInFlight` batches run at a time.
+    std::size_t batchSize = 64;
+    std::chrono::microseconds batchWait{200};
+    std::size_t batchesInFlight = 8;
 };
 
 class PostgresStore final : public IStore {
@@ -44,6 +65,8 @@ public:
     void Migrate() override;
     int SchemaVersion() override;
     void Ping() override;
+    void ProbeWrite(std::int64_t nowMs) override;
+    std::int64_t SignOutCount() override;
 
     SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
                               const TokenGrant& token) override;
@@ -74,6 +97,9 @@ public:
     std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
 
+    // Player writes waiting for a batch; for tests that line writes up behind a held batch.
+    std::size_t QueuedWrites();
+
 #if defined(FB_STORE_FAULTS)
     // Calls `hook` before each statement of every later job; an empty hook ends that. Tests only.
     void SetFaultHook(StoreFaultHook hook);
@@ -87,6 +113,39 @@ private:
         PlayerState state;
         std::int64_t version = 0;
     };
+
+    // One player write, alone or in a batch.
+    struct WriteJob {
+        enum class EState { Queued, Running, Done };
+        enum class EOutcome { Written, Conflict, Missing, Failed };
+        AccountId account = 0;
+        std::string_view eventKey;
+        std::string statement;
+        std::vector<std::string> params;
+        // Work other than a player write (a sign-in): runs its statements and tells how it went.
+        std::function<EOutcome(pqxx::transaction_base&)> run;
+        bool bare = false;        // the row alone: the UPDATE's row count answers
+        bool withProfile = false; // the statement answers the profile too (the best floor changed)
+        // Set by the batch under the batch mutex; the rest is read only once the state is Done.
+        EState state = EState::Queued;
+        EOutcome outcome = EOutcome::Failed;
+        PlayerProfile profile;
+        std::exception_ptr error;
+        std::condition_variable wake;
+    };
+
+    PlayerTransactionResult LockedPlayerTransaction(AccountId accountId, std::string_view eventKey,
+                                                    std::int64_t nowMs,
+                                                    const std::function<void(PlayerState&)>& body);
+    // Runs the write in the node's next batch, or alone when batching is off; returns once it committed or
+    // failed.
+    void Submit(WriteJob& job);
+    void RunAlone(WriteJob& job);
+    void RunBatch(std::vector<WriteJob*>& jobs);
+    static WriteJob::EOutcome ExecWrite(pqxx::transaction_base& tx, WriteJob& job);
+    // The statement and parameters of a write of `diff`, made from the state at `version`.
+    static void DescribeWrite(WriteJob& out, std::int64_t version, const PlayerState& after,
+                              const PlayerDiff& diff, std::int64_t nowMs);
 
     // `job` and `account` name the work for the fault hook (a player transaction's event key and player).
     template <typename Fn> auto WithConnection(Fn&& fn, std::string_view job = {}, AccountId account = 0);
@@ -106,6 +165,11 @@ private:
     std::mutex _cacheMutex;
     CacheOrder _cacheOrder;
     std::unordered_map<AccountId, CacheEntry> _cache;
+
+    std::mutex _batchMutex;
+    std::condition_variable _gatherWake; // a gathering batch: the queue filled up
+    std::deque<WriteJob*> _queued;
+    std::size_t _batchesRunning = 0;
 
 #if defined(FB_STORE_FAULTS)
     std::mutex _faultMutex;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <thread>
 
+struct sqlite3;
+
 namespace GameServer {
 
 struct SqliteOptions {
@@ -31,6 +34,13 @@ struct SqliteOptions {
     std::string synchronous = "NORMAL"; // OFF, NORMAL or FULL
     // A log this long (in pages) is emptied with the writer held for a moment, so it starts afresh.
     int checkpointRestartFrames = 16384; // 64 MB of 4 KB pages
+    // The log never grows past this many pages: the writer empties it itself before it writes on, however
+    // long the wait. Bounds the disk a burst of writes can take.
+    int logCapFrames = 32768; // 128 MB
+    // Whenever the log starts afresh its file is cut back to this, and after this long without a write it
+    // is emptied to nothing.
+    std::int64_t logKeepBytes = std::int64_t{64} << 20;
+    std::chrono::milliseconds quietLog{1000};
 };
 
 class SqliteStore final : public IStore {
@@ -43,6 +53,8 @@ public:
     void Migrate() override;
     int SchemaVersion() override;
     void Ping() override;
+    void ProbeWrite(std::int64_t nowMs) override;
+    std::int64_t SignOutCount() override;
 
     SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
                               const TokenGrant& token) override;
@@ -127,7 +139,9 @@ private:
     // Callers wait on the last batch done of their batch's parity, so one wake-up answers a whole batch
     // and the batch queued behind it sleeps on. A batch is done once the writer stopped touching its jobs.
     std::array<std::atomic<std::uint32_t>, 2> _doneBatch{};
-    bool _writerCheckpoints = false; // the writer's wal_autocheckpoint is on; the writer's alone
+    // Pages in the log after the writer's last commit, as SQLite reports them to OnLogCommit.
+    std::atomic<int> _logFrames{0};
+    static int OnLogCommit(void* store, sqlite3* db, const char* name, int frames);
 
     // WAL pages are copied back into the database by a thread of their own, so no request waits for it.
     std::mutex _checkpointMutex;
