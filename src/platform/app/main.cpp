@@ -4,7 +4,7 @@
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer; --until-scene NAME
 // exits once that scene stands alone and prints when (the start-up benchmark times launches with it).
 #include "AppScenes.h"
-#include "platform/app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 #include "core/DataDir.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
