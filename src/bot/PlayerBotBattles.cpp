@@ -101,9 +101,12 @@ void PlayerBot::FightStage() {
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
     const double started = _app.Time();
     const double until = started + kBattleSeconds;
+    // However fast the virtual clock runs, the clear's answer may still be on its way.
+    const auto wallUntil =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kBattleWallSeconds);
     bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
-        if (_app.Time() > until) {
+        if (_app.Time() > until && std::chrono::steady_clock::now() >= wallUntil) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement,
                                 kBattleSeconds / 60));
             return false;

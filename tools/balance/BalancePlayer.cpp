@@ -29,7 +29,7 @@ constexpr std::int64_t kDayMs = 86'400'000;
 int TapsFor(const std::string& key) {
     if (key == "clearstage" || key == "clearinfinity") return 3;
     if (key == "gachaitem" || key == "equipitems") return 3;
-    if (key == "sell_item") return 4;
+    if (key == "sell_item" || key == "getgoldfromdiamond") return 4;
     if (key == "rewardgold" || key == "setbuff" || key == "RewardTicket") return 2;
     if (key == "getItem") return 0;
     return 1; // an upgrade, a combine's drag, a bonus item's tap
@@ -264,6 +264,7 @@ void BalancePlayer::Upgrade() {
         const int stat = BetterStat();
         const std::int64_t price = UpgradePrice(stat == 0 ? _atk : _hp);
         if (_gold < price) {
+            if (TradeDiamonds(price)) continue;
             if (!_options.watchAds || !TakeAdvertisement()) return;
             const std::int64_t before = _gold;
             ApplyGoods(Send("rewardgold"));
@@ -280,6 +281,26 @@ void BalancePlayer::Upgrade() {
         _goldSpent += before - _gold;
         (stat == 0 ? _atk : _hp) += 1;
     }
+}
+
+// The shop's first (cheapest) offer, bought with diamonds the draws do not need when its gold pays for
+// what is wanted, as the bot does.
+bool BalancePlayer::TradeDiamonds(std::int64_t goldWanted) {
+    constexpr int kDrawsKept = 2;
+    const GameServer::ShopOffer* offer = nullptr;
+    std::int64_t key = 0;
+    for (std::int32_t k = 1; k <= 1000 && !offer; ++k)
+        if ((offer = _economy.Offer(k))) key = k;
+    if (!offer || _gold + offer->gold < goldWanted) return false;
+    if (_diamonds < offer->diamonds + kDrawsKept * static_cast<std::int64_t>(_economy.Config().drawDiamonds))
+        return false;
+    const std::int64_t before = _gold;
+    const nlohmann::json script = Send("getgoldfromdiamond", {{"shopkey", key}});
+    Advance(_options.actionSeconds * 2);
+    if (!script.contains("GOODS")) return false;
+    ApplyGoods(script);
+    _goldEarned += std::max<std::int64_t>(0, _gold - before);
+    return _gold > before;
 }
 
 // The service allows a number of rewarded advertisements a UTC day; a player knows when they run out.

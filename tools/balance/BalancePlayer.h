@@ -87,6 +87,7 @@ private:
     GameServer::Sim::HeroStats Hero() const;
     void Prepare();
     bool TakeAdvertisement();
+    bool TradeDiamonds(std::int64_t goldWanted);
     void EquipBest();
     bool CombineOnce();
     void SellSurplus();
