@@ -232,7 +232,7 @@ bool PlayerBot::TradeDiamonds(std::int64_t goldWanted) {
     if (_offerGold && gold + *_offerGold < goldWanted) return false;
     if (!OpenTab("Shop")) return false;
     if (const auto price = NumberOf({"Shop", "Gacha", "Cost"})) _drawPrice = price;
-    // The offers stand in the shop's order, the cheapest first.
+    // The first offer the shop shows; what it brings is learnt from buying it.
     const auto offer = Locate({"Shop", "Grid", "Item"});
     const auto offerPrice = NumberOf({"Shop", "Grid", "Item", "Price", "Cost"});
     if (!offer || !offerPrice) return false;

@@ -283,7 +283,7 @@ void BalancePlayer::Upgrade() {
     }
 }
 
-// The shop's first (cheapest) offer, bought with diamonds the draws do not need when its gold pays for
+// The shop's first (cheapest) offer, bought with diamonds the draws do not need (the bot buys the first one it sees) when its gold pays for
 // what is wanted, as the bot does.
 bool BalancePlayer::TradeDiamonds(std::int64_t goldWanted) {
     constexpr int kDrawsKept = 2;
