@@ -173,6 +173,8 @@ private:
     int _failedStage = -1;
     int _towerStrengthAtLastRun = -1;
     int _strengthAtFailure = -1;
+    // Levels the hero must gain before the failed frontier is tried again.
+    int _growthWanted = 1;
     int _lastProgressAt = 0;
     const Engine::Node* _lastBonus = nullptr;
     std::int64_t _adDay = -1;

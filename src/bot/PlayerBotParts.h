@@ -32,6 +32,8 @@ inline constexpr double kAnswerSeconds = 8.0;
 inline constexpr double kBattleSeconds = 30.0 * 60.0;
 // The result of a battle waits for the backend's answer, which comes in wall time.
 inline constexpr double kBattleWallSeconds = 60.0;
+// The most levels the bot waits for before trying a frontier that keeps beating it.
+inline constexpr int kMostGrowthWanted = 8;
 // Diamonds kept for draws before any are traded for gold.
 inline constexpr int kDrawsKept = 2;
 // A person looks for about a third of a second between taps.
