@@ -48,7 +48,8 @@ std::size_t BalancePlayer::EquipmentLimit() const {
 BalancePlayer::BalancePlayer(GameServer::Service& service, const GameServer::Economy& economy,
                              std::int64_t& clockMs, std::string deviceId, PlayerOptions options)
     : _service(service), _economy(economy), _clockMs(clockMs), _options(options), _random(options.seed) {
-    _token = _service.DeviceAuth({std::move(deviceId), "ZZ"}).token;
+    _deviceId = std::move(deviceId);
+    _token = _service.DeviceAuth({_deviceId, "ZZ"}).token;
     _sessionStartMs = _clockMs;
     Load();
     Record();
@@ -57,7 +58,14 @@ BalancePlayer::BalancePlayer(GameServer::Service& service, const GameServer::Eco
 nlohmann::json BalancePlayer::Send(const std::string& key, const GameServer::Attributes& attrs) {
     _actions += TapsFor(key);
     try {
-        return _service.Event(_token, {key, attrs});
+        try {
+            return _service.Event(_token, {key, attrs});
+        } catch (const GameServer::ServiceError& e) {
+            // Days away between sessions outlast a sign-in: the game signs in again with its device.
+            if (e.Kind() != GameServer::EServiceError::Unauthorized) throw;
+            _token = _service.DeviceAuth({_deviceId, "ZZ"}).token;
+            return _service.Event(_token, {key, attrs});
+        }
     } catch (const GameServer::ServiceError& e) {
         // A refusal means the player's model of the rules is wrong: count it, so a report shows it.
         ++_refused;

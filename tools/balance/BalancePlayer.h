@@ -104,6 +104,7 @@ private:
     const GameServer::Economy& _economy;
     std::int64_t& _clockMs;
     PlayerOptions _options;
+    std::string _deviceId;
     std::string _token;
 
     std::int64_t _gold = 0;

@@ -31,4 +31,8 @@ rows=$(grep -c '^| \(Easy\|Normal\|Hard\) [1-5] |' "$work/ab/compare.md")
 [ "$rows" -eq 15 ] || { echo "same-twice: the comparison has $rows stage rows, not 15" >&2; exit 1; }
 grep -q '^| Easy 3 | [^|]* | [^|]* | -' "$work/ab/compare.md" ||
   { echo "same-twice: cheaper upgrades did not open Easy 3 sooner:" >&2; cat "$work/ab/compare.md" >&2; exit 1; }
+# A person who plays five minutes a day outlives sign-ins: every event must still be accepted (exit 2 on
+# a refusal).
+"$tool" --hours 3 --runs 1 --sessions-per-day 1 --session-minutes 5 --ads --out "$work/sessions" >/dev/null
+
 echo "same-twice: the same seed gave the same figures; the A/B table covers every stage"
