@@ -4,7 +4,7 @@
 //     SDL's software renderer, median and 99th percentile, at each size asked for;
 //   - the process's peak resident memory.
 //   bench_client [--frames N] [--size 540x960 --size 1080x1920]
-#include "platform/app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 #include "engine/loop/Application.h"
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"

@@ -16,9 +16,9 @@
 #include "game/app/MainSceneParts.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/InfiniteScrollView.h"
-#include "game/ui/MessageBox.h"
-#include "game/ui/TutorialUI.h"
+#include "game/screens/InfiniteScrollView.h"
+#include "game/screens/MessageBox.h"
+#include "game/screens/TutorialUI.h"
 #include "game/util/Utilize.h"
 
 #include <fstream>

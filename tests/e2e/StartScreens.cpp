@@ -6,7 +6,7 @@
 #include "game/ads/RewardAds.h"
 #include "game/app/LoginManager.h"
 #include "game/backends/EmbeddedBackend.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <cstdio>

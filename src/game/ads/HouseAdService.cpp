@@ -6,7 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 #include "game/util/Utilize.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "game/net/SetBuff.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/ViewManager.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 namespace Varnel {

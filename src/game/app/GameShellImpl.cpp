@@ -6,8 +6,8 @@
 #include "engine/ui/UIElement.h"
 #include "engine/ui/ViewManager.h"
 #include "game/app/MainSceneParts.h"
-#include "game/ui/ToastUI.h"
-#include "game/ui/TutorialUI.h"
+#include "game/screens/ToastUI.h"
+#include "game/screens/TutorialUI.h"
 
 namespace Varnel {
 

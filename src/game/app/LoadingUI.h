@@ -2,7 +2,7 @@
 // the UI element "Loading" of "SceneMain" (the start scene has one under that category too).
 #pragma once
 
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 namespace Engine {
 class ImageView;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/object/Component.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 namespace Engine {
 class Button;

@@ -9,8 +9,8 @@
 #include "game/app/SoundPackLoad.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/TutorialUI.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/TutorialUI.h"
+#include "game/screens/UIBase.h"
 
 namespace Varnel {
 

@@ -15,7 +15,7 @@
 #include "game/net/UserDataLoad.h"
 #include "game/state/AssetBundleDocument.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 #include "tables/TableManager.h"
 
 #include <fmt/format.h>

@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "game/backends/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
+#include "game/net/LeaderboardData.h"
+#include "server/Config.h"
 #include "server/Service.h"
 #include "server/ServiceError.h"
 #include "server/auth/DevIdentityProvider.h"
@@ -31,15 +33,16 @@ AuthenticationResponse Authenticated(const GameServer::AuthReply& reply) {
     return response;
 }
 
-} // namespace
-
-GameServer::ServerConfig EmbeddedBackend::Options::DefaultConfig() {
+GameServer::ServerConfig ServiceConfig(const EmbeddedBackend::Options::ServiceSettings& settings) {
     GameServer::ServerConfig config;
     config.devIdentityProvider = true;
     // The player owns this database anyway; the game's own clock may also run faster in tests.
     config.battleTimeCheck = false;
+    if (settings.clientVersion) config.clientVersion = *settings.clientVersion;
     return config;
 }
+
+} // namespace
 
 EmbeddedBackend::EmbeddedBackend(Core::MainThreadDispatcher& dispatcher, Options options)
     : _dispatcher(dispatcher), _options(std::move(options)) {
@@ -72,7 +75,7 @@ void EmbeddedBackend::Start() {
         if (_options.country.empty()) _options.country = ClientIdentity::SystemCountry();
         // LoadOrCreateDeviceId made the directory; with a given device id it may not exist yet.
         std::filesystem::create_directories(directory);
-        GameServer::ServerConfig config = _options.config;
+        GameServer::ServerConfig config = ServiceConfig(_options.config);
         const std::string database = (directory / _options.databaseFile).string();
         config.database = "sqlite:" + database;
         // Not OpenStore: that would link PostgreSQL's libraries into the client, and loading them

@@ -5,7 +5,6 @@
 #include "core/MainThreadDispatcher.h"
 #include "game/backends/BackendWorker.h"
 #include "game/net/IBackend.h"
-#include "server/Config.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace GameServer {
@@ -31,11 +31,13 @@ public:
         std::string deviceId;
         // Empty: the system locale's.
         std::string country;
-        // The service's settings; its database is always the file above. The development identity
-        // provider is on, since no outside sign-in service is reachable from here.
-        GameServer::ServerConfig config = DefaultConfig();
-
-        static GameServer::ServerConfig DefaultConfig();
+        // What the client sets of the service's settings; the rest are the server's defaults, except
+        // that its database is always the file above and the development identity provider is on,
+        // since no outside sign-in service is reachable from here.
+        struct ServiceSettings {
+            std::optional<std::string> clientVersion; // unset: the server's
+        };
+        ServiceSettings config;
     };
 
     // Starts the service on the worker; availability turns true once it is up. A service that cannot

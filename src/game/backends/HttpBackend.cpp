@@ -2,6 +2,7 @@
 
 #include "game/backends/BackendReplies.h"
 #include "game/net/ClientIdentity.h"
+#include "game/net/LeaderboardData.h"
 
 #include <algorithm>
 #include <cctype>

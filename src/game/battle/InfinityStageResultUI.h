@@ -4,7 +4,7 @@
 
 #include "engine/object/Component.h"
 #include "engine/object/Node.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 namespace Engine {
 class Button;

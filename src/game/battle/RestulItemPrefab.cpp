@@ -4,7 +4,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BattleAssets.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 #include <string>
 

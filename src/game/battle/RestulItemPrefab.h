@@ -4,7 +4,7 @@
 
 #include "core/Observable.h"
 #include "engine/object/Component.h"
-#include "game/ui/IScrollViewItem.h"
+#include "game/screens/IScrollViewItem.h"
 #include "tables/ItemTable.h"
 
 #include <memory>

@@ -11,7 +11,7 @@
 #include "game/battle/UnitController.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/util/Utilize.h"
 
 #include <algorithm>

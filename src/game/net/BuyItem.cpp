@@ -1,5 +1,7 @@
 #include "game/net/BuyItem.h"
 
+#include "game/net/VarnelJSON.h"
+
 namespace Varnel::Web {
 
 void BuyItem::SendPacket(int itemidx, int count, std::function<void()> complete) {

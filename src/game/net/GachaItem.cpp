@@ -1,5 +1,7 @@
 #include "game/net/GachaItem.h"
 
+#include "game/net/VarnelJSON.h"
+
 namespace Varnel::Web {
 
 void GachaItem::SendPacket(Complete complete) {

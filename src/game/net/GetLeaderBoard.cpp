@@ -1,5 +1,7 @@
 #include "game/net/GetLeaderBoard.h"
 
+#include "game/net/LeaderboardData.h"
+
 namespace Varnel::Web {
 
 namespace {

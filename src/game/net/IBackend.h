@@ -5,7 +5,6 @@
 #include "core/MainThreadDispatcher.h"
 #include "core/Observable.h"
 #include "core/Subscription.h"
-#include "game/net/VarnelJSON.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,24 +66,12 @@ struct LogEventResponse {
     std::string ScriptData;
 };
 
+// Defined in game/net/LeaderboardData.h: it carries JSON.
+struct LeaderboardDataResponse;
+
 struct LeaderboardDataRequest {
     std::string LeaderboardShortCode;
     std::int64_t EntryCount = 0;
-};
-
-struct LeaderboardEntry {
-    std::string UserName;
-    // Every entry of a sound reply has one.
-    std::optional<std::int64_t> Rank;
-    // Further fields by name, e.g. "scorer" and "country".
-    JSONNode Fields = JSONNode::object();
-};
-
-struct LeaderboardDataResponse {
-    bool HasErrors = false;
-    std::string Error;
-    // In the service's order.
-    std::vector<LeaderboardEntry> Data;
 };
 
 // An authorization code from the backend's development identity provider, which stands in for the

@@ -1,5 +1,7 @@
 #include "game/net/ItemCombine.h"
 
+#include "game/net/VarnelJSON.h"
+
 namespace Varnel::Web {
 
 void ItemCombine::SendPacket(std::int64_t invenkey1, std::int64_t invenkey2, std::function<void()> complete) {

@@ -1,6 +1,7 @@
 #include "game/net/NetworkBase.h"
 
 #include "core/Log.h"
+#include "game/net/VarnelJSON.h"
 #include "game/state/GameDocument.h"
 #include "tables/TableManager.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/net/IBackend.h"
-#include "game/net/VarnelJSON.h"
+#include "game/net/JSONNode.h"
 #include "game/state/GameDocument.h"
 #include "tables/ItemTable.h"
 

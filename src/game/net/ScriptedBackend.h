@@ -5,6 +5,7 @@
 
 #include "core/MainThreadDispatcher.h"
 #include "game/net/IBackend.h"
+#include "game/net/LeaderboardData.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,5 +1,6 @@
 #include "game/net/SetBuff.h"
 
+#include "game/net/VarnelJSON.h"
 #include "game/state/DataManager.h"
 #include "game/util/Utilize.h"
 

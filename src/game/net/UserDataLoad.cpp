@@ -1,5 +1,6 @@
 #include "game/net/UserDataLoad.h"
 
+#include "game/net/VarnelJSON.h"
 #include "game/state/DataManager.h"
 
 namespace Varnel::Web {

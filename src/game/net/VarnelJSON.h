@@ -1,6 +1,8 @@
 // The JSON node reader of the event frame: parsing script data, and the two ways numbers are read from it.
 #pragma once
 
+#include "game/net/JSONNode.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,9 +11,6 @@
 #include <vector>
 
 namespace Varnel::Web {
-
-// Objects keep their members in document order, so "in order" means what the backend wrote.
-using JSONNode = nlohmann::ordered_json;
 
 class VarnelJSON {
 public:

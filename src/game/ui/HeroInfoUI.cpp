@@ -10,7 +10,7 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/ItemTableGameRules.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/ui/UiImages.h"
 #include "game/util/Utilize.h"
 

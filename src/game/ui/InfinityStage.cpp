@@ -6,9 +6,9 @@
 #include "game/ads/RewardAds.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/ui/MainSceneLinks.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <fmt/format.h>

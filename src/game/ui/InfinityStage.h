@@ -5,7 +5,7 @@
 #include "core/Observable.h"
 #include "engine/object/Component.h"
 #include "game/net/GetLeaderBoard.h"
-#include "game/ui/IScrollViewItem.h"
+#include "game/screens/IScrollViewItem.h"
 
 #include <memory>
 #include <string>

@@ -8,7 +8,7 @@
 #include "game/net/EquipItem.h"
 #include "game/net/SellItem.h"
 #include "game/state/ItemTableGameRules.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/ui/UiImages.h"
 #include "game/util/Utilize.h"
 #include "tables/EquipTable.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/Observable.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 #include "tables/ItemTable.h"
 
 #include <memory>

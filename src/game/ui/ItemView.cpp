@@ -15,7 +15,7 @@
 #include "game/state/IGameShell.h"
 #include "game/state/ItemTableGameRules.h"
 #include "game/ui/ItemInfoUI.h"
-#include "game/ui/OnClickAction.h"
+#include "game/screens/OnClickAction.h"
 #include "game/ui/UiImages.h"
 
 #include <algorithm>

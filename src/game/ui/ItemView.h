@@ -6,7 +6,7 @@
 #include "core/Observable.h"
 #include "engine/object/Component.h"
 #include "engine/render/Types.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 #include "tables/ItemTable.h"
 
 #include <memory>

@@ -16,7 +16,7 @@
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
 #include "game/ui/MainSceneLinks.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/ExtensionMethods.h"
 #include "game/util/TimeZoneUtility.h"
 #include "game/util/Utilize.h"

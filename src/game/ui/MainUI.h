@@ -6,7 +6,7 @@
 #include "core/Routine.h"
 #include "engine/render/Types.h"
 #include "game/battle/IBattleHud.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 #include "tables/EStat.h"
 
 #include <array>

@@ -12,7 +12,7 @@
 #include "engine/ui/ViewManager.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <cstdio>

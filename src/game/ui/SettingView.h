@@ -4,7 +4,7 @@
 
 #include "engine/object/Component.h"
 #include "game/state/ELoginType.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 #include <array>
 #include <functional>

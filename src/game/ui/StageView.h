@@ -5,8 +5,8 @@
 #include "core/Observable.h"
 #include "engine/object/Component.h"
 #include "game/state/EStage.h"
-#include "game/ui/IScrollViewItem.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/IScrollViewItem.h"
+#include "game/screens/UIBase.h"
 #include "tables/ItemTable.h"
 
 #include <array>

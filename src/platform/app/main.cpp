@@ -4,7 +4,7 @@
 // settled (or at --screenshot-at seconds) and exits, drawn by the software renderer; --until-scene NAME
 // exits once that scene stands alone and prints when (the start-up benchmark times launches with it).
 #include "AppScenes.h"
-#include "platform/app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 #include "core/DataDir.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
@@ -108,10 +108,11 @@ int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFra
 // Lets the bot play and prints what it did; 1 when it found a problem.
 int RunBot(Bot::PlayerBot&& player) {
     const Bot::BotReport report = player.Play();
-    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles (" << report.stageClears
-              << " won), " << report.towerRuns << " tower runs, " << report.upgrades << " upgrades, " << report.draws
-              << " draws, " << report.combines << " combines, " << report.equips << " equips, "
-              << report.advertisements << " advertisements, " << report.bonusItems << " bonus items\n";
+    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles ("
+              << report.stageClears << " won), " << report.towerRuns << " tower runs, " << report.upgrades
+              << " upgrades, " << report.draws << " draws, " << report.combines << " combines, "
+              << report.equips << " equips, " << report.advertisements << " advertisements, "
+              << report.bonusItems << " bonus items, " << report.trades << " gold bought\n";
     if (report.Ok()) return 0;
     std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front() << "\n";
     return 1;

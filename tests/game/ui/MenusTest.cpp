@@ -8,7 +8,7 @@
 #include "engine/ui/ViewManager.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/ui/InfinityStage.h"
 #include "game/ui/SettingView.h"
 #include "game/ui/ShopView.h"

@@ -4,7 +4,7 @@
 #include "engine/ui/RecyclingView.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/ui/ShopView.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/SceneLoading.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 namespace Varnel::Layout {
 

@@ -10,9 +10,9 @@
 #include "game/app/MainSceneParts.h"
 #include "game/app/SceneMain.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/ui/TutorialUI.h"
-#include "game/ui/layout/DialogLayouts.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/TutorialUI.h"
+#include "game/screens/layout/DialogLayouts.h"
+#include "game/screens/layout/UISkin.h"
 
 namespace Varnel::Layout {
 

@@ -4,7 +4,7 @@
 #include "engine/ui/UIElement.h"
 #include "game/app/LoadingUI.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 #include <array>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "game/app/SceneStart.h"
 #include "game/app/layout/GameLayouts.h"
 #include "game/state/GameDocument.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 namespace Varnel::Layout {
 

@@ -29,8 +29,8 @@
 #include "game/battle/ResultUI.h"
 #include "game/battle/SkyRenderer.h"
 #include "game/battle/UnitController.h"
-#include "game/ui/InfiniteScrollView.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/InfiniteScrollView.h"
+#include "game/screens/layout/UISkin.h"
 #include "tables/TableManager.h"
 
 #include <limits>

@@ -7,7 +7,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIElement.h"
 #include "game/ui/ItemView.h"
-#include "game/ui/OnClickAction.h"
+#include "game/screens/OnClickAction.h"
 
 namespace Varnel::UI::Layout {
 

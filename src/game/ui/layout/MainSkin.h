@@ -4,7 +4,7 @@
 
 #include "engine/object/Node.h"
 #include "engine/render/Types.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 #include <string>
 

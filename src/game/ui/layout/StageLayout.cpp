@@ -7,7 +7,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIElement.h"
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/ui/InfinityStage.h"
 #include "game/ui/StageView.h"
 #include "game/ui/UiImages.h"

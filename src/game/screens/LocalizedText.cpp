@@ -1,4 +1,4 @@
-#include "game/ui/LocalizedText.h"
+#include "game/screens/LocalizedText.h"
 
 #include "engine/object/Node.h"
 #include "engine/services/Localization.h"

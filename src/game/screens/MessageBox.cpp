@@ -1,4 +1,4 @@
-#include "game/ui/MessageBox.h"
+#include "game/screens/MessageBox.h"
 
 #include "engine/object/Node.h"
 #include "engine/ui/Button.h"

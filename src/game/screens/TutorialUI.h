@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game/state/ETutorial.h"
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 namespace Engine {
 class CutoutOverlay;

@@ -1,4 +1,4 @@
-#include "game/ui/InfiniteScrollView.h"
+#include "game/screens/InfiniteScrollView.h"
 
 #include "engine/object/Node.h"
 

@@ -1,4 +1,4 @@
-#include "game/ui/ToastUI.h"
+#include "game/screens/ToastUI.h"
 
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"

@@ -3,7 +3,7 @@
 // without running an action. A button press closes the box, then runs the action of this showing only.
 #pragma once
 
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 #include <functional>
 #include <string>

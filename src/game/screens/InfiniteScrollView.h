@@ -7,7 +7,7 @@
 #include "core/Subscription.h"
 #include "engine/object/Component.h"
 #include "engine/ui/RecyclingView.h"
-#include "game/ui/IScrollViewItem.h"
+#include "game/screens/IScrollViewItem.h"
 
 #include <functional>
 #include <vector>

@@ -2,7 +2,7 @@
 // through GameDocument::SetToastMessage.
 #pragma once
 
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "game/ui/UIBase.h"
+#include "game/screens/UIBase.h"
 
 #include "engine/object/Node.h"
 #include "engine/ui/ViewManager.h"
-#include "game/ui/OnClickAction.h"
+#include "game/screens/OnClickAction.h"
 
 namespace Varnel {
 

@@ -1,14 +1,14 @@
-#include "game/ui/layout/DialogLayouts.h"
+#include "game/screens/layout/DialogLayouts.h"
 
 #include "engine/ui/Button.h"
 #include "engine/ui/CutoutOverlay.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
-#include "game/ui/MessageBox.h"
-#include "game/ui/ToastUI.h"
-#include "game/ui/TutorialUI.h"
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/MessageBox.h"
+#include "game/screens/ToastUI.h"
+#include "game/screens/TutorialUI.h"
+#include "game/screens/layout/UISkin.h"
 
 namespace Varnel::UI::Layout {
 

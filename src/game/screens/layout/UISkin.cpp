@@ -1,11 +1,11 @@
-#include "game/ui/layout/UISkin.h"
+#include "game/screens/layout/UISkin.h"
 
 #include "engine/render/Image.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
-#include "game/ui/LocalizedText.h"
-#include "game/ui/OnClickAction.h"
+#include "game/screens/LocalizedText.h"
+#include "game/screens/OnClickAction.h"
 
 #include <algorithm>
 #include <cmath>

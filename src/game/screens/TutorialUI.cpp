@@ -1,4 +1,4 @@
-#include "game/ui/TutorialUI.h"
+#include "game/screens/TutorialUI.h"
 
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
