@@ -216,6 +216,40 @@ TEST_F(SoftwareRendererTest, PicturesMadeTogetherLookAsPicturesMadeOneByOne) {
     EXPECT_LT(bytes, 3u * screen);
 }
 
+// A backdrop past the kept-copy limit (a tower hall's sky) keeps the part the screen shows, made once,
+// and looks as the backdrop drawn whole does; it is not shaded pixel by pixel each frame.
+TEST_F(SoftwareRendererTest, ABackdropPastTheKeptCopyLimitKeepsWhatTheScreenShows) {
+    const Rect dest{-3000, -200, 10000, 2400}; // 5000 x 1200 output pixels
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawList list;
+        list.Clear(Color::Black());
+        DrawQuad quad = Gradient(dest);
+        for (Color& c : quad.colors)
+            c.a = frame % 2 ? 255 : 254; // each frame drawn, none skipped as the same as the last
+        list.Quad(quad);
+        canvas->Render(list);
+    }
+    EXPECT_EQ(renderer->BakedCount(), 1u); // the alpha applied as it is copied
+    EXPECT_LE(renderer->BakedBytes(), 540u * 960u * 4u + 960u * sizeof(PixelImage::RowRuns));
+
+    DrawList list;
+    list.Clear(Color::Black());
+    list.Quad(Gradient(dest));
+    const auto frame = canvas->Render(list);
+    ASSERT_TRUE(frame);
+    std::vector<std::uint32_t> whole(540u * 960u, 0u);
+    Rasterizer direct(whole.data(), 540, 960, 540);
+    direct.DrawUpright(nullptr, {0, 0, 1, 1}, {-1500, -100, 5000, 1200}, Gradient(dest).colors,
+                       EBlend::Alpha);
+    int differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const std::uint8_t* px = frame->Pixels().data() + i * 4u;
+        const std::uint32_t rgb = (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
+        if (rgb != (whole[i] & 0xFFFFFFu)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const Testing::ScratchFolder folder;

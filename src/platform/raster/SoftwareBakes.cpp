@@ -33,8 +33,7 @@ SoftwareRenderer::EBake SoftwareRenderer::PlanBake(const DrawQuad& quad, const s
     const int height = y1 - y0;
     if (width <= 0 || height <= 0) return EBake::Invisible; // smaller than a pixel: nothing shows
     // Small pictures (sparks, 9-slice corners) cost little drawn filtered; big ones are baked.
-    const std::int64_t area = static_cast<std::int64_t>(width) * height;
-    if (area > kMaxBakedPixels || area < kMinBakedPixels) return EBake::Direct;
+    if (static_cast<std::int64_t>(width) * height < kMinBakedPixels) return EBake::Direct;
 
     BakeKey& key = plan.key;
     key = {};
@@ -65,6 +64,13 @@ SoftwareRenderer::EBake SoftwareRenderer::PlanBake(const DrawQuad& quad, const s
         key.cx1 = shown.x1 - x0;
         key.cy1 = shown.y1 - y0;
     }
+    // The part kept is what counts: a backdrop far larger than the screen keeps what the screen
+    // shows, and anything that fits on the screen may be kept (a screen-filling gradient is shaded
+    // once per screen size, not every frame).
+    const std::int64_t kept = static_cast<std::int64_t>(key.cx1 - key.cx0) * (key.cy1 - key.cy0);
+    if (kept >
+        std::max<std::int64_t>(kMaxBakedPixels, static_cast<std::int64_t>(_outputWidth) * _outputHeight))
+        return EBake::Direct;
     key.flip = flipped;
     plan.x0 = x0;
     plan.y0 = y0;
