@@ -250,6 +250,33 @@ TEST_F(SoftwareRendererTest, ABackdropPastTheKeptCopyLimitKeepsWhatTheScreenShow
     EXPECT_EQ(differing, 0);
 }
 
+// An "accelerated" renderer that is a CPU rasteriser after all gives way to our own, unless the player
+// named the driver; a real GPU keeps it.
+TEST(SdlPlatformRendererChoiceTest, ACpuRasteriserGivesWayToOurOwnUnlessThePlayerNamedIt) {
+    struct Case {
+        const char* setting;
+        const char* name;
+        const char* gl;
+        bool own;
+    };
+    const Case cases[] = {
+        {.setting = "", .name = "opengl", .gl = "llvmpipe (LLVM 15.0.6, 256 bits)", .own = true},
+        {.setting = "auto", .name = "opengles2", .gl = "softpipe", .own = true},
+        {.setting = "", .name = "opengl", .gl = "Software Rasterizer (SWRAST)", .own = true},
+        {.setting = "", .name = "software", .gl = "", .own = true},
+        {.setting = "", .name = "opengl", .gl = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", .own = false},
+        {.setting = "", .name = "opengl", .gl = "", .own = false}, // no GL string to tell: trusted
+        {.setting = "", .name = "vulkan", .gl = "", .own = false},
+        {.setting = "", .name = "metal", .gl = "", .own = false},
+        {.setting = "software", .name = "opengl", .gl = "NVIDIA GeForce RTX 3060/PCIe/SSE2", .own = true},
+        {.setting = "opengl", .name = "opengl", .gl = "llvmpipe (LLVM 15.0.6, 256 bits)", .own = false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UsesOwnRasterizer(c.setting, c.name, c.gl), c.own)
+            << c.setting << " / " << c.name << " / " << c.gl;
+    EXPECT_TRUE(IsCpuRasteriser("opengl", "LLVMPIPE"));
+}
+
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const Testing::ScratchFolder folder;

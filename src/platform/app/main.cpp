@@ -158,7 +158,12 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
     cli.add_option("--width", options.width, "window width")->capture_default_str()->check(CLI::Range(64, 8192));
     cli.add_option("--height", options.height, "window height")->capture_default_str()->check(CLI::Range(64, 8192));
-    cli.add_flag("--software", options.software, "draw with SDL's software renderer");
+    cli.add_flag("--software", options.software, "draw with the game's own rasterizer");
+    cli.add_option(
+           "--renderer", options.renderer,
+           "auto (a GPU renderer unless it draws on the CPU), software (the game's own rasterizer), or "
+           "an SDL render driver to use as it is (opengl, opengles2, ...)")
+        ->capture_default_str();
     cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
     cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
     cli.add_flag("--bot", bot, "a bot plays the game through its screens on the virtual clock and reports (with --headless, or in the window)");

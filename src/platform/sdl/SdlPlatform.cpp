@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,35 @@ EKey KeyOf(SDL_Keycode key) {
     }
 }
 
+// The GL_RENDERER string of the GL context current now (the one an OpenGL renderer just made).
+std::string CurrentGlRenderer() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool Mentions(std::string_view text, std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
+}
+
 } // namespace
+
+bool IsCpuRasteriser(std::string_view rendererName, std::string_view glRenderer) {
+    if (rendererName == "software") return true;
+    for (const std::string_view cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (Mentions(rendererName, cpu) || Mentions(glRenderer, cpu)) return true;
+    return false;
+}
+
+bool UsesOwnRasterizer(std::string_view setting, std::string_view rendererName, std::string_view glRenderer) {
+    if (setting == "software") return true;
+    if (!setting.empty() && setting != "auto") return false; // a driver the player named
+    return IsCpuRasteriser(rendererName, glRenderer);
+}
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& options, std::string& error) {
     auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform());
@@ -60,7 +89,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     platform->_dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
-    platform->_software = options.software || platform->_dummyVideo;
+    platform->_software = options.software || options.renderer == "software" || platform->_dummyVideo;
+    const bool namedDriver = !options.renderer.empty() && options.renderer != "auto" && !platform->_software;
+    if (namedDriver) SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderer.c_str());
     platform->_frameLimiter = options.frameLimiter;
 
     // The software renderer draws into the window's own surface; SDL must not put a GPU texture
@@ -77,8 +108,33 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     Uint32 rendererFlags = platform->_software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
     if (options.vsync && !platform->_software) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
     platform->_renderer = SDL_CreateRenderer(platform->_window, -1, rendererFlags);
-    if (!platform->_renderer && !platform->_software) {
-        // No GPU driver: the software renderer always works.
+    if (platform->_renderer && !platform->_software) {
+        // An "accelerated" renderer that rasterises on the CPU (no GPU, Mesa's llvmpipe) draws several
+        // times slower than our own rasterizer: ours is used instead, unless the player named a driver.
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(platform->_renderer, &info);
+        const std::string name = info.name ? info.name : "";
+        const std::string gl = name.rfind("opengl", 0) == 0 ? CurrentGlRenderer() : std::string();
+        if (UsesOwnRasterizer(options.renderer, name, gl)) {
+            SDL_Log("drawing with our own rasterizer instead of %s%s%s", name.c_str(), gl.empty() ? "" : ", ",
+                    gl.c_str());
+            SDL_DestroyRenderer(platform->_renderer);
+            platform->_renderer = nullptr;
+            // A window that had a GL context gets a new one, whose surface no GL stands behind.
+            SDL_DestroyWindow(platform->_window);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            platform->_window =
+                SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options.width, options.height, windowFlags);
+            if (!platform->_window) {
+                error = std::string("SDL window: ") + SDL_GetError();
+                return nullptr;
+            }
+            platform->_software = true;
+        }
+    }
+    if (!platform->_renderer) {
+        // No GPU driver, or one no faster than ours: the software renderer always works.
         platform->_software = true;
         platform->_renderer = SDL_CreateRenderer(platform->_window, -1, SDL_RENDERER_SOFTWARE);
     }
