@@ -66,7 +66,9 @@ TEST_F(SoftwareRendererTest, FadesAndTintsReuseOneBakedTexture) {
     EXPECT_EQ(red[1], 0);
     EXPECT_EQ(red[0], opaque[0]);
     EXPECT_EQ(renderer->BakedCount(), 1u);
-    EXPECT_EQ(renderer->BakedBytes(), 540u * 960u * 4u);
+    // Its pixels, and the row runs of its copies once a copy needed them.
+    EXPECT_GE(renderer->BakedBytes(), 540u * 960u * 4u);
+    EXPECT_LE(renderer->BakedBytes(), 540u * 960u * 4u + 960u * sizeof(PixelImage::RowRuns));
 }
 
 TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {

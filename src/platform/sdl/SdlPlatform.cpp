@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <net/if.h>
 
 namespace Engine {
@@ -79,6 +82,12 @@ bool UsesOwnRasterizer(std::string_view setting, std::string_view rendererName, 
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& options, std::string& error) {
     auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform());
+#if defined(__GLIBC__)
+    // glibc gives each thread that allocates a heap of its own, up to 8 a core, and keeps what they
+    // freed: the renderer's helpers, audio and network threads would hold tens of MB nothing uses.
+    // Two heaps (the main thread's and one for all the others) keep the process's memory flat.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     if (!std::getenv("SDL_VIDEODRIVER") && !HasDisplay()) setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
