@@ -279,6 +279,57 @@ TEST(SdlPlatformRendererChoiceTest, ACpuRasteriserGivesWayToOurOwnUnlessThePlaye
     EXPECT_TRUE(IsCpuRasteriser("opengl", "LLVMPIPE"));
 }
 
+// A minimised or hidden window draws nothing until it shows again; a window made hidden to be captured
+// is drawn all the same.
+TEST(SdlPlatformWindowTest, AHiddenOrMinimisedWindowDrawsNothingUntilItShowsAgain) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    for (const bool offscreen : {false, true}) {
+        const Testing::ScratchFolder folder;
+        SdlPlatformOptions options;
+        options.hidden = offscreen;
+        options.audio = false;
+        options.frameLimiter = false;
+        options.dataPath = folder.Path();
+        std::string error;
+        auto platform = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform) << error;
+        std::vector<InputEvent> events;
+        DrawList list;
+        list.Clear(Color::Rgb(0x336699));
+        const auto drawn = [&] {
+            platform->PollEvents(events);
+            platform->Renderer().Submit(list);
+            platform->CaptureNextFrame();
+            platform->Present(60);
+            return platform->TakeCapturedFrame();
+        };
+        ASSERT_TRUE(drawn());
+        EXPECT_TRUE(platform->Shown());
+        for (const Uint8 gone : {Uint8{SDL_WINDOWEVENT_MINIMIZED}, Uint8{SDL_WINDOWEVENT_HIDDEN}}) {
+            windowEvent(gone);
+            list.Clear(Color::Rgb(0x996633)); // a new drawing, which a shown window would draw
+            const auto hidden = drawn();
+            EXPECT_EQ(platform->Shown(), offscreen) << "offscreen " << offscreen;
+            ASSERT_TRUE(hidden);
+            EXPECT_EQ(hidden->Pixels()[0], offscreen ? 0x99 : 0x33) << "offscreen " << offscreen;
+            windowEvent(gone == SDL_WINDOWEVENT_MINIMIZED ? Uint8{SDL_WINDOWEVENT_RESTORED}
+                                                          : Uint8{SDL_WINDOWEVENT_SHOWN});
+            const auto frame = drawn();
+            EXPECT_TRUE(platform->Shown());
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->Pixels()[0], 0x99) << "drawn again once shown";
+            list.Clear(Color::Rgb(0x336699));
+            ASSERT_TRUE(drawn());
+        }
+    }
+}
+
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const Testing::ScratchFolder folder;

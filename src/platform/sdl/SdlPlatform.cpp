@@ -65,6 +65,9 @@ bool Mentions(std::string_view text, std::string_view word) {
            }) != text.end();
 }
 
+// Frames a second while the window is hidden or minimised: enough for the game's timers and replies.
+constexpr int kHiddenFrameRate = 10;
+
 } // namespace
 
 bool IsCpuRasteriser(std::string_view rendererName, std::string_view glRenderer) {
@@ -102,6 +105,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     const bool namedDriver = !options.renderer.empty() && options.renderer != "auto" && !platform->_software;
     if (namedDriver) SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderer.c_str());
     platform->_frameLimiter = options.frameLimiter;
+    platform->_offscreen = options.hidden;
 
     // The software renderer draws into the window's own surface; SDL must not put a GPU texture
     // behind it, which would copy every frame twice.
@@ -178,6 +182,10 @@ SdlPlatform::~SdlPlatform() {
     Screen::Reset();
 }
 
+bool SdlPlatform::Shown() const {
+    return _drawer->Shown();
+}
+
 IRenderer& SdlPlatform::Renderer() {
     return *_drawer;
 }
@@ -213,6 +221,22 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
             input.type = EInputType::Quit;
             break;
         case SDL_WINDOWEVENT:
+            // Hidden or minimised: nothing is drawn until it shows again (a window made hidden to be
+            // captured is drawn all the same).
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!_offscreen) _drawer->SetShown(false);
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                _drawer->SetShown(true);
+                break;
+            default:
+                break;
+            }
             // Shown again, uncovered or resized: the window's pixels must be drawn anew.
             _drawer->Invalidate();
             continue;
@@ -315,6 +339,8 @@ void SdlPlatform::Present(int targetFrameRate) {
     // Nothing new was drawn: the window already shows this frame.
     if (!_drawer->LastSubmitSkipped()) SDL_RenderPresent(_renderer);
     if (!_frameLimiter || targetFrameRate <= 0) return;
+    // Hidden, the game goes on at a slow tick that draws nothing and costs next to no CPU.
+    if (!_drawer->Shown()) targetFrameRate = std::min(targetFrameRate, kHiddenFrameRate);
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(targetFrameRate);
     std::uint64_t now = SDL_GetPerformanceCounter();

@@ -83,6 +83,8 @@ public:
     void Queue(const InputEvent& event) { _queued.push_back(event); }
 
     bool UsesDummyVideo() const { return _dummyVideo; }
+    // False while the window is hidden or minimised: frames then draw nothing.
+    bool Shown() const;
     bool UsesSoftwareRenderer() const { return _software; }
     // Output size in pixels (twice the window size on a 2x high-DPI screen).
     void OutputSize(int& width, int& height) const;
@@ -103,6 +105,7 @@ private:
     bool _dummyVideo = false;
     bool _software = false;
     bool _frameLimiter = true;
+    bool _offscreen = false; // made hidden to be captured: drawn all the same
     IdleWait _idleWait;
     bool _captureNext = false;
     bool _mouseDown = false;
