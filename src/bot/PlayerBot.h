@@ -70,6 +70,7 @@ struct BotReport {
     int equips = 0;
     int advertisements = 0;
     int bonusItems = 0;
+    int trades = 0; // diamonds for gold
     ScreenState last;
     std::vector<std::string> problems;
 
@@ -140,6 +141,9 @@ private:
     bool CombineOnce(bool spareOnly = false);
     void EquipBest();
     void Upgrade();
+    // Buys the cheapest gold offer with diamonds the draws do not need, when the gold it brings (learnt
+    // from the last purchase) lets `goldWanted` be paid; true when gold was bought.
+    bool TradeDiamonds(std::int64_t goldWanted);
     void Draw();
     // Watches the rewarded advertisement behind `button`; `rewarded` tells, from the screen, that its
     // reward arrived. False when none was watched.
@@ -169,12 +173,17 @@ private:
     int _failedStage = -1;
     int _towerStrengthAtLastRun = -1;
     int _strengthAtFailure = -1;
+    // Levels the hero must gain before the failed frontier is tried again.
+    int _growthWanted = 1;
     int _lastProgressAt = 0;
     const Engine::Node* _lastBonus = nullptr;
     std::int64_t _adDay = -1;
     int _adsToday = 0;
     // Pieces the bag showed when last open.
     int _inventoryCount = 0;
+    // What the shop showed: a draw's price in diamonds, and the gold the cheapest offer brought.
+    std::optional<std::int64_t> _drawPrice;
+    std::optional<std::int64_t> _offerGold;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };

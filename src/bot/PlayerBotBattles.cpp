@@ -46,11 +46,10 @@ void PlayerBot::FightStage() {
     ReadStageMenu();
     if (!_report.Ok()) return;
     int chosen = _report.last.openStage;
-    // A frontier that just failed is retried only once the hero has grown; meanwhile the stage before it.
+    // A frontier that just failed is retried only once the hero has grown, by more after each loss in a
+    // row; meanwhile the stage before it pays for the growth.
     const int strength = _report.last.atkLevel + _report.last.hpLevel;
-    if (chosen == _failedStage && strength <= _strengthAtFailure && chosen > 0 &&
-        (_random = _random * 1664525u + 1013904223u) % 3 != 0)
-        chosen -= 1;
+    if (chosen == _failedStage && strength < _strengthAtFailure + _growthWanted && chosen > 0) chosen -= 1;
     if (!SelectMode(chosen / kStagesPerMode)) return;
     const std::string button = fmt::format("Stage{}", chosen % kStagesPerMode + 1);
     if (!Tap({"Stage", "Stages", button})) {
@@ -79,6 +78,10 @@ void PlayerBot::FightStage() {
     const bool lost = TextOf({"BattleResult", "MainText"}).value_or("") != "SUCCESS";
     if (lost) {
         if (chosen == _report.last.openStage) {
+            // The seed decides between waiting for one level or two after a first loss.
+            _random = _random * 1664525u + 1013904223u;
+            _growthWanted = chosen == _failedStage ? std::min(_growthWanted * 2, kMostGrowthWanted)
+                                                   : 1 + static_cast<int>((_random >> 16) % 2);
             _failedStage = chosen;
             _strengthAtFailure = strength;
         }
@@ -91,6 +94,7 @@ void PlayerBot::FightStage() {
         });
     } else {
         ++_report.stageClears;
+        if (chosen == _failedStage) _growthWanted = 1;
         _failedStage = -1;
     }
     CloseResult("BattleResult");
@@ -101,9 +105,12 @@ void PlayerBot::FightStage() {
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
     const double started = _app.Time();
     const double until = started + kBattleSeconds;
+    // However fast the virtual clock runs, the clear's answer may still be on its way.
+    const auto wallUntil =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kBattleWallSeconds);
     bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
-        if (_app.Time() > until) {
+        if (_app.Time() > until && std::chrono::steady_clock::now() >= wallUntil) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement,
                                 kBattleSeconds / 60));
             return false;

@@ -133,8 +133,16 @@ void PlayerBot::Prepare() {
     if (!_report.Ok() || Done()) return;
     EquipBest();
     if (!_report.Ok() || Done()) return;
+    // Room for the draws the diamonds pay for, besides the cells kept for a clear's rewards: a player
+    // sells the weakest spare pieces rather than let diamonds pile up.
+    ReadCounters();
+    int wantedDraws = 0;
+    if (_drawPrice && *_drawPrice > 0)
+        wantedDraws =
+            static_cast<int>(std::min<std::int64_t>(_report.last.diamonds.value_or(0) / *_drawPrice, 4));
     auto slots = ReadInventory();
-    while (static_cast<int>(slots.size()) > kInventoryCells - kKeepFree && _report.Ok() && !Done()) {
+    while (static_cast<int>(slots.size()) > kInventoryCells - kKeepFree - wantedDraws && _report.Ok() &&
+           !Done()) {
         const auto weakest = std::min_element(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
             if (a.worn != b.worn) return !a.worn;
             return std::tuple(RarityRank(a.rarity), a.level) < std::tuple(RarityRank(b.rarity), b.level);
@@ -170,7 +178,10 @@ void PlayerBot::Upgrade() {
         // The cheaper stat first; attack on a tie, since it shortens every floor.
         const bool atk = *atkCost <= *hpCost;
         const std::int64_t cost = atk ? *atkCost : *hpCost;
-        if (*gold < cost) return;
+        if (*gold < cost) {
+            if (!TradeDiamonds(cost) || !CloseTabs()) return;
+            continue;
+        }
         const int levelBefore = atk ? _report.last.atkLevel : _report.last.hpLevel;
         if (!Tap({"HeroInfo", atk ? "AtkUpgrade" : "HpUpgrade"})) return;
         const bool answered = WaitFor(
@@ -197,6 +208,7 @@ void PlayerBot::Draw() {
     if (_inventoryCount + 1 > kInventoryCells - kKeepFree) return;
     if (!OpenTab("Shop")) return;
     const auto price = NumberOf({"Shop", "Gacha", "Cost"});
+    if (price) _drawPrice = price;
     if (!price || *diamonds < *price) return;
     if (!Tap({"Shop", "Gacha"})) return;
     if (!WaitFor([&] { return Sees({"GachaResult"}); }, kAnswerSeconds * 2)) {
@@ -211,6 +223,47 @@ void PlayerBot::Draw() {
                             _report.last.diamonds.value_or(-1), *diamonds));
     ++_report.draws;
     ++_inventoryCount;
+}
+
+bool PlayerBot::TradeDiamonds(std::int64_t goldWanted) {
+    ReadCounters();
+    const std::int64_t gold = _report.last.gold.value_or(0);
+    const std::int64_t diamonds = _report.last.diamonds.value_or(0);
+    if (_offerGold && gold + *_offerGold < goldWanted) return false;
+    if (!OpenTab("Shop")) return false;
+    if (const auto price = NumberOf({"Shop", "Gacha", "Cost"})) _drawPrice = price;
+    // The first offer the shop shows; what it brings is learnt from buying it.
+    const auto offer = Locate({"Shop", "Grid", "Item"});
+    const auto offerPrice = NumberOf({"Shop", "Grid", "Item", "Price", "Cost"});
+    if (!offer || !offerPrice) return false;
+    if (diamonds < *offerPrice + kDrawsKept * _drawPrice.value_or(0)) return false;
+    if (!TapPath(*offer)) return false;
+    if (!WaitFor([&] { return Sees({"ShopDetailItem", "Buy"}); }, kAnswerSeconds)) {
+        Problem("a gold offer showed no buy button");
+        return false;
+    }
+    Tap({"ShopDetailItem", "Buy"});
+    const bool bought = WaitFor(
+        [&] {
+            ReadCounters();
+            return _report.last.diamonds == diamonds - *offerPrice;
+        },
+        kAnswerSeconds);
+    for (int guard = 0; guard < 4 && (Sees({"MessageBox_OK"}) || Sees({"ShopDetailItem"})); ++guard)
+        CloseTopPopup();
+    if (!bought) {
+        Problem(fmt::format("buying gold for {} diamonds was not answered on screen", *offerPrice));
+        return false;
+    }
+    ReadCounters();
+    const std::int64_t gained = _report.last.gold.value_or(0) - gold;
+    if (gained <= 0) {
+        Problem(fmt::format("{} diamonds bought no gold", *offerPrice));
+        return false;
+    }
+    _offerGold = gained;
+    ++_report.trades;
+    return true;
 }
 
 bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> button,

@@ -30,6 +30,12 @@ inline constexpr int kKeepFree = 4;
 inline constexpr double kAnswerSeconds = 8.0;
 // A battle's floors are short; a whole stage or tower run is bounded well below this.
 inline constexpr double kBattleSeconds = 30.0 * 60.0;
+// The result of a battle waits for the backend's answer, which comes in wall time.
+inline constexpr double kBattleWallSeconds = 60.0;
+// The most levels the bot waits for before trying a frontier that keeps beating it.
+inline constexpr int kMostGrowthWanted = 8;
+// Diamonds kept for draws before any are traded for gold.
+inline constexpr int kDrawsKept = 2;
 // A person looks for about a third of a second between taps.
 inline constexpr double kLookSeconds = 0.35;
 inline constexpr std::int64_t kCombineGoldPerLevel = 500;
@@ -38,7 +44,7 @@ inline constexpr int kAdvertisementsPerDay = 20;
 inline constexpr const char* kModeNames[] = {"Easy", "Normal", "Hard"};
 
 inline int RarityRank(std::string_view letter) {
-    constexpr std::string_view kOrder = "NRSUL"; // normal, rare, super, unique, legend
+    constexpr std::string_view kOrder = "DCBAS"; // the letters the bag shows, weakest first
     const auto at = letter.empty() ? std::string_view::npos : kOrder.find(letter.front());
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }

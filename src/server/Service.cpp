@@ -137,6 +137,7 @@ Service::Service(ServerConfig config, std::unique_ptr<IStore> store, ServiceHook
     : _config(std::move(config)), _store(std::move(store)), _clock(std::move(hooks.clock)),
       _identityProvider(std::move(hooks.identityProvider)), _tables(std::move(hooks.tables)) {
     if (!_clock) _clock = SystemNowMs;
+    if (hooks.randomSeed) _seededRandom.emplace(*hooks.randomSeed);
     if (!_tables) _tables = LoadTables(_config.tablesDir);
     CheckEconomy(_config.economy, *_tables);
     _economy = std::make_unique<const Economy>(_config.economy, *_tables);
@@ -471,8 +472,11 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
                         return;
                     }
                 }
-                RuleContext ctx{handler->key, request.attrs, state, _config,       *_tables,
-                                *_economy,    _leaderboard,  now,   ThreadRandom()};
+                std::unique_lock<std::mutex> seeded;
+                if (_seededRandom) seeded = std::unique_lock(_seededRandomMutex);
+                RuleContext ctx{handler->key, request.attrs, state,
+                                _config,      *_tables,      *_economy,
+                                _leaderboard, now,           _seededRandom ? *_seededRandom : ThreadRandom()};
                 handler->run(ctx);
                 reply = std::move(ctx.reply);
                 if (remember) {

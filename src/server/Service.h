@@ -3,13 +3,13 @@
 // worker threads at once. Failures are thrown as ServiceError.
 #pragma once
 
-#include "tables/TableManager.h"
 #include "server/Config.h"
 #include "server/auth/IdentityProvider.h"
 #include "server/leaderboard/Leaderboard.h"
 #include "server/rules/Economy.h"
 #include "server/rules/RuleRegistry.h"
 #include "server/store/IStore.h"
+#include "tables/TableManager.h"
 
 #include <array>
 #include <atomic>
@@ -18,6 +18,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,10 @@ struct ServiceHooks {
     // Balance tables already loaded; when empty they are read from the configuration's tables_dir
     // (the shipped tables when that is empty too).
     std::shared_ptr<const Varnel::TableSet> tables;
+    // Seeds the rules' draws (random items, stage drops): the same seed and the same events in the same
+    // order give the same results. Empty: a generator per thread seeded from the system, as players need.
+    // For tools that replay play, such as the balance tool.
+    std::optional<std::uint64_t> randomSeed;
 };
 
 class Service {
@@ -159,6 +164,9 @@ private:
     std::unique_ptr<IIdentityProvider> _identityProvider;
     DevIdentityProvider* _devIdentity = nullptr;
     std::shared_ptr<const Varnel::TableSet> _tables;
+    // Set only with ServiceHooks::randomSeed; the rules then draw from it one event at a time.
+    std::optional<std::mt19937_64> _seededRandom;
+    std::mutex _seededRandomMutex;
     std::unique_ptr<const Economy> _economy; // the rules' balance, prepared from the two above
     RuleRegistry _rules;
     Leaderboard _leaderboard;

@@ -66,7 +66,9 @@ TEST_F(SoftwareRendererTest, FadesAndTintsReuseOneBakedTexture) {
     EXPECT_EQ(red[1], 0);
     EXPECT_EQ(red[0], opaque[0]);
     EXPECT_EQ(renderer->BakedCount(), 1u);
-    EXPECT_EQ(renderer->BakedBytes(), 540u * 960u * 4u);
+    // Its pixels, and the row runs of its copies once a copy needed them.
+    EXPECT_GE(renderer->BakedBytes(), 540u * 960u * 4u);
+    EXPECT_LE(renderer->BakedBytes(), 540u * 960u * 4u + 960u * sizeof(PixelImage::RowRuns));
 }
 
 TEST_F(SoftwareRendererTest, AQuadScalingInIsBakedOnlyOnceItHoldsStill) {
@@ -214,6 +216,118 @@ TEST_F(SoftwareRendererTest, PicturesMadeTogetherLookAsPicturesMadeOneByOne) {
     const std::size_t screen = 540u * 960u * 4u;
     EXPECT_GT(bytes, 2u * screen);
     EXPECT_LT(bytes, 3u * screen);
+}
+
+// A backdrop past the kept-copy limit (a tower hall's sky) keeps the part the screen shows, made once,
+// and looks as the backdrop drawn whole does; it is not shaded pixel by pixel each frame.
+TEST_F(SoftwareRendererTest, ABackdropPastTheKeptCopyLimitKeepsWhatTheScreenShows) {
+    const Rect dest{-3000, -200, 10000, 2400}; // 5000 x 1200 output pixels
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawList list;
+        list.Clear(Color::Black());
+        DrawQuad quad = Gradient(dest);
+        for (Color& c : quad.colors)
+            c.a = frame % 2 ? 255 : 254; // each frame drawn, none skipped as the same as the last
+        list.Quad(quad);
+        canvas->Render(list);
+    }
+    EXPECT_EQ(renderer->BakedCount(), 1u); // the alpha applied as it is copied
+    EXPECT_LE(renderer->BakedBytes(), 540u * 960u * 4u + 960u * sizeof(PixelImage::RowRuns));
+
+    DrawList list;
+    list.Clear(Color::Black());
+    list.Quad(Gradient(dest));
+    const auto frame = canvas->Render(list);
+    ASSERT_TRUE(frame);
+    std::vector<std::uint32_t> whole(540u * 960u, 0u);
+    Rasterizer direct(whole.data(), 540, 960, 540);
+    direct.DrawUpright(nullptr, {0, 0, 1, 1}, {-1500, -100, 5000, 1200}, Gradient(dest).colors,
+                       EBlend::Alpha);
+    int differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const std::uint8_t* px = frame->Pixels().data() + i * 4u;
+        const std::uint32_t rgb = (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
+        if (rgb != (whole[i] & 0xFFFFFFu)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// An "accelerated" renderer that is a CPU rasteriser after all gives way to our own, unless the player
+// named the driver; a real GPU keeps it.
+TEST(SdlPlatformRendererChoiceTest, ACpuRasteriserGivesWayToOurOwnUnlessThePlayerNamedIt) {
+    struct Case {
+        const char* setting;
+        const char* name;
+        const char* gl;
+        bool own;
+    };
+    const Case cases[] = {
+        {.setting = "", .name = "opengl", .gl = "llvmpipe (LLVM 15.0.6, 256 bits)", .own = true},
+        {.setting = "auto", .name = "opengles2", .gl = "softpipe", .own = true},
+        {.setting = "", .name = "opengl", .gl = "Software Rasterizer (SWRAST)", .own = true},
+        {.setting = "", .name = "software", .gl = "", .own = true},
+        {.setting = "", .name = "opengl", .gl = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", .own = false},
+        {.setting = "", .name = "opengl", .gl = "", .own = false}, // no GL string to tell: trusted
+        {.setting = "", .name = "vulkan", .gl = "", .own = false},
+        {.setting = "", .name = "metal", .gl = "", .own = false},
+        {.setting = "software", .name = "opengl", .gl = "NVIDIA GeForce RTX 3060/PCIe/SSE2", .own = true},
+        {.setting = "opengl", .name = "opengl", .gl = "llvmpipe (LLVM 15.0.6, 256 bits)", .own = false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UsesOwnRasterizer(c.setting, c.name, c.gl), c.own)
+            << c.setting << " / " << c.name << " / " << c.gl;
+    EXPECT_TRUE(IsCpuRasteriser("opengl", "LLVMPIPE"));
+}
+
+// A minimised or hidden window draws nothing until it shows again; a window made hidden to be captured
+// is drawn all the same.
+TEST(SdlPlatformWindowTest, AHiddenOrMinimisedWindowDrawsNothingUntilItShowsAgain) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    for (const bool offscreen : {false, true}) {
+        const Testing::ScratchFolder folder;
+        SdlPlatformOptions options;
+        options.hidden = offscreen;
+        options.audio = false;
+        options.frameLimiter = false;
+        options.dataPath = folder.Path();
+        std::string error;
+        auto platform = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform) << error;
+        std::vector<InputEvent> events;
+        DrawList list;
+        list.Clear(Color::Rgb(0x336699));
+        const auto drawn = [&] {
+            platform->PollEvents(events);
+            platform->Renderer().Submit(list);
+            platform->CaptureNextFrame();
+            platform->Present(60);
+            return platform->TakeCapturedFrame();
+        };
+        ASSERT_TRUE(drawn());
+        EXPECT_TRUE(platform->Shown());
+        for (const Uint8 gone : {Uint8{SDL_WINDOWEVENT_MINIMIZED}, Uint8{SDL_WINDOWEVENT_HIDDEN}}) {
+            windowEvent(gone);
+            list.Clear(Color::Rgb(0x996633)); // a new drawing, which a shown window would draw
+            const auto hidden = drawn();
+            EXPECT_EQ(platform->Shown(), offscreen) << "offscreen " << offscreen;
+            ASSERT_TRUE(hidden);
+            EXPECT_EQ(hidden->Pixels()[0], offscreen ? 0x99 : 0x33) << "offscreen " << offscreen;
+            windowEvent(gone == SDL_WINDOWEVENT_MINIMIZED ? Uint8{SDL_WINDOWEVENT_RESTORED}
+                                                          : Uint8{SDL_WINDOWEVENT_SHOWN});
+            const auto frame = drawn();
+            EXPECT_TRUE(platform->Shown());
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->Pixels()[0], 0x99) << "drawn again once shown";
+            list.Clear(Color::Rgb(0x336699));
+            ASSERT_TRUE(drawn());
+        }
+    }
 }
 
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {

@@ -21,10 +21,7 @@ constexpr int kStageCount = 15;
 constexpr int kGoldKey = 26;
 constexpr int kDiamondKey = 27;
 constexpr int kTicketKey = 33;
-constexpr int kDrawPrice = 80;
-constexpr std::size_t kEquipmentLimit = 20;
-constexpr std::int64_t kUpgradePricePerLevel = 1000;
-constexpr std::int64_t kCombinePricePerLevel = 500;
+constexpr std::int64_t kDayMs = 86'400'000;
 
 // The taps and drags each event takes a person on the screens: a stage is the stage button, start and
 // the result's close (the tab is usually open); a draw opens the shop, draws and closes the result; an
@@ -32,22 +29,28 @@ constexpr std::int64_t kCombinePricePerLevel = 500;
 int TapsFor(const std::string& key) {
     if (key == "clearstage" || key == "clearinfinity") return 3;
     if (key == "gachaitem" || key == "equipitems") return 3;
-    if (key == "sell_item") return 4;
+    if (key == "sell_item" || key == "getgoldfromdiamond") return 4;
     if (key == "rewardgold" || key == "setbuff" || key == "RewardTicket") return 2;
     if (key == "getItem") return 0;
     return 1; // an upgrade, a combine's drag, a bonus item's tap
 }
 
-std::int64_t UpgradePrice(int level) {
-    return static_cast<std::int64_t>(level) * kUpgradePricePerLevel;
+} // namespace
+
+std::int64_t BalancePlayer::UpgradePrice(int level) const {
+    return static_cast<std::int64_t>(level) * _economy.Config().upgradeGoldPerLevel;
 }
 
-} // namespace
+std::size_t BalancePlayer::EquipmentLimit() const {
+    return static_cast<std::size_t>(std::max(0, _economy.Config().inventoryLimit));
+}
 
 BalancePlayer::BalancePlayer(GameServer::Service& service, const GameServer::Economy& economy,
                              std::int64_t& clockMs, std::string deviceId, PlayerOptions options)
     : _service(service), _economy(economy), _clockMs(clockMs), _options(options), _random(options.seed) {
-    _token = _service.DeviceAuth({std::move(deviceId), "ZZ"}).token;
+    _deviceId = std::move(deviceId);
+    _token = _service.DeviceAuth({_deviceId, "ZZ"}).token;
+    _sessionStartMs = _clockMs;
     Load();
     Record();
 }
@@ -55,7 +58,14 @@ BalancePlayer::BalancePlayer(GameServer::Service& service, const GameServer::Eco
 nlohmann::json BalancePlayer::Send(const std::string& key, const GameServer::Attributes& attrs) {
     _actions += TapsFor(key);
     try {
-        return _service.Event(_token, {key, attrs});
+        try {
+            return _service.Event(_token, {key, attrs});
+        } catch (const GameServer::ServiceError& e) {
+            // Days away between sessions outlast a sign-in: the game signs in again with its device.
+            if (e.Kind() != GameServer::EServiceError::Unauthorized) throw;
+            _token = _service.DeviceAuth({_deviceId, "ZZ"}).token;
+            return _service.Event(_token, {key, attrs});
+        }
     } catch (const GameServer::ServiceError& e) {
         // A refusal means the player's model of the rules is wrong: count it, so a report shows it.
         ++_refused;
@@ -66,7 +76,19 @@ nlohmann::json BalancePlayer::Send(const std::string& key, const GameServer::Att
 
 void BalancePlayer::Advance(double seconds) {
     _seconds += seconds;
+    _sessionSeconds += seconds;
     _clockMs += static_cast<std::int64_t>(std::llround(seconds * 1000.0));
+}
+
+// Between sessions the real clock runs on and play time does not: buffs expire and a new day brings
+// new advertisements, as for a person who plays a few times a day.
+void BalancePlayer::EndSessionIfOver() {
+    if (_options.sessionsPerDay <= 0 || _sessionSeconds < _options.sessionSeconds) return;
+    const std::int64_t spacing = kDayMs / _options.sessionsPerDay;
+    const std::int64_t next = (_sessionStartMs / spacing + 1) * spacing;
+    _clockMs = std::max(_clockMs, next);
+    _sessionStartMs = _clockMs;
+    _sessionSeconds = 0;
 }
 
 void BalancePlayer::Load() {
@@ -184,8 +206,8 @@ bool BalancePlayer::CombineOnce() {
         }
     }
     if (!first) return false;
-    const std::int64_t price = kCombinePricePerLevel * (first->grade + 1);
-    if (_gold < price || price > UpgradePrice(std::min(_atk, _hp)) + kUpgradePricePerLevel) return false;
+    const std::int64_t price = _economy.Config().combineGold * (first->grade + 1);
+    if (_gold < price || price > UpgradePrice(std::min(_atk, _hp) + 1)) return false;
     const std::int64_t goldBefore = _gold;
     const nlohmann::json script = Send("itemcombine", {{"invenkey1", first->invenId}, {"invenkey2", second->invenId}});
     Advance(_options.actionSeconds * 2);
@@ -200,7 +222,7 @@ bool BalancePlayer::CombineOnce() {
 
 // Keeps room for a draw and for a clear's rewards: the weakest spare pieces go first.
 void BalancePlayer::SellSurplus() {
-    while (_items.size() + 2 >= kEquipmentLimit) {
+    while (_items.size() + 2 >= EquipmentLimit()) {
         std::int64_t worst = 0;
         std::int64_t worstValue = 0;
         for (const auto& [id, item] : _items) {
@@ -219,7 +241,7 @@ void BalancePlayer::SellSurplus() {
 }
 
 void BalancePlayer::Draw() {
-    while (_diamonds >= kDrawPrice && _items.size() + 2 < kEquipmentLimit) {
+    while (_diamonds >= _economy.Config().drawDiamonds && _items.size() + 2 < EquipmentLimit()) {
         const nlohmann::json script = Send("gachaitem");
         Advance(_options.actionSeconds * 2);
         if (!script.contains("SUCCESS")) return;
@@ -250,6 +272,7 @@ void BalancePlayer::Upgrade() {
         const int stat = BetterStat();
         const std::int64_t price = UpgradePrice(stat == 0 ? _atk : _hp);
         if (_gold < price) {
+            if (TradeDiamonds(price)) continue;
             if (!_options.watchAds || !TakeAdvertisement()) return;
             const std::int64_t before = _gold;
             ApplyGoods(Send("rewardgold"));
@@ -268,9 +291,29 @@ void BalancePlayer::Upgrade() {
     }
 }
 
+// The shop's first (cheapest) offer, bought with diamonds the draws do not need (the bot buys the first one it sees) when its gold pays for
+// what is wanted, as the bot does.
+bool BalancePlayer::TradeDiamonds(std::int64_t goldWanted) {
+    constexpr int kDrawsKept = 2;
+    const GameServer::ShopOffer* offer = nullptr;
+    std::int64_t key = 0;
+    for (std::int32_t k = 1; k <= 1000 && !offer; ++k)
+        if ((offer = _economy.Offer(k))) key = k;
+    if (!offer || _gold + offer->gold < goldWanted) return false;
+    if (_diamonds < offer->diamonds + kDrawsKept * static_cast<std::int64_t>(_economy.Config().drawDiamonds))
+        return false;
+    const std::int64_t before = _gold;
+    const nlohmann::json script = Send("getgoldfromdiamond", {{"shopkey", key}});
+    Advance(_options.actionSeconds * 2);
+    if (!script.contains("GOODS")) return false;
+    ApplyGoods(script);
+    _goldEarned += std::max<std::int64_t>(0, _gold - before);
+    return _gold > before;
+}
+
 // The service allows a number of rewarded advertisements a UTC day; a player knows when they run out.
 bool BalancePlayer::TakeAdvertisement() {
-    const std::int64_t day = _clockMs / 86'400'000;
+    const std::int64_t day = _clockMs / kDayMs;
     if (day != _adDay) {
         _adDay = day;
         _adsToday = 0;
@@ -374,6 +417,7 @@ void BalancePlayer::Play(double seconds) {
         const bool progressed = FightStage();
         ClimbTower();
         Record();
+        EndSessionIfOver();
         if (_allCleared && !progressed && _tickets <= 0) {
             // Nothing left to open and no ticket: farming on only raises the stats.
             if (_history.size() > 1 && _history.back().atkLevel == _history[_history.size() - 2].atkLevel &&

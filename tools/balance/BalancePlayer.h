@@ -29,6 +29,10 @@ struct PlayerOptions {
     double advertisementSeconds = 30.0;
     // The bonus-item rolls of the battles.
     std::uint32_t seed = 1;
+    // How a person spreads play over the day: sessionsPerDay sessions of sessionSeconds, evenly spaced
+    // on the real clock. 0 sessions: play without breaks, day and night.
+    int sessionsPerDay = 0;
+    double sessionSeconds = 0;
 };
 
 // One point of the run's history, taken after every battle.
@@ -75,11 +79,15 @@ public:
 private:
     nlohmann::json Send(const std::string& key, const GameServer::Attributes& attrs = {});
     void Advance(double seconds);
+    void EndSessionIfOver();
+    std::int64_t UpgradePrice(int level) const;
+    std::size_t EquipmentLimit() const;
     void Load();
     void ApplyGoods(const nlohmann::json& script);
     GameServer::Sim::HeroStats Hero() const;
     void Prepare();
     bool TakeAdvertisement();
+    bool TradeDiamonds(std::int64_t goldWanted);
     void EquipBest();
     bool CombineOnce();
     void SellSurplus();
@@ -96,6 +104,7 @@ private:
     const GameServer::Economy& _economy;
     std::int64_t& _clockMs;
     PlayerOptions _options;
+    std::string _deviceId;
     std::string _token;
 
     std::int64_t _gold = 0;
@@ -116,6 +125,8 @@ private:
     std::map<std::int64_t, Owned> _items; // equipment only, by inventory id
 
     double _seconds = 0;
+    double _sessionSeconds = 0;
+    std::int64_t _sessionStartMs = 0;
     std::int64_t _actions = 0;
     std::int64_t _adDay = -1;
     int _adsToday = 0;

@@ -31,6 +31,16 @@ bool WriteReport(const std::vector<RunResult>& runs, const ReportOptions& option
 // the fastest and slowest run, and the median gold earned and spent by then.
 std::string StageTable(const std::vector<RunResult>& runs);
 
+// The figures the curve is held to (longest stage, largest step between stages, the whole game, the
+// longest wait for a new tower floor), each beside its target, as a Markdown table.
+std::string Checks(const std::vector<RunResult>& runs);
+
+// Two variants played by the same players with the same seeds: per stage, the median first clear and
+// the time on the stage of each, and their difference.
+std::string CompareTable(const std::vector<RunResult>& a, const std::vector<RunResult>& b);
+
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error);
+
 // The median number of the stage a player stands at after `actions` actions (0..15).
 int PredictedFrontier(const std::vector<RunResult>& runs, std::int64_t actions);
 

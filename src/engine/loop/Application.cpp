@@ -130,6 +130,7 @@ void Application::AdvanceTime() {
 }
 
 void Application::RunFrame() {
+    if (_frameObserver) _frameObserver(true);
     AdvanceTime();
     Guard("Posted work", nullptr, [&] {
         // Work that throws stays queued; run the rest next frame rather than spinning here.
@@ -148,6 +149,7 @@ void Application::RunFrame() {
     DestroyQueued();
     Guard("Building a scene", nullptr, [&] { _scenes->BuildPending(); });
     Draw();
+    if (_frameObserver) _frameObserver(false);
 }
 
 std::shared_ptr<void> Application::AtEachFrameStart(std::function<bool()> step) {

@@ -91,6 +91,9 @@ public:
     // next frame on, until it returns true or the returned handle is dropped. A scene switch decided
     // there shows in that frame; one decided in an Update or a routine waits for the next frame's.
     [[nodiscard]] std::shared_ptr<void> AtEachFrameStart(std::function<bool()> step);
+    // Told when each frame begins (true) and when it has been presented (false): a benchmark times the
+    // loop's own work this way, apart from whatever drives the frames. One observer; empty to stop.
+    void ObserveFrames(std::function<void(bool begins)> observer) { _frameObserver = std::move(observer); }
 
     // ---- services ----------------------------------------------------------------------------------
     Core::Scheduler& Scheduler() override { return *_scheduler; }
@@ -158,6 +161,7 @@ private:
         std::uint64_t from; // the first frame it runs in
     };
     std::vector<FrameStep> _frameSteps;
+    std::function<void(bool begins)> _frameObserver;
     std::vector<ComponentRef<Component>> _pendingComponents;
     std::vector<InputEvent> _inputQueue;
     std::vector<Component*> _frameComponents;

@@ -108,10 +108,11 @@ int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFra
 // Lets the bot play and prints what it did; 1 when it found a problem.
 int RunBot(Bot::PlayerBot&& player) {
     const Bot::BotReport report = player.Play();
-    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles (" << report.stageClears
-              << " won), " << report.towerRuns << " tower runs, " << report.upgrades << " upgrades, " << report.draws
-              << " draws, " << report.combines << " combines, " << report.equips << " equips, "
-              << report.advertisements << " advertisements, " << report.bonusItems << " bonus items\n";
+    std::cout << "bot: " << report.actions << " actions, " << report.battles << " battles ("
+              << report.stageClears << " won), " << report.towerRuns << " tower runs, " << report.upgrades
+              << " upgrades, " << report.draws << " draws, " << report.combines << " combines, "
+              << report.equips << " equips, " << report.advertisements << " advertisements, "
+              << report.bonusItems << " bonus items, " << report.trades << " gold bought\n";
     if (report.Ok()) return 0;
     std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front() << "\n";
     return 1;
@@ -157,7 +158,12 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
     cli.add_option("--width", options.width, "window width")->capture_default_str()->check(CLI::Range(64, 8192));
     cli.add_option("--height", options.height, "window height")->capture_default_str()->check(CLI::Range(64, 8192));
-    cli.add_flag("--software", options.software, "draw with SDL's software renderer");
+    cli.add_flag("--software", options.software, "draw with the game's own rasterizer");
+    cli.add_option(
+           "--renderer", options.renderer,
+           "auto (a GPU renderer unless it draws on the CPU), software (the game's own rasterizer), or "
+           "an SDL render driver to use as it is (opengl, opengles2, ...)")
+        ->capture_default_str();
     cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
     cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
     cli.add_flag("--bot", bot, "a bot plays the game through its screens on the virtual clock and reports (with --headless, or in the window)");

@@ -476,6 +476,11 @@ const PixelImage& PixelImage::Half() const {
     return *half;
 }
 
+std::size_t PixelImage::HeldBytes() const {
+    return pixels.capacity() * sizeof(std::uint32_t) + runs.capacity() * sizeof(RowRuns) +
+           (half ? half->HeldBytes() : 0u);
+}
+
 const std::vector<PixelImage::RowRuns>& PixelImage::Runs() const {
     if (!runs.empty() || height <= 0) return runs;
     runs.resize(static_cast<std::size_t>(height));

@@ -33,6 +33,8 @@ struct PixelImage {
     mutable std::vector<RowRuns> runs;
 
     std::size_t Bytes() const { return pixels.size() * 4u; }
+    // What the picture really holds from the heap: its pixels, its row runs and its half-size levels.
+    std::size_t HeldBytes() const;
     const std::vector<RowRuns>& Runs() const;
     // The picture at half the size, each pixel the mean of four, made when first asked for: what a
     // stretch to half size or less samples from, so that it does not skip pixels (and miss the cache).

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Engine {
 
@@ -33,8 +36,7 @@ SoftwareRenderer::EBake SoftwareRenderer::PlanBake(const DrawQuad& quad, const s
     const int height = y1 - y0;
     if (width <= 0 || height <= 0) return EBake::Invisible; // smaller than a pixel: nothing shows
     // Small pictures (sparks, 9-slice corners) cost little drawn filtered; big ones are baked.
-    const std::int64_t area = static_cast<std::int64_t>(width) * height;
-    if (area > kMaxBakedPixels || area < kMinBakedPixels) return EBake::Direct;
+    if (static_cast<std::int64_t>(width) * height < kMinBakedPixels) return EBake::Direct;
 
     BakeKey& key = plan.key;
     key = {};
@@ -65,6 +67,13 @@ SoftwareRenderer::EBake SoftwareRenderer::PlanBake(const DrawQuad& quad, const s
         key.cx1 = shown.x1 - x0;
         key.cy1 = shown.y1 - y0;
     }
+    // The part kept is what counts: a backdrop far larger than the screen keeps what the screen
+    // shows, and anything that fits on the screen may be kept (a screen-filling gradient is shaded
+    // once per screen size, not every frame).
+    const std::int64_t kept = static_cast<std::int64_t>(key.cx1 - key.cx0) * (key.cy1 - key.cy0);
+    if (kept >
+        std::max<std::int64_t>(kMaxBakedPixels, static_cast<std::int64_t>(_outputWidth) * _outputHeight))
+        return EBake::Direct;
     key.flip = flipped;
     plan.x0 = x0;
     plan.y0 = y0;
@@ -139,7 +148,7 @@ bool SoftwareRenderer::DrawBaked(const DrawQuad& quad, const std::array<Vec2, 4>
     if (found == _baked.end()) {
         if (!BakesNow(plan)) return false;
         PixelImage pixels = Bake(image, plan);
-        _bakedPixels += pixels.pixels.size();
+        _bakedBytes += pixels.HeldBytes();
         found = _baked.emplace(key, Baked{std::move(pixels), _frame}).first;
     }
     found->second.lastUsed = _frame;
@@ -241,23 +250,33 @@ void SoftwareRenderer::PrepareNew(const DrawList& list) {
             cached.pixels = std::move(w.converted);
         }
         for (std::size_t i = 0; i < w.bakes.size(); ++i) {
-            _bakedPixels += w.baked[i].pixels.size();
+            _bakedBytes += w.baked[i].HeldBytes();
             _baked.emplace(w.bakes[i].key, Baked{std::move(w.baked[i]), _frame});
         }
     }
+    work.clear();
+#if defined(__GLIBC__)
+    // The helpers' scratch went back to their heaps, which keep it from the system until trimmed: a few
+    // scenes' worth of bursts would otherwise hold tens of MB that nothing uses.
+    if (!threads.empty()) malloc_trim(0);
+#endif
 }
 
 void SoftwareRenderer::DropUnused() {
-    while (_bakedPixels * 4u > _bakedByteCap && !_baked.empty()) {
+    // Counted anew: a blit adds its picture's row runs after the picture was baked.
+    _bakedBytes = 0;
+    for (const auto& entry : _baked)
+        _bakedBytes += entry.second.pixels.HeldBytes();
+    while (_bakedBytes > _bakedByteCap && !_baked.empty()) {
         auto oldest = std::min_element(_baked.begin(), _baked.end(), [](const auto& a, const auto& b) {
             return a.second.lastUsed < b.second.lastUsed;
         });
-        _bakedPixels -= oldest->second.pixels.pixels.size();
+        _bakedBytes -= oldest->second.pixels.HeldBytes();
         _baked.erase(oldest);
     }
     for (auto it = _baked.begin(); it != _baked.end();) {
         if (_frame - it->second.lastUsed > kKeepBakedFrames) {
-            _bakedPixels -= it->second.pixels.pixels.size();
+            _bakedBytes -= it->second.pixels.HeldBytes();
             it = _baked.erase(it);
         } else {
             ++it;

@@ -47,9 +47,9 @@ public:
     bool LastSubmitSkipped() const { return _skipped; }
     // The next Submit draws whatever it gets (the target was changed behind the renderer's back).
     void Invalidate() { _hasLast = false; }
-    // Baked quads alive now and their bytes (the byte cap holds them).
+    // Baked quads alive now and the bytes they hold (the byte cap holds them).
     std::size_t BakedCount() const { return _baked.size(); }
-    std::size_t BakedBytes() const { return _bakedPixels * 4u; }
+    std::size_t BakedBytes() const { return _bakedBytes; }
     // All baked pictures together; past it the least recently drawn go first.
     static constexpr std::size_t kDefaultBakedByteCap = 48u << 20;
     void SetBakedByteCap(std::size_t bytes) { _bakedByteCap = bytes; }
@@ -144,7 +144,8 @@ private:
     std::vector<std::uint32_t> _lastVersions;
     bool _hasLast = false;
     bool _skipped = false;
-    std::size_t _bakedPixels = 0;
+    // What the baked pictures hold from the heap (pixels and row runs), counted after each frame.
+    std::size_t _bakedBytes = 0;
     std::size_t _bakedByteCap = kDefaultBakedByteCap;
     float _scale = 0.5f;
     Vec2 _offset;

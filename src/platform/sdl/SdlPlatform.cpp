@@ -8,10 +8,14 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <net/if.h>
 
 namespace Engine {
@@ -46,10 +50,47 @@ EKey KeyOf(SDL_Keycode key) {
     }
 }
 
+// The GL_RENDERER string of the GL context current now (the one an OpenGL renderer just made).
+std::string CurrentGlRenderer() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool Mentions(std::string_view text, std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
+}
+
+// Frames a second while the window is hidden or minimised: enough for the game's timers and replies.
+constexpr int kHiddenFrameRate = 10;
+
 } // namespace
+
+bool IsCpuRasteriser(std::string_view rendererName, std::string_view glRenderer) {
+    if (rendererName == "software") return true;
+    for (const std::string_view cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (Mentions(rendererName, cpu) || Mentions(glRenderer, cpu)) return true;
+    return false;
+}
+
+bool UsesOwnRasterizer(std::string_view setting, std::string_view rendererName, std::string_view glRenderer) {
+    if (setting == "software") return true;
+    if (!setting.empty() && setting != "auto") return false; // a driver the player named
+    return IsCpuRasteriser(rendererName, glRenderer);
+}
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& options, std::string& error) {
     auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform());
+#if defined(__GLIBC__)
+    // glibc gives each thread that allocates a heap of its own, up to 8 a core, and keeps what they
+    // freed: the renderer's helpers, audio and network threads would hold tens of MB nothing uses.
+    // Two heaps (the main thread's and one for all the others) keep the process's memory flat.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     if (!std::getenv("SDL_VIDEODRIVER") && !HasDisplay()) setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
@@ -60,8 +101,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     platform->_dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
-    platform->_software = options.software || platform->_dummyVideo;
+    platform->_software = options.software || options.renderer == "software" || platform->_dummyVideo;
+    const bool namedDriver = !options.renderer.empty() && options.renderer != "auto" && !platform->_software;
+    if (namedDriver) SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderer.c_str());
     platform->_frameLimiter = options.frameLimiter;
+    platform->_offscreen = options.hidden;
 
     // The software renderer draws into the window's own surface; SDL must not put a GPU texture
     // behind it, which would copy every frame twice.
@@ -77,8 +121,33 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlPlatformOptions& optio
     Uint32 rendererFlags = platform->_software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
     if (options.vsync && !platform->_software) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
     platform->_renderer = SDL_CreateRenderer(platform->_window, -1, rendererFlags);
-    if (!platform->_renderer && !platform->_software) {
-        // No GPU driver: the software renderer always works.
+    if (platform->_renderer && !platform->_software) {
+        // An "accelerated" renderer that rasterises on the CPU (no GPU, Mesa's llvmpipe) draws several
+        // times slower than our own rasterizer: ours is used instead, unless the player named a driver.
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(platform->_renderer, &info);
+        const std::string name = info.name ? info.name : "";
+        const std::string gl = name.rfind("opengl", 0) == 0 ? CurrentGlRenderer() : std::string();
+        if (UsesOwnRasterizer(options.renderer, name, gl)) {
+            SDL_Log("drawing with our own rasterizer instead of %s%s%s", name.c_str(), gl.empty() ? "" : ", ",
+                    gl.c_str());
+            SDL_DestroyRenderer(platform->_renderer);
+            platform->_renderer = nullptr;
+            // A window that had a GL context gets a new one, whose surface no GL stands behind.
+            SDL_DestroyWindow(platform->_window);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            platform->_window =
+                SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options.width, options.height, windowFlags);
+            if (!platform->_window) {
+                error = std::string("SDL window: ") + SDL_GetError();
+                return nullptr;
+            }
+            platform->_software = true;
+        }
+    }
+    if (!platform->_renderer) {
+        // No GPU driver, or one no faster than ours: the software renderer always works.
         platform->_software = true;
         platform->_renderer = SDL_CreateRenderer(platform->_window, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -111,6 +180,10 @@ SdlPlatform::~SdlPlatform() {
     // The platform owns SDL; quitting it also ends what SDL started for itself (the D-Bus connection).
     SDL_Quit();
     Screen::Reset();
+}
+
+bool SdlPlatform::Shown() const {
+    return _drawer->Shown();
 }
 
 IRenderer& SdlPlatform::Renderer() {
@@ -148,6 +221,22 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
             input.type = EInputType::Quit;
             break;
         case SDL_WINDOWEVENT:
+            // Hidden or minimised: nothing is drawn until it shows again (a window made hidden to be
+            // captured is drawn all the same).
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!_offscreen) _drawer->SetShown(false);
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                _drawer->SetShown(true);
+                break;
+            default:
+                break;
+            }
             // Shown again, uncovered or resized: the window's pixels must be drawn anew.
             _drawer->Invalidate();
             continue;
@@ -250,6 +339,8 @@ void SdlPlatform::Present(int targetFrameRate) {
     // Nothing new was drawn: the window already shows this frame.
     if (!_drawer->LastSubmitSkipped()) SDL_RenderPresent(_renderer);
     if (!_frameLimiter || targetFrameRate <= 0) return;
+    // Hidden, the game goes on at a slow tick that draws nothing and costs next to no CPU.
+    if (!_drawer->Shown()) targetFrameRate = std::min(targetFrameRate, kHiddenFrameRate);
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / static_cast<std::uint64_t>(targetFrameRate);
     std::uint64_t now = SDL_GetPerformanceCounter();

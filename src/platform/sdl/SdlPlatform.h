@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -30,8 +31,12 @@ struct SdlPlatformOptions {
     bool vsync = true;
     // Waits out the rest of each frame at the target rate (on top of vsync, or instead of it).
     bool frameLimiter = true;
-    // Draws with SDL's software renderer even when a display is there (golden images, benchmarks).
+    // Draws with our own rasterizer even when a display is there (golden images, benchmarks).
     bool software = false;
+    // The player's choice of drawing: empty or "auto" (SDL's accelerated renderer unless it rasterises
+    // on the CPU, then our own), "software" (our own), or the name of an SDL render driver ("opengl",
+    // "opengles2", ...), used as it is.
+    std::string renderer;
     bool hidden = false;
     bool audio = true;
     std::filesystem::path fontFile; // empty: Noto Sans CJK
@@ -40,6 +45,13 @@ struct SdlPlatformOptions {
     // tell, so it is given here (to try a phone's layout on the desktop).
     SafeInsets safeArea{};
 };
+
+// Whether an "accelerated" SDL renderer in fact rasterises on the CPU (Mesa's llvmpipe, softpipe or
+// swrast): from the renderer's name and, for OpenGL, its GL_RENDERER string (empty when unknown).
+bool IsCpuRasteriser(std::string_view rendererName, std::string_view glRenderer);
+// Whether the game draws with its own rasterizer rather than the accelerated renderer it was given:
+// on the player's word ("software", or a driver named), else when that renderer is a CPU one.
+bool UsesOwnRasterizer(std::string_view setting, std::string_view rendererName, std::string_view glRenderer);
 
 class SdlPlatform final : public IPlatform {
 public:
@@ -71,6 +83,8 @@ public:
     void Queue(const InputEvent& event) { _queued.push_back(event); }
 
     bool UsesDummyVideo() const { return _dummyVideo; }
+    // False while the window is hidden or minimised: frames then draw nothing.
+    bool Shown() const;
     bool UsesSoftwareRenderer() const { return _software; }
     // Output size in pixels (twice the window size on a 2x high-DPI screen).
     void OutputSize(int& width, int& height) const;
@@ -91,6 +105,7 @@ private:
     bool _dummyVideo = false;
     bool _software = false;
     bool _frameLimiter = true;
+    bool _offscreen = false; // made hidden to be captured: drawn all the same
     IdleWait _idleWait;
     bool _captureNext = false;
     bool _mouseDown = false;

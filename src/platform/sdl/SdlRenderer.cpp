@@ -69,6 +69,7 @@ const TextPainter& SdlRenderer::Text() const {
 
 void SdlRenderer::Submit(const DrawList& list) {
     UpdateScale();
+    if (!_shown) return;
     if (_soft) {
         DrawSoftware(list);
         return;

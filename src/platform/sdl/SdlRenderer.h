@@ -48,9 +48,15 @@ public:
     bool BakesQuads() const { return _soft != nullptr; }
     // Draw calls of the last Submit, for the benchmark's report.
     int LastDrawCalls() const { return _soft ? _soft->LastDrawCalls() : _drawCalls; }
-    // The last Submit was the same drawing as the one before and drew nothing (software only); the
-    // output still shows that drawing.
-    bool LastSubmitSkipped() const { return _soft && _soft->LastSubmitSkipped(); }
+    // The last Submit drew nothing: the window is hidden, or (software only) it was the same drawing
+    // as the one before and the output still shows it.
+    bool LastSubmitSkipped() const { return !_shown || (_soft && _soft->LastSubmitSkipped()); }
+    // While the window is hidden or minimised nothing is drawn; shown again, the next frame is drawn whole.
+    void SetShown(bool shown) {
+        if (shown && !_shown) Invalidate();
+        _shown = shown;
+    }
+    bool Shown() const { return _shown; }
     // The next Submit draws whatever it gets (the output was changed behind the renderer's back).
     void Invalidate() {
         if (_soft) _soft->Invalidate();
@@ -89,6 +95,7 @@ private:
     std::map<std::uint64_t, CachedTexture> _textures;
     std::vector<std::uint32_t> _scratch; // the frame, when the surface's own format is not ours
     bool _drivesScreen = false;
+    bool _shown = true;
     float _scale = 0.5f;
     Vec2 _offset;
     bool _clipped = false;
