@@ -30,9 +30,10 @@ public:
 private:
     struct HealthProbe;
     struct BoardReplies;
+    struct Route;
     void Health(const Responder& responder);
     // Seconds the request must wait under the rate limits, or 0.
-    std::int64_t RetryAfter(const HttpRequest& request, std::string_view route);
+    std::int64_t RetryAfter(const HttpRequest& request, const Route& route);
 
     Service& _service;
     HttpConfig _config;
