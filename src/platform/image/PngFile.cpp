@@ -1,5 +1,7 @@
 #include "platform/image/PngFile.h"
 
+#include "core/AtomicFile.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cstring>
@@ -46,23 +48,16 @@ bool WritePngFile(const std::filesystem::path& file, const Image& image, std::st
         error = file.string() + ": " + SDL_GetError();
         return false;
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
+    const bool saved = Core::ReplaceFileAtomically(
+        file,
+        [&](const std::filesystem::path& temp, std::string& why) {
+            if (IMG_SavePNG(surface, temp.c_str()) == 0) return true;
+            why = file.string() + ": " + IMG_GetError();
+            return false;
+        },
+        error);
     SDL_FreeSurface(surface);
-    std::error_code ec;
-    if (!saved) {
-        error = file.string() + ": " + IMG_GetError();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = file.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 } // namespace Engine
