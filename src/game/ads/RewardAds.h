@@ -6,6 +6,7 @@
 #include "core/Scheduler.h"
 #include "engine/object/Component.h"
 #include "game/ads/HouseAdService.h"
+#include "tables/EStat.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ public:
     static long long GoldRewardAmount(int atk, int hp);
     // The live driver, if any (the scene object "RewardAds").
     static RewardAds* Find();
+    // A screen's ATK or HP buff button: refused with "Buff_Error" while that buff runs, else the
+    // rewarded video for it.
+    static void OfferBuff(EStat stat);
 
 protected:
     void Awake() override;
