@@ -1,10 +1,10 @@
 // The software renderer under fades, tints and a popup scaling in: baked quads are reused through
 // colour and alpha modulation instead of baked anew each frame, and their bytes stay under the cap.
 // SDL's finger ids become small pointer ids that two fingers never share.
-#include "ScratchFolder.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SoftwareCanvas.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -218,7 +218,7 @@ TEST_F(SoftwareRendererTest, PicturesMadeTogetherLookAsPicturesMadeOneByOne) {
 
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const Testing::ScratchFolder folder;
+    const TestSupport::TempFolder folder;
     SdlPlatformOptions options;
     options.hidden = true;
     options.audio = false;
