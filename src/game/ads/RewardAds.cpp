@@ -105,7 +105,7 @@ void RewardAds::LoadRewardBasedVideo() {
     rewardBasedVideo->LoadAd(adRequest, GameDocument::Instance().GetRewardAdUnitID());
 }
 
-void RewardAds::Show(ERewardType type, std::function<void()> fail) {
+void RewardAds::Show(ERewardType type, const std::function<void()>& fail) {
     if (rewardBasedVideo != nullptr && rewardBasedVideo->IsLoaded()) {
         eRewardType = type;
         rewardBasedVideo->Show();

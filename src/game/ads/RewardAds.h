@@ -29,7 +29,7 @@ public:
     std::unique_ptr<Ads::BannerView> bannerView;
 
     // Plays a rewarded video for `type`; with none ready, "Ads_Error" and `fail`.
-    void Show(ERewardType type, std::function<void()> fail);
+    void Show(ERewardType type, const std::function<void()>& fail);
     void RequestBanner();
     void ShowBanner();
     void RequestInterstitial();

@@ -229,7 +229,7 @@ bool GameApp::CreateBackend(std::string& error) {
 
 void GameApp::CreateSignIn() {
     std::weak_ptr<Web::IBackend> weak = _backend;
-    auto codes = [weak](const std::string& email, std::function<void(std::string)> done) {
+    auto codes = [weak](const std::string& email, const std::function<void(std::string)>& done) {
         auto backend = weak.lock();
         auto answer = [done](const Web::DevelopmentCodeResponse& reply) {
             done(reply.HasErrors ? std::string() : reply.Code);

@@ -73,7 +73,7 @@ std::string ClientIdentity::LoadOrCreateDeviceId(const std::filesystem::path& di
     std::filesystem::create_directories(directory, error);
     if (error)
         throw std::runtime_error("device id: cannot create " + directory.string() + ": " + error.message());
-    const std::string id = NewDeviceId();
+    std::string id = NewDeviceId();
     // Never half an id, and on the disk before it is used: it is the guest account's only credential.
     // Owner-only from the start: the id is as good as a password.
     Core::AtomicWriteOptions options;

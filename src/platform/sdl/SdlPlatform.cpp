@@ -147,10 +147,7 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
         case SDL_QUIT:
             input.type = EInputType::Quit;
             break;
-        case SDL_WINDOWEVENT:
-            // Shown again, uncovered or resized: the window's pixels must be drawn anew.
-            _drawer->Invalidate();
-            continue;
+        case SDL_WINDOWEVENT: // shown again, uncovered or resized: the window's pixels must be drawn anew
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             _drawer->Invalidate();

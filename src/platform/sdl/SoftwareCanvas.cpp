@@ -7,7 +7,7 @@
 namespace Engine {
 
 std::unique_ptr<SoftwareCanvas> SoftwareCanvas::Create(int width, int height, std::string& error,
-                                                       std::filesystem::path fontFile) {
+                                                       const std::filesystem::path& fontFile) {
     auto canvas = std::unique_ptr<SoftwareCanvas>(new SoftwareCanvas());
     canvas->_width = width;
     canvas->_height = height;

@@ -364,11 +364,12 @@ struct HttpApi::HealthProbe {
 // ---------------------------------------------------------------------------------------------------
 
 HttpApi::HttpApi(Service& service, HttpConfig config)
-    : _service(service), _config(std::move(config)), _health(std::make_shared<HealthProbe>(service)),
+    : _service(service), _config(config), _health(std::make_shared<HealthProbe>(service)),
       _signIns(std::make_unique<RateLimiter>(static_cast<double>(_config.signInsPerMinute) / 60.0,
                                              static_cast<double>(_config.signInsPerMinute))),
-      _tokenRequests(std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
-                                                   2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
+      _tokenRequests(
+          std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
+                                        2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
       _boards(std::make_unique<BoardReplies>()),
       _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
 
@@ -378,7 +379,7 @@ HttpApi::~HttpApi() {
 }
 
 HttpHandler HttpApi::Handler() {
-    return [this](HttpRequest request, Responder responder) { Handle(std::move(request), std::move(responder)); };
+    return [this](HttpRequest request, const Responder& responder) { Handle(std::move(request), responder); };
 }
 
 void HttpApi::Health(const Responder& responder) {
@@ -521,7 +522,7 @@ std::int64_t HttpApi::RetryAfter(const HttpRequest& request, const Route& route)
     return authorization ? _tokenRequests->Take(*authorization, now) : 0;
 }
 
-void HttpApi::Handle(HttpRequest request, Responder responder) {
+void HttpApi::Handle(HttpRequest request, const Responder& responder) {
     if (request.method == "GET" && request.path == "/v1/health") return Health(responder);
 
     const Route* found = Route::Find(request, _service.DevIdentity() != nullptr);

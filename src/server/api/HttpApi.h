@@ -25,7 +25,7 @@ public:
 
     // The handler to listen with; valid while the API lives.
     HttpHandler Handler();
-    void Handle(HttpRequest request, Responder responder);
+    void Handle(HttpRequest request, const Responder& responder);
 
 private:
     struct HealthProbe;
