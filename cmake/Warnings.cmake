@@ -17,7 +17,7 @@ endfunction()
 function(fb_add_test_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} fb_test_support GTest::gmock GTest::gtest_main)
   fb_target_warnings(${name})
   target_compile_definitions(${name} PRIVATE FB_ASSET_DIR="${FB_ASSET_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -262,7 +262,8 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             Section s(*auth, "auth");
             std::int64_t hours = config.tokenLifetimeSeconds / 3600;
             s.Read("token_lifetime_hours", hours);
-            if (hours < 1 || hours > 24 * 365) s.Fail("token_lifetime_hours", "must be 1 to 8760");
+            if (hours < 1 || hours > std::int64_t{24} * 365)
+                s.Fail("token_lifetime_hours", "must be 1 to 8760");
             config.tokenLifetimeSeconds = hours * 3600;
             s.Read("dev_identity_provider", config.devIdentityProvider);
             s.Read("dev_identity_remote", config.devIdentityRemote);

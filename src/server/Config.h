@@ -88,8 +88,8 @@ struct HttpConfig {
     // address cannot take them all. 0: no cap.
     std::size_t maxConnectionsPerAddress = 1000;
     std::size_t maxQueuedRequests = 20000; // waiting for a worker; more are answered 503 server_busy
-    std::size_t maxBodyBytes = 16 * 1024;
-    std::size_t maxHeaderBytes = 8 * 1024;
+    std::size_t maxBodyBytes = std::size_t{16} * 1024;
+    std::size_t maxHeaderBytes = std::size_t{8} * 1024;
     std::size_t maxHeaderCount = 64;
     std::size_t maxAttributes = 16;
     std::size_t keepAliveMaxCount = 100000;
@@ -125,7 +125,7 @@ struct ServerConfig {
     std::string listen = "127.0.0.1:8420";
     std::string database = "sqlite:floorbreaker.db";
     std::string clientVersion = "1.1";
-    std::int64_t tokenLifetimeSeconds = 7 * 24 * 3600;
+    std::int64_t tokenLifetimeSeconds = std::int64_t{7} * 24 * 3600;
     // Live tokens an account may hold; a sign-in beyond revokes the oldest. 0: no cap.
     std::size_t maxLiveTokens = 10;
     bool devIdentityProvider = false;

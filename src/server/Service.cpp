@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kTokenCacheLimit = 100000;
 constexpr std::int64_t kSyncOverlap = 1000; // change numbers re-read, for rows that commit out of order
-constexpr std::int64_t kPurgeEveryMs = 3600 * 1000;
+constexpr std::int64_t kPurgeEveryMs = std::int64_t{3600} * 1000;
 constexpr std::size_t kMaxDisplayName = 32; // bytes shown on the leaderboard
 
 std::int64_t SystemNowMs() {

@@ -178,10 +178,11 @@ int main(int argc, char** argv) {
         int port = 0;
         std::string binding = config.listen;
         try {
-            port = server.Listen(address.host, address.port,
-                                 [&api](GameServer::HttpRequest request, GameServer::Responder responder) {
-                                     api->Handle(std::move(request), std::move(responder));
-                                 });
+            port = server.Listen(
+                address.host, address.port,
+                [&api](GameServer::HttpRequest request, const GameServer::Responder& responder) {
+                    api->Handle(std::move(request), responder);
+                });
             if (metricsAddress) {
                 binding = config.metricsListen;
                 const int metricsPort = server.Listen(metricsAddress->host, metricsAddress->port, metrics.Handler());

@@ -138,8 +138,8 @@ FrameSpan InfinityFallFrames(const BattleTables& tables, int startFloor, HeroSta
             frames += WonFloorsFrames(startFloor, last - 1, hero, heroTurn, monsterTurn) +
                       BattleTiming::kSecondWait;
         }
-        frames += 2 * BattleTiming::kFrameWait + fall.heroTurns * heroTurn + fall.monsterTurns * monsterTurn +
-                  BattleTiming::kSecondWait;
+        frames += std::int64_t{2} * BattleTiming::kFrameWait + fall.heroTurns * heroTurn +
+                  fall.monsterTurns * monsterTurn + BattleTiming::kSecondWait;
         return frames + BattleTiming::kFrameWait;
     };
     return FrameSpan{total(monster.quickest), total(monster.slowest)};

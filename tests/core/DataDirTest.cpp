@@ -2,6 +2,8 @@
 // fallbacks, and only roots that hold what is asked for.
 #include "core/DataDir.h"
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@ namespace {
 class DataDirTest : public testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::filesystem::temp_directory_path() / ("fb-datadir-" + std::to_string(getpid()));
         std::filesystem::create_directories(_folder / "prefix/bin");
         std::filesystem::create_directories(_folder / "prefix/share/floorbreaker/tables");
         std::filesystem::create_directories(_folder / "source/build/debug/tools/tables");
@@ -20,8 +21,8 @@ protected:
         std::filesystem::create_directories(_folder / "fallback/tables");
         std::filesystem::create_directories(_folder / "env/server");
     }
-    void TearDown() override { std::filesystem::remove_all(_folder); }
-    std::filesystem::path _folder;
+    TestSupport::TempFolder _scratch{"fb-datadir"};
+    const std::filesystem::path _folder = _scratch.Path();
 };
 
 TEST_F(DataDirTest, FindsInstalledBuildTreeEnvironmentAndFallback) {

@@ -15,18 +15,6 @@
 
 namespace Varnel::Testing {
 
-TempDir::TempDir() {
-    std::random_device random;
-    _path = std::filesystem::temp_directory_path() /
-            ("fb-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(_path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-}
-
 GameOptions DefaultOptions(const std::filesystem::path& dataDirectory) {
     GameOptions options;
     options.dataDirectory = dataDirectory;

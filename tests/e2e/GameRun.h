@@ -6,6 +6,7 @@
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,18 +16,7 @@
 
 namespace Varnel::Testing {
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using TempDir = TestSupport::TempFolder;
 
 GameOptions DefaultOptions(const std::filesystem::path& dataDirectory);
 

@@ -2,7 +2,6 @@
 // names, and the packs the build made from assets/ holding what the game asks for by name.
 #include "engine/assets/AssetPack.h"
 
-#include "ScratchFolder.h"
 #include "engine/assets/AssetPackStore.h"
 #include "engine/assets/AssetPackWriter.h"
 #include "engine/assets/AssetPayloads.h"
@@ -10,6 +9,7 @@
 #include "engine/loop/Application.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/ImageView.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -193,7 +193,7 @@ TEST(AssetPack, DamagedFilesAreRefusedWithTheReason) {
 }
 
 TEST(AssetPack, StoreNumbersPacksByLoadOrderFromAsyncRequests) {
-    const Testing::ScratchFolder folder;
+    const TestSupport::TempFolder folder;
     const auto& dir = folder.Path();
     std::string error;
     for (const char* name : {"unit", "items", "particle", "background"}) {

@@ -1,10 +1,10 @@
 // Sounds by name over the device interface: one-shots, music that loops and replaces music, muting.
 #include "engine/services/AudioManager.h"
 
-#include "ScratchFolder.h"
 #include "engine/services/SilentAudioDevice.h"
 #include "platform/raster/VoiceMixer.h"
 #include "platform/sdl/SdlAudioDevice.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -111,7 +111,7 @@ TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
 // SDL's disk driver writes what the device is handed to a file, at the card's pace: a clip played there
 // arrives as 16-bit stereo at its volume, and silence follows it.
 TEST(AudioManager, APlayedClipReachesTheCardAtItsVolume) {
-    Testing::ScratchFolder folder;
+    TestSupport::TempFolder folder;
     const auto file = folder.Path() / "card.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

@@ -1,6 +1,5 @@
 // The widget gallery as the SDL platform draws it with its software renderer (the dummy video driver
 // when there is no display), against the stored golden image. FB_UPDATE_GOLDEN=1 rewrites the golden.
-#include "ScratchFolder.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "gallery/GalleryScene.h"
@@ -8,6 +7,7 @@
 #include "platform/app/AppServices.h"
 #include "platform/image/PngFile.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +47,7 @@ std::shared_ptr<Image> CaptureGallery(const fs::path& dataPath, std::string& err
 }
 
 TEST(GalleryGolden, SoftwareRenderedGalleryMatchesTheGoldenImage) {
-    Testing::ScratchFolder folder;
+    TestSupport::TempFolder folder;
     std::string error;
     const auto frame = CaptureGallery(folder.Path() / "data", error);
     ASSERT_TRUE(frame) << error;

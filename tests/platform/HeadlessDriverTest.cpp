@@ -1,7 +1,6 @@
 // The headless platform and its test driver: taps by path reach the widget under them, hidden nodes
 // cannot be touched, texts and visibility read as a player sees them, and a frame saved as a PNG
 // through the software renderer shows the widgets where they are.
-#include "ScratchFolder.h"
 #include "engine/loop/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -13,6 +12,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
 #include "platform/image/PngFile.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_F(HeadlessDriverTest, TapsReachTheNodeAndHiddenNodesCannotBeTouched) {
 
 TEST_F(HeadlessDriverTest, SavedFrameShowsTheWidgetsWhereTheyAre) {
     driver.RunFrames(1);
-    const Testing::ScratchFolder folder;
+    const TestSupport::TempFolder folder;
     const auto file = folder.Path() / "frame.png";
     ASSERT_TRUE(driver.SaveFramePng(file)) << driver.LastError();
     std::string error;
@@ -170,7 +170,7 @@ TEST(HeadlessPlatformTest, EachPlatformKeepsItsFilesInAFolderOfItsOwn) {
     }
     EXPECT_FALSE(std::filesystem::exists(first)) << "removed with its platform";
     // One it was given stays.
-    const Testing::ScratchFolder folder;
+    const TestSupport::TempFolder folder;
     { HeadlessPlatform given(HeadlessOptions{.dataPath = folder.Path()}); }
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
 }

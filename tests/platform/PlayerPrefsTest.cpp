@@ -1,8 +1,8 @@
 // Stored preferences: defaults, persistence, the state a crash mid-write leaves, and damaged files.
 #include "engine/services/PlayerPrefs.h"
 
-#include "ScratchFolder.h"
 #include "engine/services/UserDataDirectory.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class PlayerPrefsTest : public testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::make_unique<Testing::ScratchFolder>();
+        _folder = std::make_unique<TestSupport::TempFolder>();
         _dir = _folder->Path();
     }
     void TearDown() override { _folder.reset(); }
@@ -28,7 +28,7 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    std::unique_ptr<Testing::ScratchFolder> _folder;
+    std::unique_ptr<TestSupport::TempFolder> _folder;
     fs::path _dir;
 };
 

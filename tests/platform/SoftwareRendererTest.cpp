@@ -1,10 +1,10 @@
 // The software renderer under fades, tints and a popup scaling in: baked quads are reused through
 // colour and alpha modulation instead of baked anew each frame, and their bytes stay under the cap.
 // SDL's finger ids become small pointer ids that two fingers never share.
-#include "ScratchFolder.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/raster/SoftwareRenderer.h"
 #include "platform/raster/SoftwareCanvas.h"
+#include "support/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -290,7 +290,7 @@ TEST(SdlPlatformWindowTest, AHiddenOrMinimisedWindowDrawsNothingUntilItShowsAgai
         SDL_PushEvent(&e);
     };
     for (const bool offscreen : {false, true}) {
-        const Testing::ScratchFolder folder;
+        const TestSupport::TempFolder folder;
         SdlPlatformOptions options;
         options.hidden = offscreen;
         options.audio = false;
@@ -332,7 +332,7 @@ TEST(SdlPlatformWindowTest, AHiddenOrMinimisedWindowDrawsNothingUntilItShowsAgai
 
 TEST(SdlPlatformInputTest, FingersGetPointerIdsOfTheirOwn) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const Testing::ScratchFolder folder;
+    const TestSupport::TempFolder folder;
     SdlPlatformOptions options;
     options.hidden = true;
     options.audio = false;

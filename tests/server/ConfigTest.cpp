@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "server/store/StoreFactory.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,19 +27,14 @@ TEST(ConfigTest, ShippedFilesLoadAndAgreeWithTheDefaults) {
 
 class ConfigFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        _folder = std::filesystem::temp_directory_path() / ("fb-config-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(_folder); }
-
     std::filesystem::path Write(const std::string& text) {
         const auto path = _folder / "server.toml";
         std::ofstream(path) << text;
         return path;
     }
 
-    std::filesystem::path _folder;
+    TestSupport::TempFolder _scratch{"fb-config-test"};
+    const std::filesystem::path _folder = _scratch.Path();
 };
 
 TEST_F(ConfigFileTest, MistakesAreNamed) {

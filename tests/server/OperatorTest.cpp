@@ -3,6 +3,7 @@
 #include "AdminOps.h"
 #include "TestSupport.h"
 #include "server/ServiceError.h"
+#include "support/ServiceErrors.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdio>
@@ -14,16 +15,7 @@
 namespace GameServer::Test {
 namespace {
 
-EServiceError ErrorOf(const std::function<void()>& call, std::string* code = nullptr) {
-    try {
-        call();
-    } catch (const ServiceError& e) {
-        if (code) *code = e.Code();
-        return e.Kind();
-    }
-    ADD_FAILURE() << "no error raised";
-    return EServiceError::Internal;
-}
+using TestSupport::ErrorOf;
 
 class OperatorTest : public ServiceFixture {
 protected:

@@ -3,6 +3,7 @@
 // command line, keeps the battle-time check on unless its command line turns it off for a bot, and warns
 // at start whenever the development identity provider is on.
 #include "RawClient.h"
+#include "support/TempFolder.h"
 
 #include <array>
 #include <cstdio>
@@ -110,13 +111,8 @@ private:
 
 class ServerProcessTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "fb-server-process-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(_folder); }
-    fs::path _folder;
+    TestSupport::TempFolder _scratch{"fb-server-process"};
+    const fs::path _folder = _scratch.Path();
 };
 
 TEST_F(ServerProcessTest, SigtermStopsPromptlyWithIdleKeepAliveClients) {

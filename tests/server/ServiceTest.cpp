@@ -4,6 +4,7 @@
 #include "server/ServiceError.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/Token.h"
+#include "support/ServiceErrors.h"
 
 #include <gmock/gmock.h>
 #include <thread>
@@ -13,16 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-EServiceError ErrorOf(const std::function<void()>& call, std::string* code = nullptr) {
-    try {
-        call();
-    } catch (const ServiceError& e) {
-        if (code) *code = e.Code();
-        return e.Kind();
-    }
-    ADD_FAILURE() << "no error raised";
-    return EServiceError::Internal;
-}
+using TestSupport::ErrorOf;
 
 class ServiceTest : public ServiceFixture {
 protected:

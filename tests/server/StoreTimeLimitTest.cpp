@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "server/ServiceError.h"
 #include "server/store/PostgresStore.h"
+#include "support/ServiceErrors.h"
 
 #include <arpa/inet.h>
 #include <future>
@@ -17,16 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-EServiceError KindOf(const std::function<void()>& call, std::string* code = nullptr) {
-    try {
-        call();
-    } catch (const ServiceError& e) {
-        if (code) *code = e.Code();
-        return e.Kind();
-    }
-    ADD_FAILURE() << "no error raised";
-    return EServiceError::Internal;
-}
+using TestSupport::ErrorOf;
 
 class StoreTimeLimitTest : public testing::Test {
 protected:
@@ -61,7 +53,7 @@ TEST_F(StoreTimeLimitTest, AStatementHeldUpByALockEndsAtItsLimit) {
     held->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(player.accountId) + " FOR UPDATE");
     auto blocked = std::async(std::launch::async, [&] {
         std::string code;
-        return std::pair{KindOf([&] { service->Event(player.token, upgrade, "held-1"); }, &code), code};
+        return std::pair{ErrorOf([&] { service->Event(player.token, upgrade, "held-1"); }, &code), code};
     });
     // Without a limit the event would wait for the lock; the lock goes only once the event has answered.
     const auto [kind, code] = blocked.get();
@@ -88,7 +80,7 @@ TEST_F(StoreTimeLimitTest, AConnectionAndAPoolWaitEndAtTheirLimits) {
     options.poolWait = 200ms;
     PostgresStore store(options);
     std::string code;
-    EXPECT_EQ(KindOf([&] { store.Ping(); }, &code), EServiceError::Unavailable);
+    EXPECT_EQ(ErrorOf([&] { store.Ping(); }, &code), EServiceError::Unavailable);
     EXPECT_EQ(code, "store_unavailable");
 
     // The one connection of a pool busy: the next call gives up waiting for it.
@@ -109,7 +101,8 @@ TEST_F(StoreTimeLimitTest, AConnectionAndAPoolWaitEndAtTheirLimits) {
         waiting = tx.exec("SELECT count(*) FROM pg_stat_activity WHERE " + std::to_string(other.backendpid()) +
                           " = ANY(pg_blocking_pids(pid))")[0][0].as<int>();
     }
-    EXPECT_EQ(KindOf([&] { service->Store().LoadProfile(player.accountId); }, &code), EServiceError::Unavailable);
+    EXPECT_EQ(ErrorOf([&] { service->Store().LoadProfile(player.accountId); }, &code),
+              EServiceError::Unavailable);
     EXPECT_EQ(code, "store_busy");
     held.reset();
     first.get();

@@ -40,10 +40,8 @@ bool TestDatabase::Available(EStoreKind kind) {
 TestDatabase::TestDatabase(EStoreKind kind) : _kind(kind) {
     const std::string unique = std::to_string(getpid()) + "_" + std::to_string(gDatabaseCounter++);
     if (kind == EStoreKind::Sqlite) {
-        _folder = (std::filesystem::temp_directory_path() / ("fb-server-test-" + unique)).string();
-        std::filesystem::remove_all(_folder);
-        std::filesystem::create_directories(_folder);
-        _address = "sqlite:" + _folder + "/test.db";
+        _folder = std::make_unique<TempFolder>("fb-server-test");
+        _address = "sqlite:" + (_folder->Path() / "test.db").string();
         return;
     }
     const std::string base = PostgresAddress();
@@ -57,11 +55,7 @@ TestDatabase::TestDatabase(EStoreKind kind) : _kind(kind) {
 }
 
 TestDatabase::~TestDatabase() {
-    if (_kind == EStoreKind::Sqlite) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-        return;
-    }
+    if (_kind == EStoreKind::Sqlite) return;
     try {
         pqxx::connection admin(PostgresAddress());
         pqxx::nontransaction tx(admin);

@@ -4,6 +4,7 @@
 
 #include "server/Service.h"
 #include "server/store/IStore.h"
+#include "support/TempFolder.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -17,26 +18,7 @@ namespace GameServer::Test {
 
 enum class EStoreKind { Sqlite, Postgres };
 
-// A fresh folder of the test's own under the system's temporary directory (mkdtemp, so parallel runs
-// never share it), removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using TestSupport::TempFolder;
 
 std::string StoreKindName(const testing::TestParamInfo<EStoreKind>& info);
 
@@ -66,7 +48,7 @@ public:
 private:
     EStoreKind _kind;
     std::string _address;
-    std::string _folder; // SQLite
+    std::unique_ptr<TempFolder> _folder; // SQLite
     std::string _schema; // PostgreSQL
 };
 

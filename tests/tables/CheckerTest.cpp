@@ -28,15 +28,15 @@ CheckerRun RunChecker(const std::string& arguments) {
 }
 
 TEST(TableChecker, SummarisesTheShippedTables) {
-    const CheckerRun run = RunChecker(Testing::TempDir::ShippedRoot().string());
+    const CheckerRun run = RunChecker(Testing::ShippedTablesRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("StageTable  50 rows, keys 1..50"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("ItemTable   33 rows, keys 1..33"), std::string::npos) << run.output;
 }
 
 TEST(TableChecker, ReportsTheCellThatStoppedTheLoad) {
-    Testing::TempDir dir;
-    dir.CopyShipped();
+    Testing::TempFolder dir;
+    Testing::CopyShippedTables(dir);
     dir.Write("EquipTable.csv", "key,type,atk,hp,grade\n1,Weapon,3,0,1\n2,Weapon,x5,0,2\n");
     const CheckerRun run = RunChecker(dir.Path().string());
     EXPECT_EQ(run.exitCode, 1);
@@ -47,8 +47,8 @@ TEST(TableChecker, ReportsTheCellThatStoppedTheLoad) {
 }
 
 TEST(TableChecker, StrictModeFailsOnInconsistentTables) {
-    Testing::TempDir dir;
-    dir.CopyShipped();
+    Testing::TempFolder dir;
+    Testing::CopyShippedTables(dir);
     dir.Write("SkillTable.csv", "");
     EXPECT_EQ(RunChecker(dir.Path().string()).exitCode, 0);
     const CheckerRun strict = RunChecker("--strict " + dir.Path().string());
@@ -70,8 +70,8 @@ TEST(TableChecker, MissingOrBrokenTableFailsAndTheRestAreReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Testing::TempDir dir;
-        dir.CopyShipped();
+        Testing::TempFolder dir;
+        Testing::CopyShippedTables(dir);
         const std::string file = std::string(c.name) + ".csv";
         if (c.contents) {
             dir.Write(file, c.contents);

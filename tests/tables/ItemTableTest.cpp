@@ -72,7 +72,7 @@ TEST(ItemTableData, CopyFromARowMakesNewObservablesAndDropsOwnedFields) {
 }
 
 TEST(ItemTableData, CloneSharesObservablesAndEquipmentButNotPlainFields) {
-    TableManager::Instance().Init(Testing::TempDir::ShippedRoot());
+    TableManager::Instance().Init(Testing::ShippedTablesRoot());
     const auto gold = TableManager::Instance().ItemTable->Get(kGoldItemKey);
     ASSERT_TRUE(gold);
     const auto clone = gold->Clone();
@@ -164,7 +164,7 @@ TEST(ItemTableData, SetDataFailsAtTheFirstBadMemberAndChangesNothing) {
 }
 
 TEST(ItemTableData, SetDataWithoutATableUsesTheManagersEquipmentTable) {
-    TableManager::Instance().Init(Testing::TempDir::ShippedRoot());
+    TableManager::Instance().Init(Testing::ShippedTablesRoot());
     const auto row = TableManager::Instance().ItemTable->Get(28); // D armour
     ASSERT_TRUE(row);
     ItemTable::Data armour(*row);

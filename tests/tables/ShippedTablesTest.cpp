@@ -12,7 +12,7 @@ namespace {
 
 class ShippedTables : public testing::Test {
 protected:
-    void SetUp() override { tables.Load(Testing::TempDir::ShippedRoot()); }
+    void SetUp() override { tables.Load(Testing::ShippedTablesRoot()); }
     TableSet tables;
 };
 

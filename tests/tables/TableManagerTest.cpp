@@ -8,10 +8,10 @@
 namespace Varnel {
 namespace {
 
-using Testing::TempDir;
+using Testing::TempFolder;
 
 // The six tables, one row each, all consistent.
-void WriteMinimalTables(const TempDir& dir) {
+void WriteMinimalTables(const TempFolder& dir) {
     dir.Write("UnitTable.csv", "key,iskiting\n11,0\n");
     dir.Write("StageTable.csv",
               "key,stage,floor,monster,atk,hp,rewardkey,rewardcount,rewardkey2\n1,0,1,11,1,1,26,1,0\n");
@@ -27,7 +27,7 @@ void WriteMinimalTables(const TempDir& dir) {
 }
 
 TEST(TableManager, LoadsTheSixTablesAndKeepsFileOrder) {
-    TempDir dir;
+    TempFolder dir;
     WriteMinimalTables(dir);
     auto& manager = TableManager::Instance();
     manager.Init(dir.Path());
@@ -39,7 +39,7 @@ TEST(TableManager, LoadsTheSixTablesAndKeepsFileOrder) {
 }
 
 TEST(TableManager, MissingOrEmptyFileLeavesThatMapAbsentAndGoesOn) {
-    TempDir dir;
+    TempFolder dir;
     WriteMinimalTables(dir);
     std::filesystem::remove(dir.Path() / "ShopTable.csv");
     dir.Write("SkillTable.csv", "");
@@ -55,7 +55,7 @@ TEST(TableManager, MissingOrEmptyFileLeavesThatMapAbsentAndGoesOn) {
 
 TEST(TableManager, ReadErrorStopsAtThatTableKeepsEarlierOnesAndReachesTheCaller) {
     // Load order: UnitTable, StageTable, ShopTable, EquipTable, SkillTable, ItemTable.
-    TempDir dir;
+    TempFolder dir;
     WriteMinimalTables(dir);
     auto& manager = TableManager::Instance();
     manager.Init(dir.Path());
@@ -76,7 +76,7 @@ TEST(TableManager, ReadErrorStopsAtThatTableKeepsEarlierOnesAndReachesTheCaller)
 }
 
 TEST(TableManager, UnreadableResourceIsAnErrorNotAbsence) {
-    TempDir dir;
+    TempFolder dir;
     WriteMinimalTables(dir);
     std::filesystem::remove(dir.Path() / "UnitTable.csv");
     std::filesystem::create_directory(dir.Path() / "UnitTable.csv");
@@ -94,7 +94,7 @@ TEST(TableResources, MapsResourcePathsToFilesUnderTheRootOnly) {
 }
 
 TEST(TableDataList, ReadsWritesOnlyExistingKeysAndDisposes) {
-    TempDir dir;
+    TempFolder dir;
     dir.Write("ShopTable.csv", "key,type,paytype,name,spritename,rewardcount,consume\n"
                                "3,None,Diamond,a,s,1,1\n1,None,Diamond,b,s,2,2\n");
     ShopTable table;

@@ -1,53 +1,32 @@
 // Small helpers for the table tests: a throwaway folder of table files and a tiny record type.
 #pragma once
 
+#include "support/TempFolder.h"
 #include "tables/Column.h"
 #include "tables/ItemTable.h"
 #include "tables/TableData.h"
 
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 namespace Varnel::Testing {
 
-// A fresh folder under the system's temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("fb_tables_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+using TestSupport::TempFolder;
 
-    const std::filesystem::path& Path() const { return _path; }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(_path / name, std::ios::binary) << text;
-    }
-    // Copies the shipped tables in, so a test can spoil one of them.
-    void CopyShipped() const {
-        for (const auto& entry : std::filesystem::directory_iterator(ShippedRoot())) {
-            if (entry.path().extension() == ".csv")
-                std::filesystem::copy_file(entry.path(), _path / entry.path().filename());
-        }
-    }
-    static std::filesystem::path ShippedRoot() { return std::filesystem::path(FB_ASSET_DIR) / "tables"; }
+inline std::filesystem::path ShippedTablesRoot() {
+    return std::filesystem::path(FB_ASSET_DIR) / "tables";
+}
 
-private:
-    std::filesystem::path _path;
-};
+// Copies the shipped tables into `folder`, so a test can spoil one of them.
+inline void CopyShippedTables(const TempFolder& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(ShippedTablesRoot())) {
+        if (entry.path().extension() == ".csv")
+            std::filesystem::copy_file(entry.path(), folder.Path() / entry.path().filename());
+    }
+}
 
 // Columns type (EItemType), name (text), then key.
 struct SampleRecord : TableData<int> {

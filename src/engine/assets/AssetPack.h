@@ -29,9 +29,9 @@ struct SkeletonAsset {
 template <typename T> class AssetResult {
 public:
     AssetResult(std::shared_ptr<const T> asset) : _asset(std::move(asset)) {}
-    static AssetResult Failure(std::string error) {
+    static AssetResult Failure(const std::string& error) {
         AssetResult result(nullptr);
-        result._error = std::move(error);
+        result._error = error;
         return result;
     }
 

@@ -1,9 +1,7 @@
 #include "engine/assets/AssetPackWriter.h"
 
+#include "core/AtomicFile.h"
 #include "engine/assets/ByteIO.h"
-
-#include <fstream>
-#include <system_error>
 
 namespace Engine {
 
@@ -66,25 +64,8 @@ std::vector<std::uint8_t> AssetPackWriter::Build() const {
 
 bool AssetPackWriter::WriteFile(const std::filesystem::path& file, std::string& error) const {
     const std::vector<std::uint8_t> bytes = Build();
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            error = temp.string() + ": cannot write";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = file.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return Core::WriteFileAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 } // namespace Engine

@@ -38,6 +38,7 @@ public:
     // The application waits there for work posted from other threads and runs it, so a reply that comes
     // during the wait is handled before the next frame rather than at its start.
     using IdleWait = std::function<void(std::chrono::steady_clock::time_point until)>;
+    // By value: the platforms keep it. NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetIdleWait(IdleWait wait) { (void)wait; }
 
     // System language as an IETF tag ("en-US", "ko-KR", "zh-TW", "ru-RU").

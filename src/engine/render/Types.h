@@ -53,7 +53,8 @@ struct Color {
     // The same colour with its alpha multiplied by `alpha` (0..1).
     constexpr Color WithAlpha(float alpha) const {
         const float scaled = static_cast<float>(a) * std::clamp(alpha, 0.0f, 1.0f);
-        return {r, g, b, static_cast<std::uint8_t>(scaled + 0.5f)};
+        // Never negative, so adding a half and cutting rounds (lround is not constexpr).
+        return {r, g, b, static_cast<std::uint8_t>(scaled + 0.5f)}; // NOLINT(bugprone-incorrect-roundings)
     }
     // Channel-wise product, the way tints combine.
     constexpr Color operator*(Color o) const {
@@ -64,7 +65,9 @@ struct Color {
     }
     static constexpr Color Lerp(Color p, Color q, float t) {
         auto mix = [t](std::uint8_t u, std::uint8_t v) {
-            return static_cast<std::uint8_t>(static_cast<float>(u) + (static_cast<float>(v) - u) * t + 0.5f);
+            const float mixed = static_cast<float>(u) + (static_cast<float>(v) - u) * t;
+            // Between two channels, never negative: adding a half and cutting rounds.
+            return static_cast<std::uint8_t>(mixed + 0.5f); // NOLINT(bugprone-incorrect-roundings)
         };
         return {mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b), mix(p.a, q.a)};
     }

@@ -34,7 +34,7 @@ bool SceneManager::IsRegistered(std::string_view name) const {
     return _builders.find(name) != _builders.end();
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string name, ELoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, ELoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>(name, mode);
     if (!IsRegistered(name)) {
         // Done at once, so a caller waiting for progress or completion does not wait forever.

@@ -60,7 +60,7 @@ public:
 
     // Queues a load; loads run one at a time in request order, and one held back blocks those after it.
     // An unknown name gives an operation that is already done with Error() set.
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name,
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
                                                    ELoadSceneMode mode = ELoadSceneMode::Single);
 
     // The one scene-loaded notice: raised after a scene is activated (its components are awake and

@@ -1,52 +1,19 @@
 #include "engine/services/PlayerPrefs.h"
 
+#include "core/AtomicFile.h"
 #include "engine/services/UserDataDirectory.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace Engine {
 
 namespace {
 
 PlayerPrefs* gCurrent = nullptr;
-
-// Writes all of `data` to a new file and flushes it to the disk before returning.
-bool WriteDurably(const std::filesystem::path& path, const std::string& data, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = path.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    if (!synced) error = path.string() + ": " + std::strerror(errno);
-    return ::close(fd) == 0 && synced;
-}
-
-void SyncDirectory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 } // namespace
 
@@ -166,22 +133,12 @@ bool PlayerPrefs::Write() {
     std::error_code ec;
     const std::filesystem::path dir = _file.parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::filesystem::path temp = _file;
-    temp += ".tmp";
     std::string error;
-    if (!WriteDurably(temp, text, error)) {
+    if (!Core::WriteFileAtomically(_file, text, error)) {
         // The old file stays as it was; the values stay in memory and go out with the next write.
         _lastError = error;
-        std::filesystem::remove(temp, ec);
         return false;
     }
-    std::filesystem::rename(temp, _file, ec);
-    if (ec) {
-        _lastError = _file.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    SyncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
     _lastError.clear();
     return true;
 }

@@ -59,7 +59,11 @@ bool Skeleton::SetSkin(std::string_view name) {
 }
 
 void Skeleton::SetSkin(std::shared_ptr<const Skin> skin) {
-    _skin = skin ? std::move(skin) : _data->DefaultSkin();
+    if (skin) {
+        _skin = std::move(skin);
+    } else {
+        _skin = _data->DefaultSkin();
+    }
 }
 
 AttachmentPtr Skeleton::GetAttachment(int slot, std::string_view name) const {

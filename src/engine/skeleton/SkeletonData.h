@@ -154,6 +154,9 @@ public:
     std::vector<std::string> MissingRegions(const Atlas& atlas) const;
 
 private:
+    // Parse's sections, one function each.
+    struct Reader;
+
     std::string _name;
     std::string _atlasName;
     float _scale = 0.01f;

@@ -197,7 +197,7 @@ void HouseAdService::ShowBanner(bool shown, float) {
     if (_banner != nullptr) _banner->SetActive(shown);
 }
 
-void HouseAdService::Play(bool rewarded, std::weak_ptr<bool> alive, std::function<void()> opening,
+void HouseAdService::Play(bool rewarded, std::weak_ptr<bool> alive, const std::function<void()>& opening,
                           std::function<void()> rewardedAtEnd, std::function<void()> closed) {
     if (!_playing.empty()) return;
     _playing = rewarded ? "rewarded" : "interstitial";
@@ -233,8 +233,8 @@ void HouseAdService::Close() {
 
 void HouseAdService::BuildOverlay() {
     Engine::Node& root = GetNode();
-    auto& canvas = root.GetComponent<Engine::Canvas>() ? *root.GetComponent<Engine::Canvas>()
-                                                        : root.AddComponent<Engine::Canvas>();
+    auto* existing = root.GetComponent<Engine::Canvas>();
+    auto& canvas = existing != nullptr ? *existing : root.AddComponent<Engine::Canvas>();
     canvas.SetSortOrder(kOverlaySortOrder);
 
     Engine::Node& banner = root.CreateChild("Banner", Engine::ETransformKind::Rect);

@@ -153,7 +153,7 @@ public:
     // Internal, for the ad objects.
     void Load(std::weak_ptr<bool> alive, std::function<void(bool filled)> done);
     void ShowBanner(bool shown, float height);
-    void Play(bool rewarded, std::weak_ptr<bool> alive, std::function<void()> opening,
+    void Play(bool rewarded, std::weak_ptr<bool> alive, const std::function<void()>& opening,
               std::function<void()> rewardedAtEnd, std::function<void()> closed);
 
     static constexpr float kBannerHeight = 150.0f;

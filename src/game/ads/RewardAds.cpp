@@ -33,6 +33,16 @@ RewardAds* RewardAds::Find() {
     return Live();
 }
 
+void RewardAds::OfferBuff(EStat stat) {
+    const auto& user = DataManager::Instance().USER;
+    if ((stat == EStat::ATK ? user.atktime.Value() : user.hptime.Value()) != 0) {
+        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization("Buff_Error"),
+                                                          [] {});
+        return;
+    }
+    if (auto* ads = Find()) ads->Show(stat == EStat::ATK ? ERewardType::ATK : ERewardType::HP, [] {});
+}
+
 long long RewardAds::GoldRewardAmount(int atk, int hp) {
     return std::max(800LL, 200LL * std::max<long long>(atk, hp));
 }
@@ -95,7 +105,7 @@ void RewardAds::LoadRewardBasedVideo() {
     rewardBasedVideo->LoadAd(adRequest, GameDocument::Instance().GetRewardAdUnitID());
 }
 
-void RewardAds::Show(ERewardType type, std::function<void()> fail) {
+void RewardAds::Show(ERewardType type, const std::function<void()>& fail) {
     if (rewardBasedVideo != nullptr && rewardBasedVideo->IsLoaded()) {
         eRewardType = type;
         rewardBasedVideo->Show();

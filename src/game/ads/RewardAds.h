@@ -6,6 +6,7 @@
 #include "core/Scheduler.h"
 #include "engine/object/Component.h"
 #include "game/ads/HouseAdService.h"
+#include "tables/EStat.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ public:
     std::unique_ptr<Ads::BannerView> bannerView;
 
     // Plays a rewarded video for `type`; with none ready, "Ads_Error" and `fail`.
-    void Show(ERewardType type, std::function<void()> fail);
+    void Show(ERewardType type, const std::function<void()>& fail);
     void RequestBanner();
     void ShowBanner();
     void RequestInterstitial();
@@ -42,6 +43,9 @@ public:
     static long long GoldRewardAmount(int atk, int hp);
     // The live driver, if any (the scene object "RewardAds").
     static RewardAds* Find();
+    // A screen's ATK or HP buff button: refused with "Buff_Error" while that buff runs, else the
+    // rewarded video for it.
+    static void OfferBuff(EStat stat);
 
 protected:
     void Awake() override;

@@ -1,5 +1,7 @@
 #include "game/app/GameServicesSignIn.h"
 
+#include "core/AtomicFile.h"
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -71,14 +73,9 @@ void DevelopmentSignIn::Remember(const std::string& email) {
     _email = email;
     std::error_code ec;
     std::filesystem::create_directories(_accountFile.parent_path(), ec);
-    const auto temporary = _accountFile.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << nlohmann::json{{"email", email}}.dump() << '\n';
-        if (!out) return;
-    }
-    std::filesystem::rename(temporary, _accountFile, ec);
+    // Remembering is a convenience: a file that cannot be written only means being asked again.
+    std::string ignored;
+    Core::WriteFileAtomically(_accountFile, nlohmann::json{{"email", email}}.dump() + "\n", ignored);
 }
 
 } // namespace Varnel

@@ -3,11 +3,11 @@
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Tween.h"
 #include "engine/render/Camera.h"
-#include "engine/services/AudioManager.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BackgroundController.h"
 #include "game/battle/BattleAssets.h"
+#include "game/battle/BattleTurns.h"
 #include "game/battle/BonusItem.h"
 #include "game/battle/ParticleController.h"
 #include "game/battle/UnitController.h"
@@ -29,19 +29,10 @@ namespace {
 constexpr int kFloorsPerStage = 10;
 constexpr int kBossEvery = 5;
 constexpr double kBossSeconds = 1.0;
-constexpr double kFloorEndSeconds = 1.0;
 constexpr float kCaptionFadeSeconds = 3.0f;
 constexpr float kBonusDriftSeconds = 5.0f;
 constexpr Engine::Vec2 kBonusFrom{4.0f, 5.0f};
 constexpr Engine::Vec2 kBonusTo{-4.0f, 3.0f};
-
-void StopAllSounds() {
-    if (auto* audio = Engine::AudioManager::Current()) audio->StopAll();
-}
-
-void PlaySound(const char* name) {
-    GameShell::Get()->PlaySound(name, 1.0f);
-}
 
 bool HasUnitRow(const ItemTable::Data& unit) {
     const auto& units = TableManager::Instance().UnitTable;
@@ -49,14 +40,6 @@ bool HasUnitRow(const ItemTable::Data& unit) {
 }
 
 } // namespace
-
-int HeroBlow(const UnitController& hero) {
-    // The hero unit's own record, read at the moment of the blow; the owned hero record until the scene
-    // has dressed the unit.
-    if (const auto& record = hero.unitData.Value()) return GetPlayerATK(*record);
-    const auto owned = GameDocument::Instance().GetHero();
-    return owned ? GetPlayerATK(*owned) : 1;
-}
 
 EMode BattleController::StoredMode() {
     int mode = 1;
@@ -122,7 +105,7 @@ Core::Routine BattleController::CoStage() {
 Core::Routine BattleController::CoBeginStage() {
     co_await Core::NextFrame();
     StopAllSounds();
-    PlaySound("BattleBack");
+    GameShell::PlaySound("BattleBack");
 }
 
 Core::Routine BattleController::CoFloor() {
@@ -182,50 +165,30 @@ void BattleController::RollBonusItem() {
 }
 
 Core::Routine BattleController::CoBattle() {
-    co_await Core::NextFrame();
-    UnitController* hero = _playerChar.Get();
-    UnitController* enemy = _enemyChar.Get();
-    // The turns are built before they are awaited: a capturing lambda inside a co_await expression
-    // miscompiles with GCC 12.
-    const auto heroStrike = [hero, enemy] {
-        enemy->GetHit(HeroBlow(*hero));
-        hero->ReturnMove([hero] { hero->PlayAnimation("Idle", true); });
-    };
-    while (true) {
-        if (enemy->hp > 0) {
-            Core::Routine heroTurn = hero->Move(enemy, heroStrike);
-            co_await Core::Run(std::move(heroTurn));
-        }
-        if (enemy->hp <= 0 || hero->hp <= 0) co_return;
-        const int blow = (floorData ? floorData->atk : 0) * static_cast<int>(eMode);
-        const auto monsterStrike = [hero, blow] { hero->GetHit(blow); };
-        Core::Routine monsterTurn = enemy->Move(hero, monsterStrike);
-        co_await Core::Run(std::move(monsterTurn));
-        if (hero->hp <= 0) co_return;
-    }
+    return Varnel::CoBattle(
+        _playerChar.Get(), _enemyChar.Get(),
+        [this] { return (floorData ? floorData->atk : 0) * static_cast<int>(eMode); }, kStageTurns);
 }
 
 Core::Routine BattleController::CoEndFloor() {
-    if (_playerChar->hp > 0) floor = floor + 1;
+    floor = FloorAfterFight(floor, *_playerChar.Get(), *_enemyChar.Get(), kStageTurns);
     co_await Core::Seconds(kFloorEndSeconds);
 }
 
 Core::Routine BattleController::CoEndStage() {
     co_await Core::NextFrame();
-    _coMain.reset();
+    LeaveBattle(_coMain, _enemyChar.Get());
     auto& document = GameDocument::Instance();
-    document.IsBattle.SetValue(false);
-    if (auto* enemy = _enemyChar.Get()) enemy->SetVisible(false);
     document.StagePlayCount.SetValue(document.StagePlayCount.Value() + 1);
     // The menu's music and look come back whatever the reply: a refused clear shows no result, and
     // must not leave the battle music and background behind.
     StopAllSounds();
-    PlaySound("NormalBack");
+    GameShell::PlaySound("NormalBack");
     if (auto* background = backgroundController.Get()) background->Hide();
     Engine::ComponentRef<BattleController> self(this);
     Web::ClearStage::SendPacket(static_cast<int>(eMode), eStage(), floor - 1, [self] {
         StopAllSounds();
-        PlaySound("NormalBack");
+        GameShell::PlaySound("NormalBack");
         if (self) {
             if (auto* background = self->backgroundController.Get()) background->Hide();
         }

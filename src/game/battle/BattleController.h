@@ -27,9 +27,6 @@ namespace Varnel {
 class BackgroundController;
 class UnitController;
 
-// The hero's blow now: GetPlayerATK() of the hero unit's record.
-int HeroBlow(const UnitController& hero);
-
 class BattleController : public Engine::Component {
 public:
     // Uniform in [min, max).

@@ -1,10 +1,9 @@
 #include "game/battle/InfinityController.h"
 
-#include "engine/services/AudioManager.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/ViewManager.h"
-#include "game/battle/BattleController.h"
+#include "game/battle/BattleTurns.h"
 #include "game/battle/InfinityStageResultUI.h"
 #include "game/battle/UnitController.h"
 #include "game/net/ClearInfinityStage.h"
@@ -25,16 +24,7 @@ namespace {
 
 constexpr int kFirstDraw = 1;
 constexpr int kLastDraw = 20;
-constexpr double kFloorEndSeconds = 1.0;
 constexpr float kCaptionFadeSeconds = 3.0f;
-
-void StopAllSounds() {
-    if (auto* audio = Engine::AudioManager::Current()) audio->StopAll();
-}
-
-void PlaySound(const char* name) {
-    GameShell::Get()->PlaySound(name, 1.0f);
-}
 
 // Float to int that saturates, NaN giving 0.
 int SaturatingInt(float value) {
@@ -110,7 +100,7 @@ Core::Routine InfinityController::CoBeginStage() {
     co_await Core::NextFrame();
     GameDocument::Instance().IsBattle.SetValue(true);
     StopAllSounds();
-    PlaySound("BattleBack");
+    GameShell::PlaySound("BattleBack");
     // A stored floor out of range would make the monsters' numbers meaningless.
     floor = std::clamp(DataManager::Instance().USER.infinitystage.Value(), 0,
                        std::numeric_limits<int>::max() - 1);
@@ -150,38 +140,19 @@ Core::Routine InfinityController::CoBeginFloor() {
 }
 
 Core::Routine InfinityController::CoBattle() {
-    co_await Core::NextFrame();
-    UnitController* hero = _playerChar.Get();
-    UnitController* enemy = _enemyChar.Get();
-    // Built before they are awaited: a capturing lambda inside a co_await expression miscompiles with
-    // GCC 12.
-    const auto heroStrike = [hero, enemy] {
-        enemy->GetHit(HeroBlow(*hero));
-        hero->ReturnMove([hero] { hero->PlayAnimation("Idle", true); });
-    };
-    while (true) {
-        Core::Routine heroTurn = hero->Move(enemy, heroStrike);
-        co_await Core::Run(std::move(heroTurn));
-        if (enemy->hp <= 0) co_return;
-        const int blow = enemyATK();
-        const auto monsterStrike = [hero, blow] { hero->GetHit(blow); };
-        Core::Routine monsterTurn = enemy->Move(hero, monsterStrike);
-        co_await Core::Run(std::move(monsterTurn));
-        if (hero->hp <= 0) co_return;
-    }
+    return Varnel::CoBattle(
+        _playerChar.Get(), _enemyChar.Get(), [this] { return enemyATK(); }, kTowerTurns);
 }
 
 Core::Routine InfinityController::CoEndFloor() {
-    if (_playerChar->hp > 0 && _enemyChar->hp <= 0 && floor < std::numeric_limits<int>::max()) floor = floor + 1;
+    floor = FloorAfterFight(floor, *_playerChar.Get(), *_enemyChar.Get(), kTowerTurns);
     co_await Core::Seconds(kFloorEndSeconds);
 }
 
 Core::Routine InfinityController::CoEndStage() {
     co_await Core::NextFrame();
-    _coMain.reset();
     _ending = false;
-    GameDocument::Instance().IsBattle.SetValue(false);
-    if (auto* enemy = _enemyChar.Get()) enemy->SetVisible(false);
+    LeaveBattle(_coMain, _enemyChar.Get());
     SendReport();
 }
 
@@ -194,7 +165,7 @@ void InfinityController::SendReport() {
         [self, sent] {
             if (self) self->_reportPending = false;
             StopAllSounds();
-            PlaySound("NormalBack");
+            GameShell::PlaySound("NormalBack");
             InfinityStageResultUI* result = self ? self->resultUI.Get() : nullptr;
             if (result == nullptr) result = InfinityStageResultUI::Find();
             if (result != nullptr) result->floor = sent;
@@ -203,7 +174,7 @@ void InfinityController::SendReport() {
         [self] {
             if (self) self->_reportPending = false;
             StopAllSounds();
-            PlaySound("NormalBack");
+            GameShell::PlaySound("NormalBack");
         });
 }
 

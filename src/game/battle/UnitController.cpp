@@ -26,10 +26,6 @@ constexpr float kShakeSeconds = 0.5f;
 constexpr float kStrikeDistance = 1.0f;
 constexpr Engine::Vec2 kFlipPosition{-1.8f, 0.5f};
 
-void PlaySound(const char* name) {
-    GameShell::Get()->PlaySound(name, 1.0f);
-}
-
 void ShakeCamera(float seconds) {
     Engine::Camera* camera = Engine::Camera::Main();
     if (camera == nullptr) return;
@@ -80,14 +76,14 @@ Core::Routine UnitController::Move(UnitController* obj, Callback attackHandle) {
     PlayAnimation("Walk", true);
     if (!Walks()) {
         PlayAnimation("Attack", false);
-        PlaySound("Attack");
+        GameShell::PlaySound("Attack");
     } else {
         const float side = IsHero() ? -kStrikeDistance : kStrikeDistance;
         const Engine::Vec2 target = obj->GetNode().WorldPosition() + Engine::Vec2{side, 0.0f};
-        PlaySound("Step");
+        GameShell::PlaySound("Step");
         Tweens().MoveTo(GetNode(), target, kWalkSeconds, [this] {
             PlayAnimation("Attack", false);
-            PlaySound("Attack");
+            GameShell::PlaySound("Attack");
         });
     }
     while (IsTurn)
@@ -206,7 +202,7 @@ void UnitController::OnAnimationComplete(const std::string& name) {
         if (handler) handler();
         if (!IsHero()) ReturnMove([this] { PlayAnimation("Idle", true); });
     } else if (name == "GetHit") {
-        PlaySound("DamagedMonster");
+        GameShell::PlaySound("DamagedMonster");
         if (hp <= 0) {
             PlayAnimation("Death", false);
         } else {

@@ -1,9 +1,10 @@
 #include "game/net/ClientIdentity.h"
 
+#include "core/AtomicFile.h"
+
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #ifdef __EMSCRIPTEN__
 #include <sys/random.h> // getentropy: the browser's crypto.getRandomValues
@@ -81,18 +82,14 @@ std::string ClientIdentity::LoadOrCreateDeviceId(const std::filesystem::path& di
     std::filesystem::create_directories(directory, error);
     if (error)
         throw std::runtime_error("device id: cannot create " + directory.string() + ": " + error.message());
-    const std::string id = NewDeviceId();
-    // Written whole under another name, then renamed, so a crash never leaves half an id behind. Created
-    // owner-only from the start: the id is as good as a password for the guest account.
-    const auto temporary = directory / (std::string(kDeviceIdFile) + ".tmp");
-    const std::string line = id + "\n";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("device id: cannot write " + temporary.string());
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) throw std::runtime_error("device id: cannot write " + temporary.string());
-    std::filesystem::rename(temporary, file, error);
-    if (error) throw std::runtime_error("device id: cannot store " + file.string() + ": " + error.message());
+    std::string id = NewDeviceId();
+    // Never half an id, and on the disk before it is used: it is the guest account's only credential.
+    // Owner-only from the start: the id is as good as a password.
+    Core::AtomicWriteOptions options;
+    options.mode = 0600;
+    std::string problem;
+    if (!Core::WriteFileAtomically(file, id + "\n", problem, options))
+        throw std::runtime_error("device id: cannot store " + problem);
     return id;
 }
 

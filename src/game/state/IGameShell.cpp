@@ -33,4 +33,8 @@ std::shared_ptr<IGameShell> GameShell::Get() {
     return nullShell;
 }
 
+void GameShell::PlaySound(const std::string& name) {
+    Get()->PlaySound(name, 1.0f);
+}
+
 } // namespace Varnel

@@ -37,6 +37,8 @@ public:
     static void Set(std::shared_ptr<IGameShell> shell);
     // Never null. Callers hold the pointer for the call, so a shell replaced meanwhile stays alive.
     static std::shared_ptr<IGameShell> Get();
+    // A sound by name at full volume, through the current shell.
+    static void PlaySound(const std::string& name);
 };
 
 } // namespace Varnel

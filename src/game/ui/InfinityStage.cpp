@@ -41,8 +41,8 @@ void InfinityStage::Start() {
         });
     }
     if (startBtn != nullptr) subs += startBtn->OnClick([this] { OnStart(); });
-    if (atkbuffBtn != nullptr) subs += atkbuffBtn->OnClick([this] { OnBuff(true); });
-    if (hpbuffBtn != nullptr) subs += hpbuffBtn->OnClick([this] { OnBuff(false); });
+    if (atkbuffBtn != nullptr) subs += atkbuffBtn->OnClick([] { RewardAds::OfferBuff(EStat::ATK); });
+    if (hpbuffBtn != nullptr) subs += hpbuffBtn->OnClick([] { RewardAds::OfferBuff(EStat::HP); });
     _started = true;
     Refresh();
 }
@@ -81,16 +81,6 @@ void InfinityStage::OnStart() {
     }
     user.infinityticket.SetValue(user.infinityticket.Value() - 1);
     if (infinityController != nullptr) infinityController->BattleStart();
-}
-
-void InfinityStage::OnBuff(bool atk) {
-    const auto& user = DataManager::Instance().USER;
-    if ((atk ? user.atktime.Value() : user.hptime.Value()) != 0) {
-        ShowTerm("Buff_Error");
-        return;
-    }
-    if (auto* ads = RewardAds::Find())
-        ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
 }
 
 void InfinityRankPrefab::Init() {

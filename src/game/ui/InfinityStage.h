@@ -45,7 +45,6 @@ protected:
 
 private:
     void Refresh();
-    void OnBuff(bool atk);
     bool _started = false;
 };
 

@@ -150,8 +150,8 @@ void StageInfoUI::Init() {
     battleController = MainSceneLinks::FindBattleController();
     auto& subs = Subscriptions();
     if (startBtn != nullptr) subs += startBtn->OnClick([this] { OnStart(); });
-    if (atkAdsBtn != nullptr) subs += atkAdsBtn->OnClick([this] { OnBuff(true); });
-    if (hpAdsBtn != nullptr) subs += hpAdsBtn->OnClick([this] { OnBuff(false); });
+    if (atkAdsBtn != nullptr) subs += atkAdsBtn->OnClick([] { RewardAds::OfferBuff(EStat::ATK); });
+    if (hpAdsBtn != nullptr) subs += hpAdsBtn->OnClick([] { RewardAds::OfferBuff(EStat::HP); });
 }
 
 void StageInfoUI::AfterShow() {
@@ -183,16 +183,6 @@ void StageInfoUI::OnStart() {
     if (GameDocument::Instance().IsTutorial) GameDocument::Instance().SetTutorialState(ETutorial::End);
     if (battleController == nullptr) battleController = MainSceneLinks::FindBattleController();
     if (battleController != nullptr) battleController->BattleStart(eStage);
-}
-
-void StageInfoUI::OnBuff(bool atk) {
-    const auto& user = DataManager::Instance().USER;
-    if ((atk ? user.atktime.Value() : user.hptime.Value()) != 0) {
-        ShowTerm("Buff_Error");
-        return;
-    }
-    if (auto* ads = RewardAds::Find())
-        ads->Show(atk ? RewardAds::ERewardType::ATK : RewardAds::ERewardType::HP, [] {});
 }
 
 // ---- AcuItemPrefab

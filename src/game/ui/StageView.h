@@ -71,9 +71,6 @@ public:
     // Item-table keys of the reward preview of a stored mode.
     static std::vector<int> PreviewKeys(int mode);
     void OnStart();
-
-private:
-    void OnBuff(bool atk);
 };
 
 class AcuItemPrefab : public Engine::Component, public UI::ScrollView::IScrollViewItem {

@@ -2,6 +2,8 @@
 // the tools and the browser build can all read and write them.
 #include "platform/image/PngFile.h"
 
+#include "core/AtomicFile.h"
+
 // The implementations live here, private to this file.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -35,23 +37,16 @@ bool WritePngFile(const std::filesystem::path& file, const Image& image, std::st
         error = file.string() + ": the image is empty";
         return false;
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    const bool saved = stbi_write_png(temp.c_str(), image.Width(), image.Height(), 4, image.Pixels().data(),
-                                      image.Width() * 4) != 0;
-    std::error_code ec;
-    if (!saved) {
-        error = file.string() + ": cannot be written";
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = file.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return Core::ReplaceFileAtomically(
+        file,
+        [&](const std::filesystem::path& temp, std::string& why) {
+            if (stbi_write_png(temp.c_str(), image.Width(), image.Height(), 4, image.Pixels().data(),
+                               image.Width() * 4) != 0)
+                return true;
+            why = file.string() + ": cannot be written";
+            return false;
+        },
+        error);
 }
 
 } // namespace Engine

@@ -21,7 +21,7 @@ class SoftwareCanvas {
 public:
     // Null with `error` set when the canvas cannot be made (a size that is not positive).
     static std::unique_ptr<SoftwareCanvas> Create(int width, int height, std::string& error,
-                                                  std::filesystem::path fontFile = {});
+                                                  const std::filesystem::path& fontFile = {});
     ~SoftwareCanvas();
     SoftwareCanvas(const SoftwareCanvas&) = delete;
     SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;

@@ -211,10 +211,11 @@ std::int64_t ParseCount(const HttpRequest& req) {
     return count;
 }
 
-// A sign-in writes (an account, a token) and may commit after its answer was given up on.
-bool IsSignIn(std::string_view route) {
-    return route == "auth_device" || route == "auth_gameservices";
-}
+// What a route's answer leaves for after it is sent.
+struct Answered {
+    std::string eventKey;                // what the access log shows for an event
+    std::optional<std::string> heldCode; // a game-services sign-in's code: spent once the client has it
+};
 
 // Runs a route's body, turning every failure into a JSON error. Clients get the code and a plain
 // message; a fault of ours or of the store is logged with its detail and the request id, never sent.
@@ -387,11 +388,12 @@ struct HttpApi::HealthProbe {
 // ---------------------------------------------------------------------------------------------------
 
 HttpApi::HttpApi(Service& service, HttpConfig config)
-    : _service(service), _config(std::move(config)), _health(std::make_shared<HealthProbe>(service)),
+    : _service(service), _config(config), _health(std::make_shared<HealthProbe>(service)),
       _signIns(std::make_unique<RateLimiter>(static_cast<double>(_config.signInsPerMinute) / 60.0,
                                              static_cast<double>(_config.signInsPerMinute))),
-      _tokenRequests(std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
-                                                   2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
+      _tokenRequests(
+          std::make_unique<RateLimiter>(static_cast<double>(_config.requestsPerTokenPerSecond),
+                                        2.0 * static_cast<double>(_config.requestsPerTokenPerSecond))),
       _boards(std::make_unique<BoardReplies>()),
       _workers(std::make_unique<WorkerPool>(_config.threads, _config.maxQueuedRequests)) {}
 
@@ -401,7 +403,7 @@ HttpApi::~HttpApi() {
 }
 
 HttpHandler HttpApi::Handler() {
-    return [this](HttpRequest request, Responder responder) { Handle(std::move(request), std::move(responder)); };
+    return [this](HttpRequest request, const Responder& responder) { Handle(std::move(request), responder); };
 }
 
 void HttpApi::Health(const Responder& responder) {
@@ -436,86 +438,192 @@ bool HttpApi::DevIdentityServes(const HttpRequest& request) const {
     return client == request.remoteAddress ? request.remoteLoopback : IsLoopbackAddress(client);
 }
 
-std::int64_t HttpApi::RetryAfter(const HttpRequest& request, std::string_view route) {
-    const std::int64_t now = _service.NowMs();
-    if (route == "auth_device" || route == "auth_gameservices" || route == "dev_identity_code") {
-        return _signIns->Take(ClientAddress(request, _config.trustForwardedFor), now);
+// ---------------------------------------------------------------------------------------------------
+// The route table: how each route is matched, which limits guard it, and what answers it.
+// ---------------------------------------------------------------------------------------------------
+
+struct HttpApi::Route {
+    // The answer's body, on a worker, and what it leaves to do once the answer is sent.
+    using Answer = std::string (*)(HttpApi& api, const HttpRequest& request, Answered& answered);
+    // The answer's body from memory alone, on the I/O thread; none when the store must vouch for it.
+    using Quick = std::optional<std::string> (*)(HttpApi& api, const HttpRequest& request);
+
+    const char* name; // in errors, metrics and the access log
+    std::string_view method;
+    std::string_view path;
+    bool tail = false;            // `path` is a prefix followed by one more segment
+    bool perAddress = false;      // a sign-in: rate-limited by the client's address, not by its token
+    bool devIdentity = false;     // answered for the development identity provider, which signs in anyone
+    bool devIdentityOnly = false; // exists only while that provider runs
+    bool event = false;           // applied even when its answer comes too late to be sent
+    bool signIn = false;          // writes an account or a token, which may commit after a late answer
+    Answer answer = nullptr;
+    Quick quick = nullptr;
+
+    bool Matches(std::string_view requestMethod, std::string_view requestPath) const {
+        if (requestMethod != method) return false;
+        if (!tail) return requestPath == path;
+        return requestPath.size() > path.size() && requestPath.substr(0, path.size()) == path &&
+               requestPath.find('/', path.size()) == std::string_view::npos;
     }
+
+    static const Route* Find(const HttpRequest& request, bool devIdentityOn) {
+        static const Route kRoutes[] = {
+            {.name = "event", .method = "POST", .path = "/v1/event", .event = true, .answer = Event},
+            {.name = "auth_device",
+             .method = "POST",
+             .path = "/v1/auth/device",
+             .perAddress = true,
+             .signIn = true,
+             .answer = AuthDevice},
+            {.name = "auth_gameservices",
+             .method = "POST",
+             .path = "/v1/auth/gameservices",
+             .perAddress = true,
+             .devIdentity = true,
+             .signIn = true,
+             .answer = AuthGameServices},
+            {.name = "dev_identity_code",
+             .method = "POST",
+             .path = "/v1/dev/identity/code",
+             .perAddress = true,
+             .devIdentity = true,
+             .devIdentityOnly = true,
+             .answer = DevIdentityCode},
+            {.name = "leaderboard",
+             .method = "GET",
+             .path = "/v1/leaderboard/",
+             .tail = true,
+             .answer = Leaderboard,
+             .quick = LeaderboardFromMemory},
+        };
+        for (const Route& route : kRoutes) {
+            if ((devIdentityOn || !route.devIdentityOnly) && route.Matches(request.method, request.path))
+                return &route;
+        }
+        return nullptr;
+    }
+
+    static std::string Event(HttpApi& api, const HttpRequest& request, Answered& answered) {
+        const std::string token = BearerToken(request, true);
+        std::string requestId;
+        EventRequest parsed = ParseEvent(request, api._config, requestId);
+        answered.eventKey = parsed.key.size() <= 32 ? parsed.key : parsed.key.substr(0, 32);
+        return Dump(json{{"script", api._service.Event(token, parsed, requestId)}});
+    }
+
+    static std::string AuthDevice(HttpApi& api, const HttpRequest& request, Answered&) {
+        const json body = ParseObject(request, {"device_id", "country", "request_id"});
+        DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
+        CheckDeviceId(auth.deviceId);
+        std::string signInId;
+        if (body.contains("request_id")) {
+            signInId = RequiredString(body, "request_id");
+            if (signInId.empty()) throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
+        }
+        return Dump(AuthJson(api._service.DeviceAuth(auth, signInId)));
+    }
+
+    static std::string AuthGameServices(HttpApi& api, const HttpRequest& request, Answered& answered) {
+        const json body = ParseObject(request, {"code", "display_name", "redirect_uri", "do_not_link",
+                                                "switch_if_possible", "error_on_switch"});
+        GameServicesRequest auth;
+        auth.code = RequiredString(body, "code");
+        auth.displayName = RequiredString(body, "display_name");
+        auth.redirectUri = RequiredString(body, "redirect_uri");
+        auth.doNotLink = OptionalBool(body, "do_not_link", false);
+        auth.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
+        auth.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
+        auth.bearerToken = BearerToken(request, false);
+        // The code is settled once the answer is sent: spent when the client gets it.
+        auth.holdCode = true;
+        std::string reply = Dump(AuthJson(api._service.GameServicesConnect(auth)));
+        answered.heldCode = auth.code;
+        return reply;
+    }
+
+    static std::string DevIdentityCode(HttpApi& api, const HttpRequest& request, Answered&) {
+        const json body = ParseObject(request, {"email"});
+        return Dump(json{{"code", api._service.DevIdentity()->IssueCode(RequiredString(body, "email"))}});
+    }
+
+    static std::string Leaderboard(HttpApi& api, const HttpRequest& request, Answered&) {
+        const std::string token = BearerToken(request, true);
+        const std::int64_t count = ParseCount(request);
+        return api._boards->Body(count, api._service.LeaderboardData(token, BoardCode(request), count));
+    }
+
+    static std::optional<std::string> LeaderboardFromMemory(HttpApi& api, const HttpRequest& request) {
+        const std::int64_t count = ParseCount(request);
+        auto entries =
+            api._service.LeaderboardDataFromMemory(BearerToken(request, true), BoardCode(request), count);
+        if (!entries) return std::nullopt;
+        return api._boards->Body(count, std::move(*entries));
+    }
+
+    static std::string BoardCode(const HttpRequest& request) { return request.path.substr(16); }
+};
+
+std::int64_t HttpApi::RetryAfter(const HttpRequest& request, const Route& route) {
+    const std::int64_t now = _service.NowMs();
+    if (route.perAddress) return _signIns->Take(ClientAddress(request, _config.trustForwardedFor), now);
     const std::string* authorization = request.Header("Authorization");
     return authorization ? _tokenRequests->Take(*authorization, now) : 0;
 }
 
-void HttpApi::Handle(HttpRequest request, Responder responder) {
-    const std::string& path = request.path;
-    const bool get = request.method == "GET";
-    const bool post = request.method == "POST";
-    if (get && path == "/v1/health") return Health(responder);
+void HttpApi::Handle(HttpRequest request, const Responder& responder) {
+    if (request.method == "GET" && request.path == "/v1/health") return Health(responder);
     // The site's files: read on this I/O thread, no store, no rate limit.
     if (_site && StaticSite::Claims(request)) return responder.Send(_site->Serve(request));
 
-    const char* route = nullptr;
-    if (post && path == "/v1/event") {
-        route = "event";
-    } else if (post && path == "/v1/auth/device") {
-        route = "auth_device";
-    } else if (post && path == "/v1/auth/gameservices") {
-        route = "auth_gameservices";
-    } else if (post && path == "/v1/dev/identity/code" && _service.DevIdentity()) {
-        route = "dev_identity_code";
-    } else if (get && path.rfind("/v1/leaderboard/", 0) == 0 && path.size() > 16 &&
-               path.find('/', 16) == std::string::npos) {
-        route = "leaderboard";
-    }
-    if (!route) return responder.Send(ErrorReply("none", 404, "not_found", "no such route", request.requestId));
+    const Route* found = Route::Find(request, _service.DevIdentity() != nullptr);
+    if (!found)
+        return responder.Send(ErrorReply("none", 404, "not_found", "no such route", request.requestId));
+    const Route& route = *found;
     // The development provider signs anyone in to any linked account: only this machine may use it,
     // unless the operator says otherwise in a second setting.
-    const std::string_view name = route;
-    if ((name == "dev_identity_code" || name == "auth_gameservices") && _service.DevIdentity() &&
-        !DevIdentityServes(request)) {
-        return responder.Send(ErrorReply(route, 403, "dev_identity_local",
+    if (route.devIdentity && _service.DevIdentity() && !DevIdentityServes(request)) {
+        return responder.Send(ErrorReply(route.name, 403, "dev_identity_local",
                                          "the development identity provider serves this machine only",
                                          request.requestId));
     }
 
-    if (const std::int64_t wait = RetryAfter(request, name); wait > 0) {
-        HttpResponse limited = ErrorReply(route, 429, "rate_limited", "too many requests; retry later", request.requestId);
+    if (const std::int64_t wait = RetryAfter(request, route); wait > 0) {
+        HttpResponse limited =
+            ErrorReply(route.name, 429, "rate_limited", "too many requests; retry later", request.requestId);
         limited.headers.emplace_back("Retry-After", std::to_string(wait));
         return responder.Send(std::move(limited));
     }
 
-    // A leaderboard read that needs no store is answered here on the I/O thread: no hand-over to a worker
-    // and back. The rest (and any read the store must vouch for) goes to the workers.
-    if (name == "leaderboard") {
+    // A read that needs no store is answered here on the I/O thread: no hand-over to a worker and back.
+    // The rest (and any read the store must vouch for) goes to the workers.
+    if (route.quick) {
         bool fromMemory = true;
-        HttpResponse response = Guarded(route, request, [&]() -> std::string {
-            const std::int64_t count = ParseCount(request);
-            auto entries = _service.LeaderboardDataFromMemory(BearerToken(request, true), request.path.substr(16), count);
-            if (!entries) {
-                fromMemory = false;
-                return {};
-            }
-            return _boards->Body(count, std::move(*entries));
+        HttpResponse response = Guarded(route.name, request, [&]() -> std::string {
+            std::optional<std::string> body = route.quick(*this, request);
+            fromMemory = body.has_value();
+            return body ? std::move(*body) : std::string();
         });
         if (fromMemory) return responder.Send(std::move(response));
     }
 
     // An event or a sign-in whose answer is late may still be applied: the client must retry with the
     // same request id.
-    const bool event = name == "event" || IsSignIn(name);
+    const bool mayApply = route.event || route.signIn;
     responder.SetDeadline(
         std::chrono::milliseconds(_config.requestTimeoutMs),
-        std::function<HttpResponse()>([route, event, requestId = request.requestId] {
-            return event ? ErrorReply(route, 503, "outcome_unknown",
-                                      "no answer in time; it may or may not have been applied", requestId)
-                         : ErrorReply(route, 503, "store_unavailable", "the store did not answer in time",
-                                      requestId);
+        std::function<HttpResponse()>([&route, mayApply, requestId = request.requestId] {
+            return mayApply ? ErrorReply(route.name, 503, "outcome_unknown",
+                                         "no answer in time; it may or may not have been applied", requestId)
+                            : ErrorReply(route.name, 503, "store_unavailable",
+                                         "the store did not answer in time", requestId);
         }));
 
     // A player's requests take at most a share of the workers (whatever the per-token limit says): the
     // player when this node has checked the token lately, else the token itself. Sign-ins have no
     // player yet and are not held back.
     std::uint64_t owner = WorkerPool::kNoOwner;
-    if (name == "event" || name == "leaderboard") {
+    if (!route.perAddress) {
         if (const std::string* authorization = request.Header("Authorization")) {
             constexpr std::string_view kScheme = "Bearer ";
             const std::optional<AccountId> account =
@@ -527,64 +635,20 @@ void HttpApi::Handle(HttpRequest request, Responder responder) {
             if (owner == WorkerPool::kNoOwner) owner = 2;
         }
     }
-    auto job = [this, route, request = std::move(request), responder]() {
+    auto job = [this, &route, request = std::move(request), responder]() {
         const RequestLogScope logScope(request.requestId);
-        const std::string_view which = route;
-        std::string eventKey;
-        std::optional<std::string>
-            heldCode; // a game-services sign-in that succeeded: its code is settled below
-        HttpResponse response = Guarded(route, request, [&]() -> std::string {
-            if (which == "event") {
-                const std::string token = BearerToken(request, true);
-                std::string requestId;
-                EventRequest parsed = ParseEvent(request, _config, requestId);
-                eventKey = parsed.key.size() <= 32 ? parsed.key : parsed.key.substr(0, 32);
-                return Dump(json{{"script", _service.Event(token, parsed, requestId)}});
-            }
-            if (which == "auth_device") {
-                const json body = ParseObject(request, {"device_id", "country", "request_id"});
-                DeviceAuthRequest auth{RequiredString(body, "device_id"), RequiredString(body, "country")};
-                CheckDeviceId(auth.deviceId);
-                std::string signInId;
-                if (body.contains("request_id")) {
-                    signInId = RequiredString(body, "request_id");
-                    if (signInId.empty())
-                        throw BadRequest("request_id must be 1 to 64 of A-Z a-z 0-9 - _ . :");
-                }
-                return Dump(AuthJson(_service.DeviceAuth(auth, signInId)));
-            }
-            if (which == "auth_gameservices") {
-                const json body = ParseObject(request, {"code", "display_name", "redirect_uri", "do_not_link",
-                                                        "switch_if_possible", "error_on_switch"});
-                GameServicesRequest auth;
-                auth.code = RequiredString(body, "code");
-                auth.displayName = RequiredString(body, "display_name");
-                auth.redirectUri = RequiredString(body, "redirect_uri");
-                auth.doNotLink = OptionalBool(body, "do_not_link", false);
-                auth.switchIfPossible = OptionalBool(body, "switch_if_possible", true);
-                auth.errorOnSwitch = OptionalBool(body, "error_on_switch", false);
-                auth.bearerToken = BearerToken(request, false);
-                auth.holdCode = true;
-                std::string reply = Dump(AuthJson(_service.GameServicesConnect(auth)));
-                heldCode = auth.code;
-                return reply;
-            }
-            if (which == "dev_identity_code") {
-                const json body = ParseObject(request, {"email"});
-                return Dump(json{{"code", _service.DevIdentity()->IssueCode(RequiredString(body, "email"))}});
-            }
-            const std::string token = BearerToken(request, true);
-            const std::int64_t count = ParseCount(request);
-            return _boards->Body(count, _service.LeaderboardData(token, request.path.substr(16), count));
-        });
-        response.eventKey = std::move(eventKey);
+        Answered answered;
+        HttpResponse response = Guarded(
+            route.name, request, [&]() -> std::string { return route.answer(*this, request, answered); });
+        response.eventKey = std::move(answered.eventKey);
         // The code is spent only when this answer is the one the client gets; after a deadline's
         // "outcome_unknown" it is the client's again, for the retry that finds the same account.
-        const bool answered = responder.TrySend(std::move(response));
-        if (heldCode) _service.SettleCode(*heldCode, answered);
+        const bool sent = responder.TrySend(std::move(response));
+        if (answered.heldCode) _service.SettleCode(*answered.heldCode, sent);
     };
     if (!_workers->TryQueue(std::move(job), owner)) {
-        HttpResponse busy = ErrorReply(route, 503, "server_busy", "too many requests waiting; retry later", {});
+        HttpResponse busy =
+            ErrorReply(route.name, 503, "server_busy", "too many requests waiting; retry later", {});
         busy.headers.emplace_back("Retry-After", "1");
         responder.Send(std::move(busy));
     }

@@ -26,16 +26,17 @@ public:
 
     // The handler to listen with; valid while the API lives.
     HttpHandler Handler();
-    void Handle(HttpRequest request, Responder responder);
+    void Handle(HttpRequest request, const Responder& responder);
     // Serves the browser game's files from `site` for GETs outside /v1/, before Start. Null: none.
     void ServeSite(std::shared_ptr<const StaticSite> site) { _site = std::move(site); }
 
 private:
     struct HealthProbe;
     struct BoardReplies;
+    struct Route;
     void Health(const Responder& responder);
     // Seconds the request must wait under the rate limits, or 0.
-    std::int64_t RetryAfter(const HttpRequest& request, std::string_view route);
+    std::int64_t RetryAfter(const HttpRequest& request, const Route& route);
     bool DevIdentityServes(const HttpRequest& request) const;
 
     Service& _service;

@@ -131,7 +131,7 @@ struct HttpServer::Impl {
     std::string NextRequestId() {
         char id[32];
         std::snprintf(id, sizeof id, "%s-%llx", idPrefix.c_str(),
-                      static_cast<unsigned long long>(nextId.fetch_add(1) + 1));
+                      static_cast<unsigned long long>(nextId.fetch_add(1)) + 1);
         return id;
     }
 

@@ -163,11 +163,12 @@ std::string Registry::Expose() const {
             break;
         case EKind::Gauge: {
             out += "# TYPE " + name + " gauge\n";
-            double value = std::nan("");
+            double value = 0.0;
             try {
                 value = family.gauge();
             } catch (const std::exception&) {
                 // A store that cannot answer shows NaN rather than failing the whole scrape.
+                value = std::nan("");
             }
             out += name + " " + FormatValue(value) + "\n";
             break;

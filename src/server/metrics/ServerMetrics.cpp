@@ -170,7 +170,7 @@ std::string ServerMetrics::Expose() {
 }
 
 HttpHandler ServerMetrics::Handler() {
-    return [this](HttpRequest request, Responder responder) {
+    return [this](const HttpRequest& request, const Responder& responder) {
         HttpResponse response;
         response.route = "metrics";
         if (request.path != "/metrics") {

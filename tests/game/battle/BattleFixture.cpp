@@ -30,9 +30,6 @@ BattleTest::BattleTest() : app(nullptr, Engine::ApplicationOptions{.virtualClock
     shell = std::make_shared<BattleShell>();
     GameShell::Set(shell);
     Utilize::Instance().Seed(7);
-    std::string pattern = (std::filesystem::temp_directory_path() / "fb-battle-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder = pattern;
     prefs = std::make_unique<Engine::PlayerPrefs>(folder / "prefs.json");
     prefs->MakeCurrent();
 }
@@ -43,7 +40,6 @@ BattleTest::~BattleTest() {
     Web::Backend::Set(nullptr);
     ResetState();
     prefs.reset();
-    std::filesystem::remove_all(folder);
 }
 
 void BattleTest::ResetState() {

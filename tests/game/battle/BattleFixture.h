@@ -21,6 +21,7 @@
 #include "game/net/IBackend.h"
 #include "game/net/ScriptedBackend.h"
 #include "game/state/IGameShell.h"
+#include "support/TempFolder.h"
 #include "tables/ItemTable.h"
 
 #include <filesystem>
@@ -78,7 +79,8 @@ protected:
     static Web::JSONNode StageReply(int gold = 120);
     static Web::JSONNode InfinityReply(int rank = 4);
 
-    std::filesystem::path folder;
+    TestSupport::TempFolder scratch{"fb-battle"};
+    std::filesystem::path folder = scratch.Path();
     std::unique_ptr<Engine::PlayerPrefs> prefs;
     Engine::Application app;
     std::shared_ptr<Web::ScriptedBackend> backend;

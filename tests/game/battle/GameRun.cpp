@@ -12,9 +12,6 @@
 namespace Varnel::Testing {
 
 GameRun::GameRun(const std::string& language, Engine::Vec2 display) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fb-battle-game-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    _folder = pattern;
     Engine::HeadlessOptions options;
     options.dataPath = _folder;
     options.systemLanguage = language;
@@ -35,8 +32,6 @@ GameRun::~GameRun() {
     _game.reset();
     _app.reset();
     _platform.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(_folder, ec);
 }
 
 bool GameRun::SignIn(std::string& error) {

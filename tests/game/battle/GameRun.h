@@ -6,6 +6,7 @@
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <memory>
@@ -40,7 +41,8 @@ public:
     const std::filesystem::path& Folder() const { return _folder; }
 
 private:
-    std::filesystem::path _folder;
+    TestSupport::TempFolder _scratch{"fb-battle-game"};
+    std::filesystem::path _folder = _scratch.Path();
     std::unique_ptr<Engine::HeadlessPlatform> _platform;
     std::unique_ptr<Engine::Application> _app;
     std::unique_ptr<GameApp> _game;

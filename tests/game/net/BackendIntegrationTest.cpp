@@ -23,6 +23,7 @@
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -41,12 +42,6 @@ enum class EBackendKind { Http, Embedded };
 
 std::string KindName(const ::testing::TestParamInfo<EBackendKind>& param) {
     return param.param == EBackendKind::Http ? "Http" : "Embedded";
-}
-
-fs::path NewTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fb-net-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
 }
 
 // A floorbreaker-server in this process, on an ephemeral loopback port, over a SQLite file.
@@ -87,7 +82,8 @@ class BackendIntegration : public NetTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         NetTest::SetUp();
-        _folder = NewTempFolder();
+        _scratch = std::make_unique<TestSupport::TempFolder>("fb-net");
+        _folder = _scratch->Path();
         if (GetParam() == EBackendKind::Http) server = std::make_unique<LocalServer>(_folder / "server");
         Connect();
     }
@@ -96,7 +92,7 @@ protected:
         _http.reset();
         _embedded.reset();
         server.reset();
-        fs::remove_all(_folder);
+        _scratch.reset();
         NetTest::TearDown();
     }
 
@@ -187,6 +183,7 @@ protected:
     std::shared_ptr<Web::EmbeddedBackend> _embedded;
 
 private:
+    std::unique_ptr<TestSupport::TempFolder> _scratch;
     fs::path _folder;
     std::shared_ptr<bool> _marker;
 };
@@ -383,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendIntegration,
 class HttpAvailability : public NetTest {};
 
 TEST_F(HttpAvailability, FollowsTheServerAwayAndBack) {
-    const fs::path folder = NewTempFolder();
+    const TestSupport::TempFolder scratch("fb-net");
+    const fs::path folder = scratch.Path();
     auto localServer = std::make_unique<LocalServer>(folder);
     Web::HttpBackend::Options options;
     options.port = localServer->port;
@@ -418,11 +416,11 @@ TEST_F(HttpAvailability, FollowsTheServerAwayAndBack) {
 
     http.reset();
     localServer.reset();
-    fs::remove_all(folder);
 }
 
 TEST_F(HttpAvailability, RequestToAServerThatIsGoneIsAnErrorAndReportsIt) {
-    const fs::path folder = NewTempFolder();
+    const TestSupport::TempFolder scratch("fb-net");
+    const fs::path folder = scratch.Path();
     auto localServer = std::make_unique<LocalServer>(folder);
     Web::HttpBackend::Options options;
     options.port = localServer->port;
@@ -444,7 +442,6 @@ TEST_F(HttpAvailability, RequestToAServerThatIsGoneIsAnErrorAndReportsIt) {
 
     http.reset();
     localServer.reset();
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The country reported at sign-in, the user data directory and the stored device id.
 #include "game/net/ClientIdentity.h"
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,9 +90,8 @@ TEST(UserDataDirectory, PrefersAnAbsoluteXdgDataHome) {
 }
 
 TEST(DeviceId, IsMadeOnceKeptPrivateAndRemadeWhenDamaged) {
-    std::string pattern = (fs::temp_directory_path() / "fb-id-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    const fs::path folder = fs::path(pattern) / "nested";
+    const TestSupport::TempFolder scratch("fb-id");
+    const fs::path folder = scratch.Path() / "nested";
 
     const std::string id = ClientIdentity::LoadOrCreateDeviceId(folder);
     EXPECT_EQ(id.size(), 32u);
@@ -103,7 +104,6 @@ TEST(DeviceId, IsMadeOnceKeptPrivateAndRemadeWhenDamaged) {
     const std::string remade = ClientIdentity::LoadOrCreateDeviceId(folder);
     EXPECT_EQ(remade.size(), 32u);
     EXPECT_NE(remade, id);
-    fs::remove_all(pattern);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // HttpBackend on a bad network and over TLS, against a real server on 127.0.0.1: an event whose reply
 // is lost is sent again with the same request id and credited once; tries are bounded; a server that
 // turns a request away is asked again; https:// checks the server's certificate and name.
-#include "NetTestFixture.h"
 #include "game/backends/HttpBackend.h"
+
+#include "NetTestFixture.h"
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"
+#include "support/TempFolder.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -24,12 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-fs::path NewTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fb-http-backend-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 // A floorbreaker-server in this process on an ephemeral loopback port, over a SQLite file.
 struct LocalServer {
@@ -179,12 +175,13 @@ class HttpBackendTest : public NetTest {
 protected:
     void SetUp() override {
         NetTest::SetUp();
-        _folder = NewTempFolder();
+        _scratch = std::make_unique<TestSupport::TempFolder>("fb-http-backend");
+        _folder = _scratch->Path();
         server = std::make_unique<LocalServer>(_folder);
     }
     void TearDown() override {
         server.reset();
-        fs::remove_all(_folder);
+        _scratch.reset();
         NetTest::TearDown();
     }
 
@@ -220,6 +217,7 @@ protected:
         return Wait(reply);
     }
 
+    std::unique_ptr<TestSupport::TempFolder> _scratch;
     fs::path _folder;
     std::unique_ptr<LocalServer> server;
 };

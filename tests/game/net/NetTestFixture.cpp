@@ -6,9 +6,21 @@ namespace Varnel::Testing {
 
 UserSnapshot UserSnapshot::Take() {
     const auto& u = DataManager::Instance().USER;
-    return UserSnapshot{u.gold,    u.diamond, u.infinityticket, u.stage,  u.infinitystage,
-                        u.hp,      u.atk,     u.mode,           u.weapon, u.armor,
-                        u.atktime, u.hptime,  u.admove,         u.rank,   u.bonusdiamond};
+    return UserSnapshot{.gold = u.gold,
+                        .diamond = u.diamond,
+                        .infinityticket = u.infinityticket,
+                        .stage = u.stage,
+                        .infinitystage = u.infinitystage,
+                        .hp = u.hp,
+                        .atk = u.atk,
+                        .mode = u.mode,
+                        .weapon = u.weapon,
+                        .armor = u.armor,
+                        .atktime = u.atktime,
+                        .hptime = u.hptime,
+                        .admove = u.admove,
+                        .rank = u.rank,
+                        .bonusdiamond = u.bonusdiamond};
 }
 
 void UserSnapshot::Apply() const {

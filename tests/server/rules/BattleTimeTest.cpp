@@ -2,8 +2,8 @@
 // after the previous battle than its floors could be fought is refused (a setting, on by default), and
 // a claim no hero of the player's could make does not open a new bonus item.
 #include "RulesFixture.h"
-
 #include "server/rules/BattleCheck.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -66,14 +66,10 @@ TEST_P(BattleTimeTest, TheCheckCanBeTurnedOff) {
     for (int i = 0; i < 5; ++i)
         Event("clearstage", Stage(6));
 
-    const auto folder = std::filesystem::temp_directory_path() / ("fb-battle-time-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    {
-        std::ofstream(folder / "server.toml") << "[rules]\nbattle_time_check = false\n";
-    }
-    EXPECT_FALSE(LoadServerConfig(folder / "server.toml").battleTimeCheck);
+    const TestSupport::TempFolder folder("fb-battle-time");
+    folder.Write("server.toml", "[rules]\nbattle_time_check = false\n");
+    EXPECT_FALSE(LoadServerConfig(folder.Path() / "server.toml").battleTimeCheck);
     EXPECT_TRUE(ServerConfig{}.battleTimeCheck);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_P(BattleTimeTest, AClaimBelowTheWeakestHeroOpensNoNewBonusItem) {

@@ -71,7 +71,8 @@ StageView& BuildStagePanel(Engine::Node& panel) {
     Engine::Node& stages = Box(panel, "Stages", 40, 236, 1000, 620);
     for (int i = 0; i < 5; ++i) {
         const float x = (i % 3) * 340.0f + (i >= 3 ? 170.0f : 0.0f);
-        const float y = (i / 3) * 300.0f;
+        const int row = i / 3;
+        const float y = static_cast<float>(row) * 300.0f;
         Engine::Node& node = Box(stages, fmt::format("Stage{}", i + 1), x, y, 320, 280);
         auto& button = MakeButton(node, "", kBlue, 40);
         if (Engine::Node* text = node.Find("Text")) text->Stretch({10, 150}, {-10, -10});
