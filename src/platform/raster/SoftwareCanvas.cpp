@@ -6,7 +6,7 @@
 namespace Engine {
 
 std::unique_ptr<SoftwareCanvas> SoftwareCanvas::Create(int width, int height, std::string& error,
-                                                       std::filesystem::path fontFile) {
+                                                       const std::filesystem::path& fontFile) {
     if (width <= 0 || height <= 0) {
         error = "a canvas of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
         return nullptr;
