@@ -289,6 +289,10 @@ TEST(Startup, AFailedSignInBringsTheLoginMenuBack) {
     run.driver.RunFrames(30);
     EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
     EXPECT_EQ(StoredLoginType(), -1) << "nothing is stored for a failed attempt";
+    // The player reads why, over the menu, and closes the message.
+    ASSERT_TRUE(run.driver.IsVisible("MasterCanvas/MessageBox_OK"));
+    ASSERT_TRUE(run.driver.Tap("MasterCanvas/MessageBox_OK/Panel/OK")) << run.driver.LastError();
+    run.driver.RunFrames(30);
 
     ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
     SceneSwitch seen;

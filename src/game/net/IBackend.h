@@ -5,6 +5,7 @@
 #include "core/MainThreadDispatcher.h"
 #include "core/Observable.h"
 #include "core/Subscription.h"
+#include "game/net/EventFailure.h"
 #include "game/net/VarnelJSON.h"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct AuthenticationResponse {
     std::string AuthToken;
     // JSON text; its member "version" names the client version the backend expects.
     std::string ScriptData;
+    // With HasErrors: what the failure means, and the server's error code ("refused", "bad_code", ...).
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 struct GameServicesConnectRequest {
@@ -55,6 +59,9 @@ struct LogEventRequest {
     std::string EventKey;
     // Sent in this order.
     std::vector<EventAttribute> Attributes;
+    // The same on every send of this event, so the server applies it once; empty: the backend gives
+    // the event an id of its own.
+    std::string RequestId;
 
     LogEventRequest& SetEventAttribute(std::string name, std::int32_t value);
     LogEventRequest& SetEventAttribute(std::string name, std::int64_t value);
@@ -65,6 +72,9 @@ struct LogEventResponse {
     std::string Error;
     // JSON text, read with VarnelJSON::Read.
     std::string ScriptData;
+    // With HasErrors: what the failure means, and the server's error code.
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 struct LeaderboardDataRequest {
@@ -85,6 +95,8 @@ struct LeaderboardDataResponse {
     std::string Error;
     // In the service's order.
     std::vector<LeaderboardEntry> Data;
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 // An authorization code from the backend's development identity provider, which stands in for the
@@ -93,6 +105,7 @@ struct DevelopmentCodeResponse {
     bool HasErrors = false;
     std::string Error;
     std::string Code;
+    EFailure Failure = EFailure::None;
 };
 
 class IBackend {

@@ -4,6 +4,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/ViewManager.h"
+#include "game/ui/LocalizedText.h"
+
+#include <utility>
 
 namespace Varnel::UI::MessageBox {
 
@@ -66,6 +69,26 @@ void MessageBox_YESNO::SetMainText(const std::string& text) {
     if (_mainText != nullptr) _mainText->SetText(text);
 }
 
+void MessageBox_YESNO::SetButtonTerms(const std::string& yesTerm, const std::string& noTerm) {
+    for (auto [button, term] : {std::pair{_yesBtn, &yesTerm}, std::pair{_noBtn, &noTerm}}) {
+        Engine::Node* text = button != nullptr ? button->GetNode().Find("Text") : nullptr;
+        auto* label = text != nullptr ? text->GetComponent<LocalizedText>() : nullptr;
+        if (label != nullptr && label->Term() != *term) label->SetTerm(*term);
+    }
+}
+
+void MessageBox_YESNO::Disarm() {
+    _armed = false;
+    _yes = nullptr;
+    _no = nullptr;
+}
+
+bool MessageBox_YESNO::PressYes() {
+    if (!_armed) return false;
+    Press(true);
+    return true;
+}
+
 void MessageBoxUtility::ShowMessage_OK(const std::string& mainText, Action Ok) {
     Engine::Views().Show(kOkElement, kCategory, /*addToNavigationHistory=*/true, /*instant=*/true);
     auto* box = FirstBox<MessageBox_OK>(kOkElement);
@@ -80,6 +103,16 @@ void MessageBoxUtility::ShowMessage_YESNO(const std::string& mainText, Action YE
     if (box == nullptr) return;
     box->Arm(std::move(YES), std::move(NO));
     box->SetMainText(mainText);
+    box->SetButtonTerms("Common_Yes", "Common_No");
+}
+
+void MessageBoxUtility::ShowMessage_RETRY(const std::string& mainText, Action retry, Action cancel) {
+    ShowMessage_YESNO(mainText, std::move(retry), std::move(cancel));
+    if (auto* box = YesNoBox()) box->SetButtonTerms("Common_Retry", "Common_Cancel");
+}
+
+MessageBox_YESNO* MessageBoxUtility::YesNoBox() {
+    return FirstBox<MessageBox_YESNO>(kYesNoElement);
 }
 
 } // namespace Varnel::UI::MessageBox
