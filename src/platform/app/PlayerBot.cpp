@@ -4,6 +4,7 @@
 #include "engine/object/Node.h"
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/Localization.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Toggle.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -29,6 +30,12 @@ struct PlayerBot::Slot {
 };
 
 namespace {
+
+// A game text as the player reads it in the current language.
+std::string Term(std::string_view key) {
+    const auto* localization = Engine::Localization::Current();
+    return localization != nullptr ? localization->GetTranslation(key) : std::string(key);
+}
 
 constexpr const char* kMain = "SceneMain";
 constexpr int kStagesPerMode = 5;
@@ -293,6 +300,7 @@ bool PlayerBot::SignIn() {
     const auto inMain = [&] { return Sees({kMain, "Main"}); };
     const double until = _app.Time() + 120.0;
     while (!inMain()) {
+        if (_app.QuitRequested()) return false;
         if (_app.Time() > until) {
             Problem("the main scene did not open within two minutes of game time");
             return false;
@@ -321,6 +329,14 @@ bool PlayerBot::HandleInterruptions() {
         const std::string text = TextOf({"MessageBox_OK", "MainText"}).value_or("");
         Problem("a message box says \"" + text + "\"");
         TapPath(*ok);
+        return true;
+    }
+    if (auto retry = Locate({"MessageBox_YESNO", "YES"});
+        retry && TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") == Term("Common_Retry")) {
+        // The server cannot be reached: a player waits a moment and tries again (the box also closes by
+        // itself once the server is back).
+        WaitFor([&] { return !Sees({"MessageBox_YESNO"}); }, 2.0, 2.0);
+        if (auto still = Locate({"MessageBox_YESNO", "YES"})) TapPath(*still);
         return true;
     }
     if (auto no = Locate({"MessageBox_YESNO", "NO"})) {
@@ -559,7 +575,10 @@ bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> butto
     if (!WaitFor([&] { return Sees({"HouseAds", "Overlay"}) || Sees({"MessageBox_OK"}); }, kAnswerSeconds))
         return false; // the button offered nothing (no fill): a player carries on
     if (Sees({"MessageBox_OK"})) {
-        CloseTopPopup(); // no advertisement could be loaded
+        // No advertisement could be loaded, or the game says today's are used up (a save played before).
+        if (TextOf({"MessageBox_OK", "MainText"}).value_or("") == Term("Ads_Limit_Msg"))
+            _adsToday = kAdvertisementsPerDay;
+        CloseTopPopup();
         return false;
     }
     // Watched to the end of its countdown: leaving a rewarded video early forfeits the reward.
@@ -663,6 +682,8 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
     const double until = started + kBattleSeconds;
     bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
+        // A closed window or SIGTERM stops the clock: the battle would never end.
+        if (_app.QuitRequested()) return false;
         if (_app.Time() > until) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement, kBattleSeconds / 60));
             return false;
