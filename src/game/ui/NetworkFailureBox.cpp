@@ -131,6 +131,12 @@ void NetworkFailureBox::Show(Web::EventFailureReport report) {
 }
 
 void NetworkFailureBox::Install() {
+    // Whatever waited on a box of an earlier installation went with its screens.
+    Waiting& waiting = Pending();
+    waiting.reports.clear();
+    waiting.shown = false;
+    waiting.backAgain = {};
+    waiting.closed = {};
     Web::NetworkViews::SetFailureReporter([](Web::EventFailureReport report) { Show(std::move(report)); });
 }
 

@@ -13,7 +13,7 @@ class NetworkFailureBox {
 public:
     NetworkFailureBox() = delete;
 
-    // Sets the reporter of the event frame; idempotent.
+    // Sets the reporter of the event frame, forgetting failures that waited on an earlier one.
     static void Install();
     // The dialog for one report (what the installed reporter does).
     static void Show(Web::EventFailureReport report);
