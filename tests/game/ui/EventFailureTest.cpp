@@ -196,9 +196,25 @@ const ScreenCase kCombine{
         },
 };
 
+const ScreenCase kEquip{
+    .name = "DetailEquip",
+    .key = "equipitems",
+    .setup = [](EventFailureTest& t) { t.Owns(28, 4); },
+    .act =
+        [](EventFailureTest& t) {
+            t.Open("Item");
+            t.TapOn("Main/Background/Panels/Item/Grid/Slot00");
+            t.Wait();
+            t.TapOn("ItemInfo/Card/Equip");
+        },
+    .reply = JSONNode::object(),
+    .refusal = "Refused_Item",
+    .credited = [] { return DataManager::Instance().USER.armor.Value() == 4; },
+};
+
 std::vector<FailureCase> AllCases() {
     std::vector<FailureCase> cases;
-    for (const ScreenCase* screen : {&kUpgrade, &kDraw, &kCombine})
+    for (const ScreenCase* screen : {&kUpgrade, &kDraw, &kCombine, &kEquip})
         for (EMode mode : {EMode::Refused, EMode::Unavailable, EMode::TimedOut, EMode::SessionEnded})
             cases.push_back(FailureCase{*screen, mode});
     return cases;
