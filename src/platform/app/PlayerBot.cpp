@@ -197,15 +197,21 @@ std::vector<PlayerBot::Slot> PlayerBot::ReadInventory() const {
 bool PlayerBot::WaitWhileLoading() {
     // The loading image covers the screen while a request is out. The answer comes in wall time, however
     // fast the virtual clock runs, so the patience is wall time too.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Sees({kMain, "Loading"})) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (_app.QuitRequested()) return false;
+        // A request that could not reach the server is asked for again before anything else is done.
+        if (AnswerRetryBox()) {
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            continue;
+        }
+        if (!Sees({kMain, "Loading"})) return true;
         if (std::chrono::steady_clock::now() > until || _app.QuitRequested()) {
             Problem("the loading image stayed for 30 seconds");
             return false;
         }
         _driver->RunFrames(1);
     }
-    return true;
 }
 
 bool PlayerBot::TapPath(const std::string& path) {
@@ -244,13 +250,36 @@ void PlayerBot::Wait(double seconds) {
         _driver->RunFrames(1);
 }
 
+bool PlayerBot::AnswerRetryBox() {
+    const auto retry = Locate({"MessageBox_YESNO", "YES"});
+    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry"))
+        return false;
+    // The server cannot be reached: a player waits a moment and tries again (the box also closes by
+    // itself once the server is back).
+    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < wallUntil && Sees({"MessageBox_YESNO"}) &&
+           !_app.QuitRequested())
+        _driver->RunFrames(1);
+    if (auto still = Locate({"MessageBox_YESNO", "YES"})) {
+        if (_driver->Tap(*still)) ++_report.actions;
+        _driver->RunFrames(1);
+    }
+    return true;
+}
+
 bool PlayerBot::WaitFor(const std::function<bool()>& done, double seconds, double leastWallSeconds) {
     // Answers from the backend come in wall time, however fast the virtual clock runs: a wait that
     // expects one also lasts a little wall time before it gives up.
-    const double until = _app.Time() + seconds;
-    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
+    double until = _app.Time() + seconds;
+    auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
     while (!done()) {
         if (_app.QuitRequested()) return false;
+        // An answer that could not come yet: it is asked for again, and the wait starts over.
+        if (AnswerRetryBox()) {
+            until = _app.Time() + seconds;
+            wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
+            continue;
+        }
         if (_app.Time() >= until && std::chrono::steady_clock::now() >= wallUntil) return false;
         _driver->RunFrames(1);
     }
@@ -331,14 +360,7 @@ bool PlayerBot::HandleInterruptions() {
         TapPath(*ok);
         return true;
     }
-    if (auto retry = Locate({"MessageBox_YESNO", "YES"});
-        retry && TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") == Term("Common_Retry")) {
-        // The server cannot be reached: a player waits a moment and tries again (the box also closes by
-        // itself once the server is back).
-        WaitFor([&] { return !Sees({"MessageBox_YESNO"}); }, 2.0, 2.0);
-        if (auto still = Locate({"MessageBox_YESNO", "YES"})) TapPath(*still);
-        return true;
-    }
+    if (AnswerRetryBox()) return true;
     if (auto no = Locate({"MessageBox_YESNO", "NO"})) {
         // The only question the bot ever causes is selling; anything else it declines.
         TapPath(*no);
@@ -679,7 +701,7 @@ void PlayerBot::FightStage() {
 
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
     const double started = _app.Time();
-    const double until = started + kBattleSeconds;
+    double until = started + kBattleSeconds;
     bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
         // A closed window or SIGTERM stops the clock: the battle would never end.
@@ -691,6 +713,11 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
         if (Sees({"MessageBox_OK"})) {
             HandleInterruptions();
             return false;
+        }
+        if (AnswerRetryBox()) {
+            // The end of the battle could not reach the server: retried, its result is still to come.
+            until = _app.Time() + kBattleSeconds;
+            continue;
         }
         if (auto bonus = Locate({"BonusItem"})) {
             // One tap per item: a caught one flies to the counters before it goes.

@@ -135,6 +135,8 @@ private:
     // ---- Playing ----------------------------------------------------------------------------------
     // Message boxes, result screens and advertisements left open; true if one was handled.
     bool HandleInterruptions();
+    // Presses Retry on the box that says the server cannot be reached; false when it is not up.
+    bool AnswerRetryBox();
     void Prepare();
     // One combine of two matching pieces (two spare ones only, when asked); false when none was made.
     bool CombineOnce(bool spareOnly = false);
