@@ -209,6 +209,32 @@ TEST(Startup, EveryOtherVersionTextStopsAtTheStorePrompt) {
     }
 }
 
+TEST(Startup, AGameServicesSignInOrLinkThatFailsSaysWhy) {
+    constexpr const char* kOk = "SceneStart/MasterCanvas/MessageBox_OK";
+    for (const bool linking : {false, true}) {
+        SCOPED_TRACE(linking ? "link" : "sign-in");
+        TempDir data;
+        GameOptions options = DefaultOptions(data.Path());
+        // The player backs out of the account prompt: the sign-in library reports a failure.
+        options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+            answer(std::nullopt);
+        };
+        GameRun run(std::move(options));
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        int linked = 0;
+        LoginManager::Instance().SocialLogin(ELoginType::Google,
+                                             linking ? std::function<void()>([&] { ++linked; }) : nullptr);
+        ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kOk); }));
+        EXPECT_EQ(run.driver.GetText(std::string(kOk) + "/Panel/MainText"),
+                  Utilize::Instance().GetLocalization(linking ? "Link_Failed" : "Login_GameServices_Failed"));
+        run.driver.RunFrames(30);
+        EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+        EXPECT_EQ(linked, 0);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    }
+}
+
 TEST(Startup, AnAccountLinkCallsItsActionInsteadOfSigningIn) {
     TempDir data;
     GameOptions options = DefaultOptions(data.Path());
