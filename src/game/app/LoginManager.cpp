@@ -55,7 +55,7 @@ void LoginManager::Retry(const std::string& term) {
 }
 
 void LoginManager::Renew(std::function<void(Web::EFailure)> done) {
-    const auto finish = [this, done](const Web::AuthenticationResponse& reply) {
+    const auto finish = [done](const Web::AuthenticationResponse& reply) {
         if (reply.HasErrors) {
             done(reply.Failure == Web::EFailure::None ? Web::EFailure::Faulty : reply.Failure);
             return;

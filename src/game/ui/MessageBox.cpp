@@ -17,6 +17,19 @@ template <typename Box> Box* FirstBox(const char* element) {
     return found != nullptr ? found->GetNode().GetComponent<Box>() : nullptr;
 }
 
+// Closes the box that was answered: through the back-button event while it is the top of the history,
+// as before; under another popup (shown after it) by its own name, so the answer never closes that one.
+void CloseAnswered(const char* element) {
+    auto& views = Engine::Views();
+    const auto& history = views.NavigationHistory();
+    if (!history.empty() && history.back().elementName == element &&
+        history.back().elementCategory == MessageBoxUtility::kCategory) {
+        views.BackButtonEvent();
+        return;
+    }
+    views.Hide(element, MessageBoxUtility::kCategory, /*instant=*/false);
+}
+
 } // namespace
 
 void MessageBox_OK::Init() {
@@ -27,7 +40,7 @@ void MessageBox_OK::Init() {
             _armed = false;
             // Taken before the close: the action may show this box again and arm it anew.
             Action ok = std::exchange(_ok, nullptr);
-            Engine::Views().BackButtonEvent();
+            CloseAnswered(MessageBoxUtility::kOkElement);
             if (ok) ok();
         });
     }
@@ -61,7 +74,7 @@ void MessageBox_YESNO::Press(bool yes) {
     Action action = yes ? std::exchange(_yes, nullptr) : std::exchange(_no, nullptr);
     _yes = nullptr;
     _no = nullptr;
-    Engine::Views().BackButtonEvent();
+    CloseAnswered(MessageBoxUtility::kYesNoElement);
     if (action) action();
 }
 

@@ -262,7 +262,11 @@ bool PlayerBot::AnswerRetryBox() {
         _driver->RunFrames(1);
     if (auto still = Locate({"MessageBox_YESNO", "YES"})) {
         if (_driver->Tap(*still)) ++_report.actions;
-        _driver->RunFrames(1);
+        _driver->RunFrames(30); // its fade
+        if (Sees({"MessageBox_YESNO"})) {
+            Problem("the Retry box does not close when pressed");
+            return false;
+        }
     }
     return true;
 }

@@ -262,6 +262,30 @@ TEST_F(EventFailureTest, AnOutageOfTwoEventsWaitsOnOneBoxAndTheServerComingBackR
     EXPECT_EQ(DataManager::Instance().USER.hp.Value(), 1);
 }
 
+TEST_F(EventFailureTest, TheRetryAnsweredUnderAnotherMessageClosesOnlyItself) {
+    DataManager::Instance().USER.atk.SetValue(0);
+    backend->SetAvailability(true);
+    Settle();
+    backend->ScriptEvent("statupgrade", ScriptedBackend::Error("unreachable"), /*held=*/true);
+    backend->ScriptEvent("statupgrade", ScriptedBackend::Error("refused"), /*held=*/true);
+    Tap("HeroInfo/Card/AtkUpgrade");
+    Tap("HeroInfo/Card/HpUpgrade");
+    backend->Release(0);
+    Settle();
+    backend->ReleaseAll();
+    Settle();
+    // The refusal's message came over the Retry box; the server comes back and the retry goes.
+    ASSERT_TRUE(YesNoMessage());
+    ASSERT_TRUE(OkMessage());
+    backend->ScriptEvent("statupgrade", ScriptedBackend::Success(JSONNode{{"atk", 1}}));
+    backend->SetAvailability(false);
+    backend->SetAvailability(true);
+    Settle();
+    EXPECT_FALSE(YesNoMessage()) << "the answered box closed";
+    EXPECT_EQ(OkMessage(), Term("Refused_Gold")) << "the message above it stays for the player to read";
+    EXPECT_EQ(DataManager::Instance().USER.atk.Value(), 1);
+}
+
 TEST_F(EventFailureTest, TheBackKeyOnTheRetryBoxLetsTheEventGo) {
     DataManager::Instance().USER.atk.SetValue(0);
     backend->ScriptEvent("statupgrade", ScriptedBackend::Error("unreachable"));
