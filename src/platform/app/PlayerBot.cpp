@@ -221,6 +221,7 @@ bool PlayerBot::TapPath(const std::string& path) {
         return false;
     }
     ++_report.actions;
+    _retryingSince.reset();
     Wait(kLookSeconds);
     Progress(false);
     return true;
@@ -251,6 +252,8 @@ void PlayerBot::Wait(double seconds) {
 }
 
 bool PlayerBot::AnswerRetryBox() {
+    // Another request is still out: its loading image covers the box until it ends.
+    if (Sees({kMain, "Loading"})) return false;
     const auto retry = Locate({"MessageBox_YESNO", "YES"});
     if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry"))
         return false;
@@ -260,13 +263,16 @@ bool PlayerBot::AnswerRetryBox() {
     while (std::chrono::steady_clock::now() < wallUntil && Sees({"MessageBox_YESNO"}) &&
            !_app.QuitRequested())
         _driver->RunFrames(1);
+    // A server away for longer than a minute of asking again is a problem, as it would be for a person.
+    const auto now = std::chrono::steady_clock::now();
+    if (!_retryingSince) _retryingSince = now;
+    if (now - *_retryingSince > std::chrono::minutes(1)) {
+        Problem("the server could not be reached for a minute");
+        return false;
+    }
     if (auto still = Locate({"MessageBox_YESNO", "YES"})) {
         if (_driver->Tap(*still)) ++_report.actions;
         _driver->RunFrames(30); // its fade
-        if (Sees({"MessageBox_YESNO"})) {
-            Problem("the Retry box does not close when pressed");
-            return false;
-        }
     }
     return true;
 }
