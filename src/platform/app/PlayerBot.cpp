@@ -221,7 +221,6 @@ bool PlayerBot::TapPath(const std::string& path) {
         return false;
     }
     ++_report.actions;
-    _retryingSince.reset();
     Wait(kLookSeconds);
     Progress(false);
     return true;
@@ -255,8 +254,10 @@ bool PlayerBot::AnswerRetryBox() {
     // Another request is still out: its loading image covers the box until it ends.
     if (Sees({kMain, "Loading"})) return false;
     const auto retry = Locate({"MessageBox_YESNO", "YES"});
-    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry"))
+    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry")) {
+        _retryingSince.reset(); // the server answered in between
         return false;
+    }
     // The server cannot be reached: a player waits a moment and tries again (the box also closes by
     // itself once the server is back).
     const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
