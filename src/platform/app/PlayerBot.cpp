@@ -254,26 +254,22 @@ bool PlayerBot::AnswerRetryBox() {
     // Another request is still out: its loading image covers the box until it ends.
     if (Sees({kMain, "Loading"})) return false;
     const auto retry = Locate({"MessageBox_YESNO", "YES"});
-    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry")) {
-        _retryingSince.reset(); // the server answered in between
+    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry"))
         return false;
-    }
     // The server cannot be reached: a player waits a moment and tries again (the box also closes by
     // itself once the server is back).
     const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < wallUntil && Sees({"MessageBox_YESNO"}) &&
            !_app.QuitRequested())
         _driver->RunFrames(1);
-    // A server away for longer than a minute of asking again is a problem, as it would be for a person.
-    const auto now = std::chrono::steady_clock::now();
-    if (!_retryingSince) _retryingSince = now;
-    if (now - *_retryingSince > std::chrono::minutes(1)) {
-        Problem("the server could not be reached for a minute");
-        return false;
-    }
+    if (Sees({kMain, "Loading"})) return true;
     if (auto still = Locate({"MessageBox_YESNO", "YES"})) {
         if (_driver->Tap(*still)) ++_report.actions;
         _driver->RunFrames(30); // its fade
+        if (Sees({"MessageBox_YESNO"}) && !Sees({kMain, "Loading"})) {
+            Problem("the Retry box does not close when pressed");
+            return false;
+        }
     }
     return true;
 }

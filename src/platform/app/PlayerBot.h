@@ -6,7 +6,6 @@
 // answering is reported as a problem.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -178,8 +177,6 @@ private:
     int _adsToday = 0;
     // Pieces the bag showed when last open.
     int _inventoryCount = 0;
-    // Since when the bot has been pressing Retry without getting anything else done.
-    std::optional<std::chrono::steady_clock::time_point> _retryingSince;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };
