@@ -263,13 +263,17 @@ bool PlayerBot::AnswerRetryBox() {
            !_app.QuitRequested())
         _driver->RunFrames(1);
     if (Sees({kMain, "Loading"})) return true;
-    if (auto still = Locate({"MessageBox_YESNO", "YES"})) {
-        if (_driver->Tap(*still)) ++_report.actions;
-        _driver->RunFrames(30); // its fade
-        if (Sees({"MessageBox_YESNO"}) && !Sees({kMain, "Loading"})) {
-            Problem("the Retry box does not close when pressed");
-            return false;
-        }
+    const auto still = Locate({"MessageBox_YESNO", "YES"});
+    if (!still) return true;
+    // A popup shown after the box (a battle's result) covers it: that one is dealt with first.
+    if (!_driver->Tap(*still)) return false;
+    ++_report.actions;
+    _driver->RunFrames(30); // its fade
+    if (!Sees({"MessageBox_YESNO"}) || Sees({kMain, "Loading"})) {
+        _unansweredRetries = 0;
+    } else if (++_unansweredRetries > 20) {
+        Problem("the Retry box does not close when pressed");
+        return false;
     }
     return true;
 }
@@ -368,7 +372,8 @@ bool PlayerBot::HandleInterruptions() {
         return true;
     }
     if (AnswerRetryBox()) return true;
-    if (auto no = Locate({"MessageBox_YESNO", "NO"})) {
+    if (auto no = Locate({"MessageBox_YESNO", "NO"});
+        no && TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry")) {
         // The only question the bot ever causes is selling; anything else it declines.
         TapPath(*no);
         return true;

@@ -177,6 +177,8 @@ private:
     int _adsToday = 0;
     // Pieces the bag showed when last open.
     int _inventoryCount = 0;
+    // Presses of Retry in a row after which the box still stood.
+    int _unansweredRetries = 0;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };
