@@ -39,9 +39,12 @@ std::string PlayerBot::StageName(int stageNumber) {
 bool PlayerBot::SignIn() {
     const auto inMain = [&] { return Sees({kMain, "Main"}); };
     const double until = _app.Time() + 120.0;
+    // Replies come in wall time, however fast the virtual clock runs: a busy server gets a minute of it.
+    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!inMain()) {
-        if (_app.Time() > until) {
-            Problem("the main scene did not open within two minutes of game time");
+        if (_app.QuitRequested()) return false;
+        if (_app.Time() > until && std::chrono::steady_clock::now() > wallUntil) {
+            Problem("the main scene did not open within two minutes of game time and one of wall time");
             return false;
         }
         if (Sees({"GoMarket"})) {
@@ -70,7 +73,9 @@ bool PlayerBot::HandleInterruptions() {
         TapPath(*ok);
         return true;
     }
-    if (auto no = Locate({"MessageBox_YESNO", "NO"})) {
+    if (AnswerRetryBox()) return true;
+    if (auto no = Locate({"MessageBox_YESNO", "NO"});
+        no && TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry")) {
         // The only question the bot ever causes is selling; anything else it declines.
         TapPath(*no);
         return true;

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <memory>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,6 +136,8 @@ private:
     // ---- Playing ----------------------------------------------------------------------------------
     // Message boxes, result screens and advertisements left open; true if one was handled.
     bool HandleInterruptions();
+    // Presses Retry on the box that says the server cannot be reached; false when it is not up.
+    bool AnswerRetryBox();
     void Prepare();
     // One combine of two matching pieces (two spare ones only, when asked); false when none was made.
     bool CombineOnce(bool spareOnly = false);
@@ -184,6 +186,8 @@ private:
     // What the shop showed: a draw's price in diamonds, and the gold the cheapest offer brought.
     std::optional<std::int64_t> _drawPrice;
     std::optional<std::int64_t> _offerGold;
+    // Presses of Retry in a row after which the box still stood.
+    int _unansweredRetries = 0;
     // Each picture and level has one stat: what a look at the item's detail showed (kind, value).
     std::map<std::pair<std::string, int>, std::pair<std::string, std::int64_t>> _seenStats;
 };

@@ -26,15 +26,21 @@ using namespace Parts;
 bool PlayerBot::WaitWhileLoading() {
     // The loading image covers the screen while a request is out. The answer comes in wall time, however
     // fast the virtual clock runs, so the patience is wall time too.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Sees({kMain, "Loading"})) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (_app.QuitRequested()) return false;
+        // A request that could not reach the server is asked for again before anything else is done.
+        if (AnswerRetryBox()) {
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            continue;
+        }
+        if (!Sees({kMain, "Loading"})) return true;
         if (std::chrono::steady_clock::now() > until || _app.QuitRequested()) {
             Problem("the loading image stayed for 30 seconds");
             return false;
         }
         _driver->RunFrames(1);
     }
-    return true;
 }
 
 bool PlayerBot::TapPath(const std::string& path) {
@@ -73,13 +79,47 @@ void PlayerBot::Wait(double seconds) {
         _driver->RunFrames(1);
 }
 
+bool PlayerBot::AnswerRetryBox() {
+    // Another request is still out: its loading image covers the box until it ends.
+    if (Sees({kMain, "Loading"})) return false;
+    const auto retry = Locate({"MessageBox_YESNO", "YES"});
+    if (!retry || TextOf({"MessageBox_YESNO", "YES", "Text"}).value_or("") != Term("Common_Retry"))
+        return false;
+    // The server cannot be reached: a player waits a moment and tries again (the box also closes by
+    // itself once the server is back).
+    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < wallUntil && Sees({"MessageBox_YESNO"}) &&
+           !_app.QuitRequested())
+        _driver->RunFrames(1);
+    if (Sees({kMain, "Loading"})) return true;
+    const auto still = Locate({"MessageBox_YESNO", "YES"});
+    if (!still) return true;
+    // A popup shown after the box (a battle's result) covers it: that one is dealt with first.
+    if (!_driver->Tap(*still)) return false;
+    ++_report.actions;
+    _driver->RunFrames(30); // its fade
+    if (!Sees({"MessageBox_YESNO"}) || Sees({kMain, "Loading"})) {
+        _unansweredRetries = 0;
+    } else if (++_unansweredRetries > 20) {
+        Problem("the Retry box does not close when pressed");
+        return false;
+    }
+    return true;
+}
+
 bool PlayerBot::WaitFor(const std::function<bool()>& done, double seconds, double leastWallSeconds) {
     // Answers from the backend come in wall time, however fast the virtual clock runs: a wait that
     // expects one also lasts a little wall time before it gives up.
-    const double until = _app.Time() + seconds;
-    const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
+    double until = _app.Time() + seconds;
+    auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
     while (!done()) {
         if (_app.QuitRequested()) return false;
+        // An answer that could not come yet: it is asked for again, and the wait starts over.
+        if (AnswerRetryBox()) {
+            until = _app.Time() + seconds;
+            wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(leastWallSeconds);
+            continue;
+        }
         if (_app.Time() >= until && std::chrono::steady_clock::now() >= wallUntil) return false;
         _driver->RunFrames(1);
     }

@@ -104,12 +104,14 @@ void PlayerBot::FightStage() {
 
 bool PlayerBot::FollowBattle(std::string_view resultElement) {
     const double started = _app.Time();
-    const double until = started + kBattleSeconds;
+    double until = started + kBattleSeconds;
     // However fast the virtual clock runs, the clear's answer may still be on its way.
     const auto wallUntil =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kBattleWallSeconds);
     bool shot = false;
     while (!Sees({resultElement, "CloseBtn"})) {
+        // A closed window or SIGTERM stops the clock: the battle would never end.
+        if (_app.QuitRequested()) return false;
         if (_app.Time() > until && std::chrono::steady_clock::now() >= wallUntil) {
             Problem(fmt::format("a battle showed no {} within {} game minutes", resultElement,
                                 kBattleSeconds / 60));
@@ -118,6 +120,11 @@ bool PlayerBot::FollowBattle(std::string_view resultElement) {
         if (Sees({"MessageBox_OK"})) {
             HandleInterruptions();
             return false;
+        }
+        if (AnswerRetryBox()) {
+            // The end of the battle could not reach the server: retried, its result is still to come.
+            until = _app.Time() + kBattleSeconds;
+            continue;
         }
         if (auto bonus = Locate({"BonusItem"})) {
             // One tap per item: a caught one flies to the counters before it goes.

@@ -285,7 +285,10 @@ bool PlayerBot::WatchAdvertisement(std::initializer_list<std::string_view> butto
     if (!WaitFor([&] { return Sees({"HouseAds", "Overlay"}) || Sees({"MessageBox_OK"}); }, kAnswerSeconds))
         return false; // the button offered nothing (no fill): a player carries on
     if (Sees({"MessageBox_OK"})) {
-        CloseTopPopup(); // no advertisement could be loaded
+        // No advertisement could be loaded, or the game says today's are used up (a save played before).
+        if (TextOf({"MessageBox_OK", "MainText"}).value_or("") == Term("Ads_Limit_Msg"))
+            _adsToday = kAdvertisementsPerDay;
+        CloseTopPopup();
         return false;
     }
     // Watched to the end of its countdown: leaving a rewarded video early forfeits the reward.

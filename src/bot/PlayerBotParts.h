@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bot/PlayerBot.h"
+#include "engine/services/Localization.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,12 @@ inline constexpr std::int64_t kCombineGoldPerLevel = 500;
 inline constexpr int kAdvertisementsPerDay = 20;
 
 inline constexpr const char* kModeNames[] = {"Easy", "Normal", "Hard"};
+
+// A game text as the player reads it in the current language.
+inline std::string Term(std::string_view key) {
+    const auto* localization = Engine::Localization::Current();
+    return localization != nullptr ? localization->GetTranslation(key) : std::string(key);
+}
 
 inline int RarityRank(std::string_view letter) {
     constexpr std::string_view kOrder = "DCBAS"; // the letters the bag shows, weakest first

@@ -281,6 +281,50 @@ TEST_F(MainShell, AWatchedGoldVideoToastsTheGoldOfTheStrongerStat) {
     EXPECT_EQ(RewardAds::GoldRewardAmount(1, 3), 800);
 }
 
+TEST_F(MainShell, PastTheDailyLimitTheBackendToldNoVideoPlays) {
+    GameRun& game = Run("[house_ads]\nrewarded_seconds = 1.0\n");
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(
+        game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    auto& user = DataManager::Instance().USER;
+    EXPECT_EQ(user.adsleft.Value(), 20) << "the user data says how many are left today";
+    user.adsleft.SetValue(0);
+    int failed = 0;
+    ads->Show(RewardAds::ERewardType::GetGold, [&] { ++failed; });
+    game.driver.RunFrames(30);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(Ads::HouseAdService::Current()->Playing().empty());
+    EXPECT_EQ(game.driver.GetText(std::string(kOk) + "/Panel/MainText"),
+              Utilize::Instance().GetLocalization("Ads_Limit_Msg"));
+}
+
+TEST_F(MainShell, TheBackKeyBelongsToAPlayingAdvertisement) {
+    GameRun& game = Run("[house_ads]\nfail_first_loads = 0\n");
+    RewardAds* ads = RewardAds::Find();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(game.Until([&] { return ads->interstitialAd && ads->interstitialAd->IsLoaded(); }, 2000));
+    GameDocument::Instance().StagePlayCount.SetValue(RewardAds::kInterstitialPlayCount);
+    ads->ShowInterstitialAds();
+    ASSERT_EQ(Ads::HouseAdService::Current()->Playing(), "interstitial");
+    // Before its countdown ends the advertisement cannot be left, and the quit question never opens.
+    game.driver.Back();
+    game.driver.RunFrames(30);
+    EXPECT_EQ(Ads::HouseAdService::Current()->Playing(), "interstitial");
+    EXPECT_FALSE(game.driver.IsVisible("SceneMain/MasterCanvas/MessageBox_YESNO"));
+    // Once it can be closed, the back key closes it, and only it.
+    ASSERT_TRUE(
+        game.Until([&] { return game.driver.IsVisible("DontDestroyOnLoad/HouseAds/Overlay/Close"); }));
+    game.driver.Back();
+    game.driver.RunFrames(30);
+    EXPECT_TRUE(Ads::HouseAdService::Current()->Playing().empty());
+    EXPECT_FALSE(game.driver.IsVisible("SceneMain/MasterCanvas/MessageBox_YESNO"));
+    // With no advertisement up the back key is the game's again.
+    game.driver.Back();
+    game.driver.RunFrames(30);
+    EXPECT_TRUE(game.driver.IsVisible("SceneMain/MasterCanvas/MessageBox_YESNO"));
+}
+
 TEST_F(MainShell, TheInterstitialShowsOnlyWhenLoadedAndItsCloseResetsTheCount) {
     GameRun& game = Run("[house_ads]\nfail_first_loads = 3\n");
     RewardAds* ads = RewardAds::Find();

@@ -1,7 +1,6 @@
 // From launch to the main scene, headless: the start flags, the login menu, guest and game-services
 // sign-in, the loading scene's bar, the store prompt, a failed sign-in, and a real server over HTTP.
 #include "GameRun.h"
-
 #include "core/Clock.h"
 #include "core/Subscription.h"
 #include "engine/object/Node.h"
@@ -20,12 +19,13 @@
 #include "game/net/ScriptedBackend.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
+#include "game/util/Utilize.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace Varnel::Testing {
 namespace {
@@ -209,6 +209,32 @@ TEST(Startup, EveryOtherVersionTextStopsAtTheStorePrompt) {
     }
 }
 
+TEST(Startup, AGameServicesSignInOrLinkThatFailsSaysWhy) {
+    constexpr const char* kOk = "SceneStart/MasterCanvas/MessageBox_OK";
+    for (const bool linking : {false, true}) {
+        SCOPED_TRACE(linking ? "link" : "sign-in");
+        TempDir data;
+        GameOptions options = DefaultOptions(data.Path());
+        // The player backs out of the account prompt: the sign-in library reports a failure.
+        options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+            answer(std::nullopt);
+        };
+        GameRun run(std::move(options));
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        int linked = 0;
+        LoginManager::Instance().SocialLogin(ELoginType::Google,
+                                             linking ? std::function<void()>([&] { ++linked; }) : nullptr);
+        ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kOk); }));
+        EXPECT_EQ(run.driver.GetText(std::string(kOk) + "/Panel/MainText"),
+                  Utilize::Instance().GetLocalization(linking ? "Link_Failed" : "Login_GameServices_Failed"));
+        run.driver.RunFrames(30);
+        EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
+        EXPECT_EQ(linked, 0);
+        EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+    }
+}
+
 TEST(Startup, AnAccountLinkCallsItsActionInsteadOfSigningIn) {
     TempDir data;
     GameOptions options = DefaultOptions(data.Path());
@@ -239,6 +265,8 @@ public:
     }
     int failuresLeft = 1;
     int attempts = 0;
+    // First loads ("getItem") that find the server unreachable.
+    int loadFailuresLeft = 0;
 
     void DeviceAuthentication(AuthenticationCallback callback) override {
         ++attempts;
@@ -256,6 +284,11 @@ public:
         _real->GameServicesConnect(std::move(request), std::move(callback));
     }
     void LogEvent(Web::LogEventRequest request, LogEventCallback callback) override {
+        if (request.EventKey == "getItem" && loadFailuresLeft > 0) {
+            --loadFailuresLeft;
+            callback(Web::ScriptedBackend::Error("unreachable"));
+            return;
+        }
         _real->LogEvent(std::move(request), std::move(callback));
     }
     void LeaderboardData(Web::LeaderboardDataRequest request, LeaderboardDataCallback callback) override {
@@ -289,11 +322,81 @@ TEST(Startup, AFailedSignInBringsTheLoginMenuBack) {
     run.driver.RunFrames(30);
     EXPECT_FALSE(run.driver.IsVisible(kStartLoading));
     EXPECT_EQ(StoredLoginType(), -1) << "nothing is stored for a failed attempt";
+    // The player reads why, over the menu, and closes the message.
+    ASSERT_TRUE(run.driver.IsVisible("MasterCanvas/MessageBox_OK"));
+    ASSERT_TRUE(run.driver.Tap("MasterCanvas/MessageBox_OK/Panel/OK")) << run.driver.LastError();
+    run.driver.RunFrames(30);
 
     ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
     SceneSwitch seen;
     ASSERT_TRUE(RunToMainScene(run, seen));
     EXPECT_EQ(backend->attempts, 2);
+}
+
+TEST(Startup, AFailedFirstLoadOffersRetryOrGivesTheSignInButtonsBack) {
+    constexpr const char* kBox = "SceneStart/MasterCanvas/MessageBox_YESNO";
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry" : "Cancel");
+        TempDir data;
+        std::shared_ptr<FailingSignIn> backend;
+        GameOptions options = DefaultOptions(data.Path());
+        options.makeBackend = [&](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+            Web::EmbeddedBackend::Options embedded;
+            embedded.dataDirectory = data.Path();
+            backend = std::make_shared<FailingSignIn>(dispatcher, std::move(embedded));
+            backend->failuresLeft = 0;
+            backend->loadFailuresLeft = 1;
+            return backend;
+        };
+        GameRun run(std::move(options));
+        ASSERT_TRUE(run.started) << run.error;
+        bool shownEarly = false;
+        ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+        run.driver.RunFrames(30);
+        ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+        ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kBox); }));
+        EXPECT_EQ(run.driver.GetText(std::string(kBox) + "/Panel/MainText"),
+                  Utilize::Instance().GetLocalization("Net_Unavailable"));
+        run.driver.RunFrames(30);
+        ASSERT_TRUE(run.driver.Tap(std::string(kBox) + (retry ? "/Panel/YES" : "/Panel/NO")))
+            << run.driver.LastError();
+        if (!retry) {
+            // The sign-in ended with the load: the next tap of a sign-in button signs in and loads again.
+            ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kLoginMenu); }));
+            EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
+            run.driver.RunFrames(30);
+            ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();
+        }
+        SceneSwitch seen;
+        ASSERT_TRUE(RunToMainScene(run, seen));
+    }
+}
+
+TEST(Startup, AServerDownAtLaunchIsSaidAndTheStartGoesOnWhenItComes) {
+    constexpr const char* kBox = "SceneStart/MasterCanvas/MessageBox_YESNO";
+    TempDir data;
+    std::shared_ptr<Web::ScriptedBackend> backend;
+    GameOptions options = DefaultOptions(data.Path());
+    options.makeBackend = [&](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        backend = std::make_shared<Web::ScriptedBackend>(dispatcher);
+        return backend;
+    };
+    GameRun run(std::move(options));
+    ASSERT_TRUE(run.started) << run.error;
+    ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kBox); }, 60 * 10));
+    EXPECT_EQ(run.driver.GetText(std::string(kBox) + "/Panel/MainText"),
+              Utilize::Instance().GetLocalization("Net_Unavailable"));
+    EXPECT_EQ(run.driver.GetText(std::string(kBox) + "/Panel/YES/Text"),
+              Utilize::Instance().GetLocalization("Common_Retry"));
+    EXPECT_FALSE(run.driver.IsVisible(kLoginMenu)) << "nothing looks usable without the server";
+    // Retry while the server is still away: the question comes back.
+    ASSERT_TRUE(run.driver.Tap(std::string(kBox) + "/Panel/YES")) << run.driver.LastError();
+    ASSERT_TRUE(run.Until([&] { return !run.driver.IsVisible(kBox); }, 60));
+    ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kBox); }, 60 * 10));
+    backend->SetAvailability(true);
+    bool shownEarly = false;
+    ASSERT_TRUE(MenuAfterAllFlags(run, shownEarly));
+    EXPECT_FALSE(run.driver.IsVisible(kBox));
 }
 
 TEST(Startup, AgainstAServerProcessOverHttp) {

@@ -91,7 +91,7 @@ TEST_P(ServiceTest, NewAccountLoadsTheStarterStateInTheClientsForms) {
             {"itemkey": 21, "invenkey": 5, "batched": 0, "level": 0, "count": 1, "grade": 0}],
         "hp": 0, "atk": 0, "mode": 1, "stage": 0, "infinitystage": 1, "weapon": 2, "armor": 3,
         "atktime": 0, "hptime": 0, "initpayment": 0, "bonusdiamond": 0,
-        "rank": {"data": [{"rank": 0}]}})");
+        "rank": {"data": [{"rank": 0}]}, "adsleft": 20})");
     EXPECT_EQ(reply, expected);
     // Entries are read by serialised form: every member must be a JSON number, never a string.
     for (const json& entry : reply["item"]) {

@@ -99,7 +99,22 @@ void ViewManager::PruneHistory() {
     }
 }
 
+Core::Subscription ViewManager::CaptureBackButton(std::function<void()> owner) {
+    const int id = ++_nextCapture;
+    _captures->push_back(Capture{id, std::move(owner)});
+    return Core::Subscription([weak = std::weak_ptr(_captures), id] {
+        if (auto captures = weak.lock())
+            std::erase_if(*captures, [id](const Capture& capture) { return capture.id == id; });
+    });
+}
+
 void ViewManager::BackButtonEvent() {
+    if (!_captures->empty()) {
+        // A copy: the owner may end its capture while it runs.
+        const auto owner = _captures->back().owner;
+        if (owner) owner();
+        return;
+    }
     PruneHistory();
     if (!_history.empty()) {
         const HistoryEntry top = _history.back();

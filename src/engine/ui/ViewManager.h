@@ -7,6 +7,7 @@
 #include "core/Signal.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     // A handler for a back key that has nothing left to close; handlers run in registration order.
     [[nodiscard]] Core::Subscription AddBackButtonHandler(std::function<void()> handler);
     std::size_t BackButtonHandlerCount() const { return _backHandlers.Count(); }
+    // While the subscription lives, the back-button event goes to `owner` alone: neither the history
+    // nor the handlers hear it (an overlay above every scene, such as an advertisement, owns the key).
+    // The latest capture wins.
+    [[nodiscard]] Core::Subscription CaptureBackButton(std::function<void()> owner);
 
     // Makes taps on `background` raise the back-button event (a popup's dimmed backdrop). The node
     // gets a hit-catching graphic if it has none.
@@ -63,6 +68,12 @@ private:
     std::vector<UIElement*> _elements;
     std::vector<HistoryEntry> _history;
     Core::Signal<> _backHandlers;
+    struct Capture {
+        int id;
+        std::function<void()> owner;
+    };
+    std::shared_ptr<std::vector<Capture>> _captures = std::make_shared<std::vector<Capture>>();
+    int _nextCapture = 0;
 };
 
 // The running application's view manager.

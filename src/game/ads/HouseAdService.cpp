@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/ViewManager.h"
 #include "game/screens/layout/UISkin.h"
 #include "game/util/Utilize.h"
 
@@ -210,6 +211,13 @@ void HouseAdService::Play(bool rewarded, std::weak_ptr<bool> alive, const std::f
         _title->SetText(Utilize::Instance().GetLocalization(rewarded ? "Ads_Rewarded_Title" : "Ads_Interstitial_Title"));
     _overlay->SetActive(true);
     RefreshCountdown();
+    // The back key is the advertisement's while it plays: it acts as its close button, when that shows,
+    // and never reaches the screens underneath.
+    if (auto* app = Engine::Application::TryCurrent()) {
+        _backKey = app->Views().CaptureBackButton([this] {
+            if (_close != nullptr && _close->ActiveSelf()) Close();
+        });
+    }
     if (opening) opening();
 }
 
@@ -226,6 +234,7 @@ void HouseAdService::Close() {
     _playing.clear();
     _rewardDue = false;
     _overlay->SetActive(false);
+    _backKey = {};
     auto closed = std::exchange(_onClosed, nullptr);
     _onRewarded = nullptr;
     if (!_playingAlive.expired() && closed) closed();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/Signal.h"
+#include "core/Subscription.h"
 #include "engine/object/Component.h"
 
 #include <cstdint>
@@ -192,6 +193,7 @@ private:
     std::weak_ptr<bool> _playingAlive;
     std::function<void()> _onRewarded;
     std::function<void()> _onClosed;
+    Core::Subscription _backKey;
 };
 
 } // namespace Varnel::Ads

@@ -3,7 +3,6 @@
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/platform/IPlatform.h"
-#include "tables/EStat.h"
 #include "game/net/IBackend.h"
 #include "game/net/RewardGold.h"
 #include "game/net/RewardTicket.h"
@@ -12,8 +11,10 @@
 #include "game/state/GameDocument.h"
 #include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
+#include "tables/EStat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
 
 namespace Varnel {
@@ -106,6 +107,17 @@ void RewardAds::LoadRewardBasedVideo() {
 }
 
 void RewardAds::Show(ERewardType type, const std::function<void()>& fail) {
+    // No video plays that the backend would not pay for.
+    const auto& user = DataManager::Instance().USER;
+    const std::int64_t today =
+        std::chrono::duration_cast<std::chrono::days>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    if (user.adsleft.Value() == 0 && user.adsleftday == today) {
+        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(
+            Utilize::Instance().GetLocalization("Ads_Limit_Msg"), [] {});
+        if (fail) fail();
+        return;
+    }
     if (rewardBasedVideo != nullptr && rewardBasedVideo->IsLoaded()) {
         eRewardType = type;
         rewardBasedVideo->Show();

@@ -4,7 +4,10 @@
 #include "engine/object/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/ViewManager.h"
+#include "game/app/LoginManager.h"
+#include "game/net/Session.h"
 #include "game/screens/MessageBox.h"
+#include "game/screens/NetworkFailureBox.h"
 #include "game/util/Utilize.h"
 
 namespace Varnel {
@@ -37,6 +40,10 @@ void ApplicationCore::Start() {
     auto& app = Engine::Application::Current();
     app.SetTargetFrameRate(kFrameRate);
     Subscriptions() += app.Views().AddBackButtonHandler([this] { OnBackButton(); });
+    // For the whole run: failed events reach the player, and an ended session signs in again.
+    UI::NetworkFailureBox::Install();
+    Web::Session::SetRenewer(
+        [](Web::Session::Done done) { LoginManager::Instance().Renew(std::move(done)); });
 }
 
 void ApplicationCore::OnBackButton() {

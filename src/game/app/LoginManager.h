@@ -27,6 +27,9 @@ public:
     // link). A sign-in started with Apple completes as Google.
     void SocialLogin(ELoginType type, std::function<void()> fedoration);
     void LoginPrgress(ELoginType loginType, const Web::AuthenticationResponse& auth);
+    // Signs in again as the player already signed in (the same device, or the same game-services
+    // account), without the version gate or the data load: for a session the backend ended.
+    void Renew(std::function<void(Web::EFailure)> done);
 
     // Set by the wiring: the game-services sign-in and the backend's redirect address.
     void SetGameServices(std::shared_ptr<IGameServicesSignIn> signIn) { _signIn = std::move(signIn); }
@@ -40,8 +43,11 @@ protected:
 
 private:
     void Connect(std::function<void()> fedoration);
-    // The mend for a failed attempt: nothing is left covering the screen.
-    static void Retry();
+    // The mend for a failed attempt: nothing is left covering the screen, the player reads why it
+    // failed (its term), and the login menu is up again in the start scene.
+    static void Retry(const std::string& term);
+    // The term that tells why a sign-in failed.
+    static std::string FailureTerm(const Web::AuthenticationResponse& reply, bool linking);
 
     std::shared_ptr<IGameServicesSignIn> _signIn;
     std::string _redirectUri;

@@ -15,7 +15,9 @@
 #include "game/net/UserDataLoad.h"
 #include "game/state/AssetBundleDocument.h"
 #include "game/state/GameDocument.h"
+#include "game/screens/MessageBox.h"
 #include "game/screens/UIBase.h"
+#include "game/util/Utilize.h"
 #include "tables/TableManager.h"
 
 #include <fmt/format.h>
@@ -89,9 +91,45 @@ void SceneStart::Start() {
     // The listener hears the current state at once, so a backend that came up first is not missed.
     Subscriptions() +=
         Web::Backend::Get()->SubscribeAvailability([this](const bool& available) { BackendAvailable(available); });
+    // The message boxes can be needed before the build initialises the screens: the server may be away.
+    if (Engine::Node* canvas =
+            Engine::Application::Current().FindByName(kMasterCanvas, Engine::EFind::IncludeInactive)) {
+        for (auto* box :
+             canvas->GetComponentsInChildren<UI::MessageBox::MessageBox_OK>(Engine::EFind::IncludeInactive))
+            box->Init();
+        for (auto* box : canvas->GetComponentsInChildren<UI::MessageBox::MessageBox_YESNO>(
+                 Engine::EFind::IncludeInactive))
+            box->Init();
+    }
+    if (!_buildStarted) StartRoutine(CoWatchServer());
+}
+
+Core::Routine SceneStart::CoWatchServer() {
+    co_await Core::Seconds(kUnreachableSeconds);
+    if (!_buildStarted && !Web::Backend::Get()->IsAvailable()) ShowUnreachable();
+}
+
+void SceneStart::ShowUnreachable() {
+    _unreachableShown = true;
+    const Engine::ComponentRef<SceneStart> self(this);
+    // Both answers wait again: there is nothing to play without the server.
+    const auto again = [self] {
+        if (SceneStart* start = self.Get()) {
+            start->_unreachableShown = false;
+            if (!start->_buildStarted) start->StartRoutine(start->CoWatchServer());
+        }
+    };
+    UI::MessageBox::MessageBoxUtility::ShowMessage_RETRY(
+        Utilize::Instance().GetLocalization("Net_Unavailable"), again, again);
 }
 
 void SceneStart::BackendAvailable(bool available) {
+    if (available && _unreachableShown) {
+        _unreachableShown = false;
+        if (auto* box = UI::MessageBox::MessageBoxUtility::YesNoBox()) box->Disarm();
+        Engine::Views().Hide(UI::MessageBox::MessageBoxUtility::kYesNoElement,
+                             UI::MessageBox::MessageBoxUtility::kCategory, /*instant=*/true);
+    }
     // One build per start scene: a second report would double every button subscription and sign in twice.
     if (!available || _buildStarted) return;
     _buildStarted = true;
@@ -189,9 +227,15 @@ void SceneStart::UpdateCompleted(ESceneStart eCompleted) {
 
 void SceneStart::GetUserInfo() {
     const Engine::ComponentRef<SceneStart> self(this);
-    Web::UserDataLoad::GetUserInfo([self] {
-        if (SceneStart* start = self.Get()) start->StartRoutine(start->CoChangeScene());
-    });
+    Web::UserDataLoad::GetUserInfo(
+        [self] {
+            if (SceneStart* start = self.Get()) start->StartRoutine(start->CoChangeScene());
+        },
+        [self] {
+            if (self.Get() == nullptr) return;
+            LoginManager::Instance().IsCompleteLogin.SetValue(false);
+            Engine::Views().Show(kLoginMenu, kSceneName, /*addToNavigationHistory=*/false, /*instant=*/false);
+        });
 }
 
 Core::Routine SceneStart::CoChangeScene() {

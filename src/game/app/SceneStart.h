@@ -61,8 +61,13 @@ public:
     Core::Routine CoSetLanguage();
     Core::Routine CoChangeScene();
     void UpdateCompleted(ESceneStart eCompleted);
-    // The user-data load after sign-in; its completion starts CoChangeScene.
+    // The user-data load after sign-in; its completion starts CoChangeScene. A load the player gives up
+    // on ends the sign-in, so the next tap of a sign-in button signs in and loads again.
     void GetUserInfo();
+    // Until the backend is reachable: after kUnreachableSeconds the player reads that the server cannot
+    // be reached, with Retry; the box closes by itself when the server comes.
+    Core::Routine CoWatchServer();
+    static constexpr double kUnreachableSeconds = 3.0;
 
     bool IsCompleted() const { return _eCompleted == static_cast<int>(ESceneStart::All); }
     // Where the asset packs are read from: the application package's assets folder.
@@ -74,7 +79,10 @@ protected:
     void Start() override;
 
 private:
+    void ShowUnreachable();
+
     bool _buildStarted = false;
+    bool _unreachableShown = false;
 };
 
 // The localization name of a stored language code (10, 23, 30, 40, 41); empty for any other code.

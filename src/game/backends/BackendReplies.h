@@ -2,9 +2,12 @@
 #pragma once
 
 #include "core/MainThreadDispatcher.h"
+#include "game/net/EventFailure.h"
+#include "game/net/IBackend.h"
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace Varnel::Web {
@@ -20,11 +23,15 @@ std::function<void(Response)> PosterTo(Core::MainThreadDispatcher& dispatcher,
     };
 }
 
-// A reply with the error flag set; the error text is for diagnostics only.
-template <typename Response> Response Failure(std::string error) {
+// A reply with the error flag set; the error text is for diagnostics only. `code` is the server's error
+// code, from which the failure's kind follows.
+template <typename Response>
+Response Failure(std::string error, std::string code = "internal", int status = 0) {
     Response response;
     response.HasErrors = true;
     response.Error = std::move(error);
+    response.Failure = FailureForCode(code, status);
+    if constexpr (!std::is_same_v<Response, DevelopmentCodeResponse>) response.Code = std::move(code);
     return response;
 }
 

@@ -25,6 +25,11 @@ std::string ErrorText(const std::exception& error) {
     return std::string("internal: ") + error.what();
 }
 
+std::string ErrorCode(const std::exception& error) {
+    if (const auto* service = dynamic_cast<const GameServer::ServiceError*>(&error)) return service->Code();
+    return "internal";
+}
+
 AuthenticationResponse Authenticated(const GameServer::AuthReply& reply) {
     AuthenticationResponse response;
     response.NewPlayer = reply.newPlayer;
@@ -91,17 +96,18 @@ void EmbeddedBackend::Start() {
     PostAvailable(_dispatcher, true);
 }
 
-void EmbeddedBackend::WithService(std::function<void(GameServer::Service&)> job,
-                                  std::function<void(const std::string&)> failed) {
+void EmbeddedBackend::WithService(
+    std::function<void(GameServer::Service&)> job,
+    std::function<void(const std::string& error, const std::string& code)> failed) {
     _worker.Queue([this, job = std::move(job), failed = std::move(failed)] {
         if (!_service) {
-            failed(_startError);
+            failed(_startError, kUnreachableCode);
             return;
         }
         try {
             job(*_service);
         } catch (const std::exception& error) {
-            failed(ErrorText(error));
+            failed(ErrorText(error), ErrorCode(error));
         }
     });
 }
@@ -114,7 +120,9 @@ void EmbeddedBackend::DeviceAuthentication(AuthenticationCallback callback) {
             _token = reply.token;
             post(Authenticated(reply));
         },
-        [post](const std::string& error) { post(Failure<AuthenticationResponse>(error)); });
+        [post](const std::string& error, const std::string& code) {
+            post(Failure<AuthenticationResponse>(error, code));
+        });
 }
 
 void EmbeddedBackend::GameServicesConnect(GameServicesConnectRequest request,
@@ -135,7 +143,9 @@ void EmbeddedBackend::GameServicesConnect(GameServicesConnectRequest request,
             _token = reply.token;
             post(Authenticated(reply));
         },
-        [post](const std::string& error) { post(Failure<AuthenticationResponse>(error)); });
+        [post](const std::string& error, const std::string& code) {
+            post(Failure<AuthenticationResponse>(error, code));
+        });
 }
 
 void EmbeddedBackend::LogEvent(LogEventRequest request, LogEventCallback callback) {
@@ -153,7 +163,9 @@ void EmbeddedBackend::LogEvent(LogEventRequest request, LogEventCallback callbac
             response.ScriptData = service.Event(_token, event).dump();
             post(std::move(response));
         },
-        [post](const std::string& error) { post(Failure<LogEventResponse>(error)); });
+        [post](const std::string& error, const std::string& code) {
+            post(Failure<LogEventResponse>(error, code));
+        });
 }
 
 void EmbeddedBackend::LeaderboardData(LeaderboardDataRequest request, LeaderboardDataCallback callback) {
@@ -170,7 +182,9 @@ void EmbeddedBackend::LeaderboardData(LeaderboardDataRequest request, Leaderboar
             }
             post(std::move(response));
         },
-        [post](const std::string& error) { post(Failure<LeaderboardDataResponse>(error)); });
+        [post](const std::string& error, const std::string& code) {
+            post(Failure<LeaderboardDataResponse>(error, code));
+        });
 }
 
 void EmbeddedBackend::DevelopmentCode(std::string email,
@@ -187,7 +201,9 @@ void EmbeddedBackend::DevelopmentCode(std::string email,
             }
             post(std::move(response));
         },
-        [post](const std::string& error) { post(Failure<DevelopmentCodeResponse>(error)); });
+        [post](const std::string& error, const std::string& code) {
+            post(Failure<DevelopmentCodeResponse>(error, code));
+        });
 }
 
 } // namespace Varnel::Web

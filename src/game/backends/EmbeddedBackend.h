@@ -61,7 +61,7 @@ private:
     void Start();
     // Runs `job` on the worker with the running service, or answers `failed` with why there is none.
     void WithService(std::function<void(GameServer::Service&)> job,
-                     std::function<void(const std::string&)> failed);
+                     std::function<void(const std::string& error, const std::string& code)> failed);
 
     Core::MainThreadDispatcher& _dispatcher;
     Options _options;

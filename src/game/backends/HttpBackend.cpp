@@ -9,7 +9,6 @@
 #include <charconv>
 #include <exception>
 #include <httplib.h>
-#include <openssl/rand.h>
 #include <utility>
 
 namespace Varnel::Web {
@@ -18,37 +17,11 @@ namespace {
 
 constexpr const char* kJsonType = "application/json";
 constexpr std::chrono::seconds kHealthTimeout{2};
-constexpr std::chrono::milliseconds kLongestBackoff{4000};
-constexpr std::chrono::milliseconds kLongestRetryAfter{5000};
-
-// Answers the server gives when it changed nothing (429, a full queue) or may not know (an event's
-// outcome_unknown, a store that did not answer in time): another try may succeed.
-bool TurnedAway(int status, const std::string& code) {
-    return status == 429 || (status == 503 && (code == "server_busy" || code == "store_unavailable" ||
-                                               code == "outcome_unknown" || code.empty()));
-}
 
 // Failures that a second try cannot mend: the server's certificate or our own set-up.
 bool Hopeless(httplib::Error error) {
     return error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts ||
            error == httplib::Error::Canceled;
-}
-
-std::string RandomHex(std::size_t bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
-        // No randomness to be had: the time still keeps ids apart between runs.
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (std::size_t i = 0; i < bytes; ++i)
-            raw[i] = static_cast<char>((now >> (8 * (i % 8))) & 0xFF);
-    }
-    std::string hex;
-    for (const unsigned char c : raw) {
-        hex += kHex[c >> 4];
-        hex += kHex[c & 0xF];
-    }
-    return hex;
 }
 
 std::string ReadText(const JSONNode& node, const char* name) {
@@ -87,7 +60,7 @@ AuthenticationResponse AuthenticationFrom(const JSONNode& body) {
     const JSONNode* script = VarnelJSON::Member(body, "script");
     if (!token || !token->is_string() || !newPlayer || !newPlayer->is_boolean() || !script) {
         return Failure<AuthenticationResponse>(
-            "bad_reply: the sign-in reply lacks token, new_player or script");
+            "bad_reply: the sign-in reply lacks token, new_player or script", "bad_reply");
     }
     AuthenticationResponse response;
     response.AuthToken = token->get<std::string>();
@@ -102,16 +75,22 @@ struct HttpBackend::Answer {
     bool ok = false;
     JSONNode body;
     std::string error;
+    // The server's error code, or kUnreachableCode when no answer came.
+    std::string code;
+    int status = 0;
+
+    template <typename Response> Response Failed() const { return Failure<Response>(error, code, status); }
 };
 
 HttpBackend::HttpBackend(Core::MainThreadDispatcher& dispatcher, Options options)
     : _dispatcher(dispatcher), _options(std::move(options)),
       _client(NewClient(/*keepAlive=*/true, _options.connectTimeout, _options.readTimeout)),
-      _requestPrefix(RandomHex(8)),
       // A fresh connection per check: it proves the server still accepts new ones, and holds none of
       // the server's connections between checks.
       _healthClient(NewClient(/*keepAlive=*/false, kHealthTimeout, kHealthTimeout)) {
     _options.maxAttempts = std::max(1, _options.maxAttempts);
+    _retryOptions.maxAttempts = _options.maxAttempts;
+    _retryOptions.firstDelay = _options.retryDelay;
     if (_options.healthInterval.count() > 0) _healthThread = std::thread([this] { RunHealthChecks(); });
 }
 
@@ -170,19 +149,22 @@ HttpBackend::Answer HttpBackend::Finish(bool reached, int status, const std::str
         // The server went away: say so now rather than at the next health check.
         PostAvailable(_dispatcher, false);
         answer.error = "unreachable: " + transportError;
+        answer.code = kUnreachableCode;
         return answer;
     }
     PostAvailable(_dispatcher, true);
+    answer.status = status;
     answer.body = VarnelJSON::Read(body);
     if (status == 200 && answer.body.is_object()) {
         answer.ok = true;
         return answer;
     }
     const JSONNode* error = VarnelJSON::Member(answer.body, "error");
-    const std::string code = error ? ReadText(*error, "code") : std::string();
+    answer.code = error ? ReadText(*error, "code") : std::string();
     const std::string message = error ? ReadText(*error, "message") : std::string();
-    answer.error = "HTTP " + std::to_string(status) + (code.empty() ? "" : " " + code) +
+    answer.error = "HTTP " + std::to_string(status) + (answer.code.empty() ? "" : " " + answer.code) +
                    (message.empty() ? "" : ": " + message);
+    if (status == 200) answer.code = "bad_reply";
     return answer;
 }
 
@@ -192,36 +174,30 @@ bool HttpBackend::WaitToRetry(std::chrono::milliseconds delay) {
 }
 
 HttpBackend::Answer HttpBackend::Send(const char* method, const std::string& path, const std::string& body,
-                                      bool withToken, ERetry retry) {
+                                      bool withToken, RetryPolicy::ERetry retry) {
     const bool get = std::string_view(method) == "GET";
-    std::chrono::milliseconds backoff = _options.retryDelay;
+    const RetryPolicy policy(_retryOptions, retry);
     for (int attempt = 1;; ++attempt) {
         httplib::Headers headers;
         if (withToken && !_token.empty()) headers.emplace("Authorization", "Bearer " + _token);
-        auto result = get ? _client->Get(path.c_str(), headers) : _client->Post(path.c_str(), headers, body, kJsonType);
-        const bool last = attempt >= _options.maxAttempts;
-        std::chrono::milliseconds wait = backoff;
+        auto result =
+            get ? _client->Get(path.c_str(), headers) : _client->Post(path.c_str(), headers, body, kJsonType);
         if (!result) {
             const httplib::Error error = result.error();
-            const bool unsent = error == httplib::Error::Connection;
-            if (last || Hopeless(error) || (retry == ERetry::IfUnsent && !unsent) || !WaitToRetry(wait)) {
-                return Finish(false, 0, {}, httplib::to_string(error));
-            }
-        } else {
-            const JSONNode reply = VarnelJSON::Read(result->body);
-            const JSONNode* error = VarnelJSON::Member(reply, "error");
-            const std::string code = error ? ReadText(*error, "code") : std::string();
-            const bool unchanged = result->status == 429 || code == "server_busy";
-            const bool again = retry == ERetry::Always ? TurnedAway(result->status, code) : unchanged;
-            if (again && result->has_header("Retry-After")) {
-                const std::string text = result->get_header_value("Retry-After");
-                int seconds = 0;
-                std::from_chars(text.data(), text.data() + text.size(), seconds);
-                wait = std::clamp<std::chrono::milliseconds>(std::chrono::seconds(seconds), backoff, kLongestRetryAfter);
-            }
-            if (!again || last || !WaitToRetry(wait)) return Finish(true, result->status, result->body, {});
+            const auto wait =
+                policy.AfterNoAnswer(attempt, error == httplib::Error::Connection, Hopeless(error));
+            if (!wait || !WaitToRetry(*wait)) return Finish(false, 0, {}, httplib::to_string(error));
+            continue;
         }
-        backoff = std::min(backoff * 2, kLongestBackoff);
+        const JSONNode reply = VarnelJSON::Read(result->body);
+        const JSONNode* error = VarnelJSON::Member(reply, "error");
+        const std::string code = error ? ReadText(*error, "code") : std::string();
+        const std::string retryAfter =
+            result->has_header("Retry-After") ? result->get_header_value("Retry-After") : std::string();
+        const auto wait = result->status == 200
+                              ? std::nullopt
+                              : policy.AfterAnswer(attempt, result->status, code, retryAfter);
+        if (!wait || !WaitToRetry(*wait)) return Finish(true, result->status, result->body, {});
     }
 }
 
@@ -244,13 +220,15 @@ void HttpBackend::DeviceAuthentication(AuthenticationCallback callback) {
         try {
             deviceId = DeviceId();
         } catch (const std::exception& error) {
-            post(Failure<AuthenticationResponse>(std::string("no device id: ") + error.what()));
+            post(Failure<AuthenticationResponse>(std::string("no device id: ") + error.what(),
+                                                 "no_device_id"));
             return;
         }
         if (_options.country.empty()) _options.country = ClientIdentity::SystemCountry();
         const JSONNode body{{"device_id", deviceId}, {"country", _options.country}};
-        const Answer answer = Send("POST", "/v1/auth/device", body.dump(), /*withToken=*/false, ERetry::Always);
-        if (!answer.ok) return post(Failure<AuthenticationResponse>(answer.error));
+        const Answer answer =
+            Send("POST", "/v1/auth/device", body.dump(), /*withToken=*/false, RetryPolicy::ERetry::Always);
+        if (!answer.ok) return post(answer.Failed<AuthenticationResponse>());
         AuthenticationResponse response = AuthenticationFrom(answer.body);
         if (!response.HasErrors) _token = response.AuthToken;
         post(std::move(response));
@@ -267,8 +245,9 @@ void HttpBackend::GameServicesConnect(GameServicesConnectRequest request, Authen
                             {"switch_if_possible", request.SwitchIfPossible},
                             {"error_on_switch", request.ErrorOnSwitch}};
         // A signed-in guest's token lets the server link the account instead of making a new one.
-        const Answer answer = Send("POST", "/v1/auth/gameservices", body.dump(), /*withToken=*/true, ERetry::IfUnsent);
-        if (!answer.ok) return post(Failure<AuthenticationResponse>(answer.error));
+        const Answer answer = Send("POST", "/v1/auth/gameservices", body.dump(), /*withToken=*/true,
+                                   RetryPolicy::ERetry::IfUnsent);
+        if (!answer.ok) return post(answer.Failed<AuthenticationResponse>());
         AuthenticationResponse response = AuthenticationFrom(answer.body);
         if (!response.HasErrors) _token = response.AuthToken;
         post(std::move(response));
@@ -283,12 +262,14 @@ void HttpBackend::LogEvent(LogEventRequest request, LogEventCallback callback) {
             std::visit([&](auto value) { attrs[attribute.Name] = value; }, attribute.Value);
         }
         // One id for every try of this event: the server applies it once and answers the rest alike.
-        const std::string requestId = _requestPrefix + "-" + std::to_string(++_requestCount);
+        const std::string requestId = request.RequestId.empty() ? _requestIds.Next() : request.RequestId;
         const JSONNode body{{"key", request.EventKey}, {"attrs", std::move(attrs)}, {"request_id", requestId}};
-        const Answer answer = Send("POST", "/v1/event", body.dump(), /*withToken=*/true, ERetry::Always);
-        if (!answer.ok) return post(Failure<LogEventResponse>(answer.error));
+        const Answer answer =
+            Send("POST", "/v1/event", body.dump(), /*withToken=*/true, RetryPolicy::ERetry::Always);
+        if (!answer.ok) return post(answer.Failed<LogEventResponse>());
         const JSONNode* script = VarnelJSON::Member(answer.body, "script");
-        if (!script) return post(Failure<LogEventResponse>("bad_reply: the event reply has no script"));
+        if (!script)
+            return post(Failure<LogEventResponse>("bad_reply: the event reply has no script", "bad_reply"));
         LogEventResponse response;
         response.ScriptData = script->dump();
         post(std::move(response));
@@ -300,11 +281,12 @@ void HttpBackend::LeaderboardData(LeaderboardDataRequest request, LeaderboardDat
                    post = PosterTo<LeaderboardDataResponse>(_dispatcher, std::move(callback))] {
         const std::string path = "/v1/leaderboard/" + PathSegment(request.LeaderboardShortCode) +
                                  "?count=" + std::to_string(request.EntryCount);
-        const Answer answer = Send("GET", path, {}, /*withToken=*/true, ERetry::Always);
-        if (!answer.ok) return post(Failure<LeaderboardDataResponse>(answer.error));
+        const Answer answer = Send("GET", path, {}, /*withToken=*/true, RetryPolicy::ERetry::Always);
+        if (!answer.ok) return post(answer.Failed<LeaderboardDataResponse>());
         const JSONNode* data = VarnelJSON::Member(answer.body, "data");
         if (!data || !data->is_array()) {
-            return post(Failure<LeaderboardDataResponse>("bad_reply: the leaderboard reply has no data"));
+            return post(Failure<LeaderboardDataResponse>("bad_reply: the leaderboard reply has no data",
+                                                         "bad_reply"));
         }
         LeaderboardDataResponse response;
         for (const JSONNode& entry : *data) {
@@ -327,8 +309,8 @@ void HttpBackend::DevelopmentCode(std::string email,
     _worker.Queue([this, email = std::move(email),
                    post = PosterTo<DevelopmentCodeResponse>(_dispatcher, std::move(callback))] {
         const Answer answer = Send("POST", "/v1/dev/identity/code", JSONNode{{"email", email}}.dump(),
-                                   /*withToken=*/false, ERetry::Always);
-        if (!answer.ok) return post(Failure<DevelopmentCodeResponse>(answer.error));
+                                   /*withToken=*/false, RetryPolicy::ERetry::Always);
+        if (!answer.ok) return post(answer.Failed<DevelopmentCodeResponse>());
         DevelopmentCodeResponse response;
         response.Code = ReadText(answer.body, "code");
         if (response.Code.empty()) response = Failure<DevelopmentCodeResponse>("bad_reply: no code");

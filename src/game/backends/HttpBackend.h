@@ -8,6 +8,7 @@
 #include "core/MainThreadDispatcher.h"
 #include "game/backends/BackendWorker.h"
 #include "game/net/IBackend.h"
+#include "game/net/RetryPolicy.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -67,15 +68,11 @@ public:
 
 private:
     struct Answer;
-    // Whether a request may be sent again after a failure that leaves its fate unknown (a time-out, a lost
-    // connection, "outcome_unknown"): events (by their request id) and sign-ins by device may; a
-    // game-services code is spent by the first try, so that sign-in is repeated only when it surely
-    // never arrived or was turned away unchanged.
-    enum class ERetry { Always, IfUnsent };
     std::unique_ptr<httplib::Client> NewClient(bool keepAlive, std::chrono::seconds connect,
                                                std::chrono::seconds read) const;
     // Worker thread: sends one request on the keep-alive connection, with retries.
-    Answer Send(const char* method, const std::string& path, const std::string& body, bool withToken, ERetry retry);
+    Answer Send(const char* method, const std::string& path, const std::string& body, bool withToken,
+                RetryPolicy::ERetry retry);
     Answer Finish(bool reached, int status, const std::string& body, const std::string& transportError);
     // Waits before another try; false when the backend is stopping.
     bool WaitToRetry(std::chrono::milliseconds delay);
@@ -90,8 +87,8 @@ private:
     std::unique_ptr<httplib::Client> _client;
     std::string _deviceId;
     std::string _token;
-    std::string _requestPrefix; // random per backend, so ids never repeat across runs
-    std::uint64_t _requestCount = 0;
+    RequestIds _requestIds;
+    RetryPolicy::Options _retryOptions;
 
     std::mutex _healthMutex;
     std::unique_ptr<httplib::Client> _healthClient;

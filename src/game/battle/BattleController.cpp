@@ -186,14 +186,21 @@ Core::Routine BattleController::CoEndStage() {
     GameShell::PlaySound("NormalBack");
     if (auto* background = backgroundController.Get()) background->Hide();
     Engine::ComponentRef<BattleController> self(this);
-    Web::ClearStage::SendPacket(static_cast<int>(eMode), eStage(), floor - 1, [self] {
+    const auto restore = [self] {
         StopAllSounds();
         GameShell::PlaySound("NormalBack");
         if (self) {
             if (auto* background = self->backgroundController.Get()) background->Hide();
         }
-        GameShell::Get()->ShowElement("BattleResult", "SceneMain", true, false);
-    });
+    };
+    Web::ClearStage::SendPacket(
+        static_cast<int>(eMode), eStage(), floor - 1,
+        [restore] {
+            restore();
+            GameShell::Get()->ShowElement("BattleResult", "SceneMain", true, false);
+        },
+        // The player has read why; the main screen is theirs again, and the state is reloaded.
+        restore);
 }
 
 } // namespace Varnel

@@ -17,14 +17,21 @@ constexpr std::size_t kNextStageRewardCount = 2;
 } // namespace
 
 void ClearStage::SendPacket(int mode, int stage, int floor, std::function<void()> complete) {
+    SendPacket(mode, stage, floor, std::move(complete), {});
+}
+
+void ClearStage::SendPacket(int mode, int stage, int floor, std::function<void()> complete,
+                            std::function<void()> failed) {
     LogEventRequest request("clearstage");
     request.SetEventAttribute("mode", static_cast<std::int32_t>(mode));
     request.SetEventAttribute("stage", static_cast<std::int32_t>(stage));
     request.SetEventAttribute("floor", static_cast<std::int32_t>(floor));
-    SendEvent(std::move(request), /*loadingImage=*/true,
-              [stage, complete = std::move(complete)](const LogEventResponse& response) {
-                  ApplyReply(stage, response, complete);
-              });
+    SendEvent(
+        std::move(request), /*loadingImage=*/true,
+        [stage, complete = std::move(complete)](const LogEventResponse& response) {
+            ApplyReply(stage, response, complete);
+        },
+        std::move(failed));
 }
 
 void ClearStage::ApplyReply(int stage, const LogEventResponse& response,

@@ -14,6 +14,9 @@ public:
     // winnings (`GetItems`), with the battle's gold ("GOLD") under key 0; two items for the player's
     // current stage open the next one.
     static void SendPacket(int mode, int stage, int floor, std::function<void()> complete);
+    // `failed` runs instead of `complete` once the player lets a failure go.
+    static void SendPacket(int mode, int stage, int floor, std::function<void()> complete,
+                           std::function<void()> failed);
 
 private:
     static void ApplyReply(int stage, const LogEventResponse& response,

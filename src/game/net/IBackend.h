@@ -5,6 +5,7 @@
 #include "core/MainThreadDispatcher.h"
 #include "core/Observable.h"
 #include "core/Subscription.h"
+#include "game/net/EventFailure.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ struct AuthenticationResponse {
     std::string AuthToken;
     // JSON text; its member "version" names the client version the backend expects.
     std::string ScriptData;
+    // With HasErrors: what the failure means, and the server's error code ("refused", "bad_code", ...).
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 struct GameServicesConnectRequest {
@@ -54,6 +58,9 @@ struct LogEventRequest {
     std::string EventKey;
     // Sent in this order.
     std::vector<EventAttribute> Attributes;
+    // The same on every send of this event, so the server applies it once; empty: the backend gives
+    // the event an id of its own.
+    std::string RequestId;
 
     LogEventRequest& SetEventAttribute(std::string name, std::int32_t value);
     LogEventRequest& SetEventAttribute(std::string name, std::int64_t value);
@@ -64,6 +71,9 @@ struct LogEventResponse {
     std::string Error;
     // JSON text, read with VarnelJSON::Read.
     std::string ScriptData;
+    // With HasErrors: what the failure means, and the server's error code.
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 // Defined in game/net/LeaderboardData.h: it carries JSON.
@@ -80,6 +90,7 @@ struct DevelopmentCodeResponse {
     bool HasErrors = false;
     std::string Error;
     std::string Code;
+    EFailure Failure = EFailure::None;
 };
 
 class IBackend {

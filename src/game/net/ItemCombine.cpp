@@ -25,6 +25,15 @@ void ItemCombine::SendPacket(std::int64_t invenkey1, std::int64_t invenkey2, std
                       NetworkViews::RefreshHeroInfo();
                   }
                   ApplyGoods(script);
+                  // Nothing combined: the backend found too little gold. The player hears why.
+                  if (IsUndefined(success)) {
+                      EventFailureReport report;
+                      report.Failure = EFailure::Refused;
+                      report.EventKey = "itemcombine";
+                      report.Code = "refused";
+                      report.Detail = "not enough gold to combine";
+                      NetworkViews::ReportFailure(std::move(report));
+                  }
               });
 }
 

@@ -2,6 +2,7 @@
 // backend interface is included far and wide.
 #pragma once
 
+#include "game/net/EventFailure.h"
 #include "game/net/VarnelJSON.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct LeaderboardDataResponse {
     std::string Error;
     // In the service's order.
     std::vector<LeaderboardEntry> Data;
+    EFailure Failure = EFailure::None;
+    std::string Code;
 };
 
 } // namespace Varnel::Web

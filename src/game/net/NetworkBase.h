@@ -24,7 +24,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Screens that replies refresh directly. The UI registers them; until then there is nothing to refresh.
+// A failed event as the player is to learn of it, once retries and a renewed session did not help.
+struct EventFailureReport {
+    EFailure Failure = EFailure::Faulty;
+    std::string EventKey;
+    // The server's error code and its words for people (which the game does not show).
+    std::string Code;
+    std::string Detail;
+    // Set when sending the same event again (with the same request id) may succeed.
+    std::function<void()> Retry;
+    // The player let it go: the waiting screen gives up on it.
+    std::function<void()> GiveUp;
+};
+
+// Screens that replies refresh directly, and the dialog that reports failures. The UI registers them;
+// until then there is nothing to refresh, and a failure gives up at once.
 class NetworkViews {
 public:
     NetworkViews() = delete;
@@ -32,6 +46,10 @@ public:
     // DoRefresh() then DoRefreshText() on the first "HeroInfo" element of "SceneMain".
     static void SetHeroInfoRefresh(std::function<void()> refresh);
     static void RefreshHeroInfo();
+
+    using FailureReporter = std::function<void(EventFailureReport)>;
+    static void SetFailureReporter(FailureReporter reporter);
+    static void ReportFailure(EventFailureReport report);
 };
 
 class NetworkBase {
@@ -41,11 +59,20 @@ protected:
     // Hidden by each event class's own SendPacket.
     static void SendPacket() {}
 
-    // Shows the loading image when asked, sends the request, and on its reply hides the image again; a
-    // reply with the error flag stops there. Otherwise `handler` runs, and a ReplyFormatError or
-    // ItemDataError it raises ends the handling quietly for the player.
+    struct Attempt;
+    static void Send(std::shared_ptr<const Attempt> attempt, bool renewed);
+    static void Failed(const std::shared_ptr<const Attempt>& attempt, bool renewed, EFailure failure,
+                       const LogEventResponse& response);
+
+    // Shows the loading image when asked, sends the request with a request id of its own, and on its
+    // reply hides the image again; `handler` runs on a sound reply. A failure reaches the player through
+    // NetworkViews::ReportFailure: a session that ended is renewed and the event sent once more; an
+    // unavailable server offers Retry, which sends the same request id again. A reply that breaks its
+    // format (a ReplyFormatError or ItemDataError from `handler`) is reported too. An error changes
+    // nothing of the player's state; after the player lets a failure go, the state is loaded again, so
+    // the screens show what the server holds.
     static void SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler);
-    // The same, and `failed` runs instead when the reply is an error or breaks its format.
+    // The same, and `failed` runs (instead of the handler's completion) once the player lets it go.
     static void SendEvent(LogEventRequest request, bool loadingImage, ReplyHandler handler,
                           std::function<void()> failed);
     // An event whose reply carries only "GOODS": apply them, then `complete`.
@@ -76,6 +103,9 @@ protected:
                          const std::shared_ptr<ItemTable::Data>& item);
     // SetGoods on the member "GOODS"; a reply without it changes nothing.
     static void ApplyGoods(const JSONNode& script);
+    // The rewarded videos left today, from "adsleft" (getItem) or "ADSLEFT" (an ad reward's reply); a
+    // backend that sends neither leaves the count as it was.
+    static void ApplyAdsLeft(const JSONNode& script);
 };
 
 } // namespace Varnel::Web

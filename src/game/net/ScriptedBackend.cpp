@@ -34,11 +34,15 @@ LogEventResponse ScriptedBackend::Success(const JSONNode& script) {
 }
 
 LogEventResponse ScriptedBackend::SuccessText(std::string scriptText) {
-    return LogEventResponse{.HasErrors = false, .Error = {}, .ScriptData = std::move(scriptText)};
+    LogEventResponse response;
+    response.ScriptData = std::move(scriptText);
+    return response;
 }
 
 LogEventResponse ScriptedBackend::Error(std::string error) {
-    return LogEventResponse{.HasErrors = true, .Error = std::move(error), .ScriptData = {}};
+    const EFailure failure = FailureForCode(error);
+    return LogEventResponse{
+        .HasErrors = true, .Error = error, .ScriptData = {}, .Failure = failure, .Code = error};
 }
 
 AuthenticationResponse ScriptedBackend::Authenticated(std::string token, bool newPlayer,
@@ -47,7 +51,9 @@ AuthenticationResponse ScriptedBackend::Authenticated(std::string token, bool ne
                                   .Error = {},
                                   .NewPlayer = newPlayer,
                                   .AuthToken = std::move(token),
-                                  .ScriptData = JSONNode{{"version", std::move(version)}}.dump()};
+                                  .ScriptData = JSONNode{{"version", std::move(version)}}.dump(),
+                                  .Failure = EFailure::None,
+                                  .Code = {}};
 }
 
 std::vector<LogEventRequest> ScriptedBackend::SentEvents() const {

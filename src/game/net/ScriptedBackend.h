@@ -44,6 +44,8 @@ public:
     static LogEventResponse Success(const JSONNode& script);
     // Script data as given, JSON or not.
     static LogEventResponse SuccessText(std::string scriptText);
+    // An error reply with the server's error code `error` ("refused", "unreachable", "token_expired",
+    // "account_suspended", ...), which also gives its kind of failure.
     static LogEventResponse Error(std::string error = "refused");
     static AuthenticationResponse Authenticated(std::string token, bool newPlayer, std::string version);
 

@@ -12,6 +12,7 @@ void SetBuff::SendPacket(EStat stat) {
     SendEvent(std::move(request), /*loadingImage=*/false, [stat](const LogEventResponse& response) {
         const JSONNode script = ParseScript(response);
         const std::int64_t endTime = ReadText<std::int64_t>(script, "SUCCESS");
+        ApplyAdsLeft(script);
         auto& user = DataManager::Instance().USER;
         if (stat == EStat::HP) {
             user.hptime.SetValue(endTime);

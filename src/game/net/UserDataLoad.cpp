@@ -1,6 +1,7 @@
 #include "game/net/UserDataLoad.h"
 
 #include "game/net/VarnelJSON.h"
+#include "game/net/RetryPolicy.h"
 #include "game/state/DataManager.h"
 
 namespace Varnel::Web {
@@ -12,10 +13,27 @@ constexpr int kFirstInfinityFloor = 1;
 } // namespace
 
 void UserDataLoad::GetUserInfo(std::function<void()> complete) {
-    SendEvent(LogEventRequest("getItem"), /*loadingImage=*/false,
-              [complete = std::move(complete)](const LogEventResponse& response) {
-                  ApplyReply(response, complete);
-              });
+    GetUserInfo(std::move(complete), {});
+}
+
+void UserDataLoad::GetUserInfo(std::function<void()> complete, std::function<void()> failed) {
+    SendEvent(
+        LogEventRequest("getItem"), /*loadingImage=*/false,
+        [complete = std::move(complete)](const LogEventResponse& response) {
+            ApplyReply(response, complete);
+        },
+        std::move(failed));
+}
+
+void UserDataLoad::Reload() {
+    // A battle under way keeps the items it fights with; its own end brings the state up to date.
+    if (GameDocument::Instance().IsBattle.Value()) return;
+    LogEventRequest request("getItem");
+    request.RequestId = RequestIds::Shared().Next();
+    Backend::Get()->LogEvent(std::move(request), [](const LogEventResponse& response) {
+        if (response.HasErrors) return;
+        Guarded("getItem", [&] { ApplyReply(response, {}); });
+    });
 }
 
 bool UserDataLoad::Setitems(const JSONNode& item) {
@@ -81,6 +99,7 @@ void UserDataLoad::ApplyReply(const LogEventResponse& response, const std::funct
     } else {
         user.rank.SetValue(0);
     }
+    ApplyAdsLeft(script);
     if (complete) complete();
 }
 

@@ -16,6 +16,11 @@ public:
     // that order (items first, so the hero item exists when the equipment reaches it), then the rank, and
     // `complete` runs. An error reply, or one that breaks the format, ends the load there without it.
     static void GetUserInfo(std::function<void()> complete);
+    // The same, and `failed` runs once the player lets a failure go.
+    static void GetUserInfo(std::function<void()> complete, std::function<void()> failed);
+    // Loads the whole state again, quietly: after a failed event the screens then show what the server
+    // holds (a ticket it did not spend, a clear it did record). A failure of this load changes nothing.
+    static void Reload();
 
     // Applies one entry of "item". False, changing nothing, when the entry breaks the format, names a key
     // the item table lacks, or carries an inventory id already owned.

@@ -4,6 +4,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/ViewManager.h"
+#include "game/screens/LocalizedText.h"
+
+#include <utility>
 
 namespace Varnel::UI::MessageBox {
 
@@ -12,6 +15,19 @@ namespace {
 template <typename Box> Box* FirstBox(const char* element) {
     Engine::UIElement* found = Engine::Views().FirstElement(element, MessageBoxUtility::kCategory);
     return found != nullptr ? found->GetNode().GetComponent<Box>() : nullptr;
+}
+
+// Closes the box that was answered: through the back-button event while it is the top of the history,
+// as before; under another popup (shown after it) by its own name, so the answer never closes that one.
+void CloseAnswered(const char* element) {
+    auto& views = Engine::Views();
+    const auto& history = views.NavigationHistory();
+    if (!history.empty() && history.back().elementName == element &&
+        history.back().elementCategory == MessageBoxUtility::kCategory) {
+        views.BackButtonEvent();
+        return;
+    }
+    views.Hide(element, MessageBoxUtility::kCategory, /*instant=*/false);
 }
 
 } // namespace
@@ -24,7 +40,7 @@ void MessageBox_OK::Init() {
             _armed = false;
             // Taken before the close: the action may show this box again and arm it anew.
             Action ok = std::exchange(_ok, nullptr);
-            Engine::Views().BackButtonEvent();
+            CloseAnswered(MessageBoxUtility::kOkElement);
             if (ok) ok();
         });
     }
@@ -58,12 +74,32 @@ void MessageBox_YESNO::Press(bool yes) {
     Action action = yes ? std::exchange(_yes, nullptr) : std::exchange(_no, nullptr);
     _yes = nullptr;
     _no = nullptr;
-    Engine::Views().BackButtonEvent();
+    CloseAnswered(MessageBoxUtility::kYesNoElement);
     if (action) action();
 }
 
 void MessageBox_YESNO::SetMainText(const std::string& text) {
     if (_mainText != nullptr) _mainText->SetText(text);
+}
+
+void MessageBox_YESNO::SetButtonTerms(const std::string& yesTerm, const std::string& noTerm) {
+    for (auto [button, term] : {std::pair{_yesBtn, &yesTerm}, std::pair{_noBtn, &noTerm}}) {
+        Engine::Node* text = button != nullptr ? button->GetNode().Find("Text") : nullptr;
+        auto* label = text != nullptr ? text->GetComponent<LocalizedText>() : nullptr;
+        if (label != nullptr && label->Term() != *term) label->SetTerm(*term);
+    }
+}
+
+void MessageBox_YESNO::Disarm() {
+    _armed = false;
+    _yes = nullptr;
+    _no = nullptr;
+}
+
+bool MessageBox_YESNO::PressYes() {
+    if (!_armed) return false;
+    Press(true);
+    return true;
 }
 
 void MessageBoxUtility::ShowMessage_OK(const std::string& mainText, Action Ok) {
@@ -80,6 +116,16 @@ void MessageBoxUtility::ShowMessage_YESNO(const std::string& mainText, Action YE
     if (box == nullptr) return;
     box->Arm(std::move(YES), std::move(NO));
     box->SetMainText(mainText);
+    box->SetButtonTerms("Common_Yes", "Common_No");
+}
+
+void MessageBoxUtility::ShowMessage_RETRY(const std::string& mainText, Action retry, Action cancel) {
+    ShowMessage_YESNO(mainText, std::move(retry), std::move(cancel));
+    if (auto* box = YesNoBox()) box->SetButtonTerms("Common_Retry", "Common_Cancel");
+}
+
+MessageBox_YESNO* MessageBoxUtility::YesNoBox() {
+    return FirstBox<MessageBox_YESNO>(kYesNoElement);
 }
 
 } // namespace Varnel::UI::MessageBox

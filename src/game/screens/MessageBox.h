@@ -42,6 +42,13 @@ public:
     // Arms both buttons for one press, replacing whatever an earlier showing armed.
     void Arm(Action yes, Action no);
     void SetMainText(const std::string& text);
+    // The terms on the two buttons ("Common_Yes" and "Common_No" unless a showing asks otherwise).
+    void SetButtonTerms(const std::string& yesTerm, const std::string& noTerm);
+    // Presses YES, as the player would; false when the box is not armed.
+    bool PressYes();
+    bool Armed() const { return _armed; }
+    // Forgets both actions: the box was closed without an answer.
+    void Disarm();
 
 private:
     void Press(bool yes);
@@ -63,6 +70,9 @@ public:
     // ever runs for this request.
     static void ShowMessage_OK(const std::string& mainText, Action Ok);
     static void ShowMessage_YESNO(const std::string& mainText, Action YES, Action NO);
+    // The question box with "Retry" and "Cancel" on its buttons.
+    static void ShowMessage_RETRY(const std::string& mainText, Action retry, Action cancel);
+    static MessageBox_YESNO* YesNoBox();
 };
 
 } // namespace Varnel::UI::MessageBox

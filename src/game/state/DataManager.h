@@ -45,6 +45,10 @@ public:
         // Leaderboard rank from 1; 0 = not ranked.
         Core::Observable<int> rank{0};
         Core::Observable<int> bonusdiamond{0};
+        // Rewarded videos the backend still pays today (UTC); -1 = not told, so every ad is offered.
+        Core::Observable<int> adsleft{-1};
+        // The UTC day (days since 1970-01-01) `adsleft` was told for; a new day pays anew.
+        std::int64_t adsleftday = 0;
 
     private:
         Core::SubscriptionBag _subscriptions;

@@ -6,6 +6,7 @@
 #include "game/screens/UIBase.h"
 #include "tables/ItemTable.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Engine {
@@ -27,6 +28,13 @@ public:
     Engine::Text* gradeTxt = nullptr;
     Engine::Button* equipBtn = nullptr;
     Engine::Button* sellBtn = nullptr;
+    // Combines the item with the first matching one the player owns; its caption shows the price.
+    Engine::Button* combineBtn = nullptr;
+    Engine::Text* combineTxt = nullptr;
+
+    // Gold a combine of two items of owned level `grade` costs (the backend's price).
+    static std::int64_t CombinePrice(int grade);
+    static constexpr std::int64_t kCombineGold = 500;
 
     void Init() override;
 
@@ -34,6 +42,9 @@ private:
     void Draw(const std::shared_ptr<ItemTable::Data>& item);
     void OnEquip();
     void OnSell();
+    void OnCombine();
+    // The first other owned item this one can be combined with; null when there is none.
+    std::shared_ptr<ItemTable::Data> CombinePartner() const;
     // Closes the detail, but only while it is the top of the history: a late reply must not close
     // whatever was opened over it, nor ask to quit.
     static void BackIfOnTop();

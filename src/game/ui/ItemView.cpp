@@ -15,8 +15,10 @@
 #include "game/state/IGameShell.h"
 #include "game/state/ItemTableGameRules.h"
 #include "game/ui/ItemInfoUI.h"
+#include "game/screens/MessageBox.h"
 #include "game/screens/OnClickAction.h"
 #include "game/ui/UiImages.h"
+#include "game/util/Utilize.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -173,7 +175,11 @@ void ItemSlot::OnUp(const Engine::PointerEventData& data) {
     ItemSlot* target = under != nullptr ? under->GetComponentInParent<ItemSlot>() : nullptr;
     const ItemRecord source = ItemInfo.Value();
     const ItemRecord other = target != nullptr ? target->ItemInfo.Value() : nullptr;
-    if (CanCombine(source, other)) {
+    if (CanCombine(source, other) &&
+        DataManager::Instance().USER.gold.Value() < ItemInfoUI::CombinePrice(source->grade)) {
+        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization("Refused_Gold"),
+                                                          [] {});
+    } else if (CanCombine(source, other)) {
         Web::ItemCombine::SendPacket(source->invenID, other->invenID, [] {
             GameShell::Get()->PlaySound("SuccessUpgrade", 1.0f);
             GameDocument::Instance().SetTutorialState(ETutorial::ItemCombine);

@@ -34,6 +34,7 @@ void GetItem(RuleContext& ctx) {
     reply["initpayment"] = r.initpayment;
     reply["bonusdiamond"] = r.bonusdiamond;
     reply["rank"] = RankReply(ctx.leaderboard.RankOf(state.accountId, state.best));
+    reply["adsleft"] = AdsLeftToday(r, ctx.economy.Config(), ctx.nowMs);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ void RewardGold(RuleContext& ctx) {
     CountAdvertisement(r, config, ctx.nowMs);
     AddGold(r, std::max(config.adGoldMin, config.adGoldPerLevel * std::max(r.atk, r.hp)));
     ctx.reply["GOODS"] = GoodsReply(r);
+    ctx.reply["ADSLEFT"] = AdsLeftToday(r, config, ctx.nowMs);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ void RewardTicket(RuleContext& ctx) {
     CountAdvertisement(r, config, ctx.nowMs);
     AddCount(r.infinityticket, config.adTickets, "tickets");
     ctx.reply["GOODS"] = GoodsWithoutTickets(r);
+    ctx.reply["ADSLEFT"] = AdsLeftToday(r, config, ctx.nowMs);
 }
 
 } // namespace

@@ -97,6 +97,11 @@ void CountAdvertisement(PlayerRecord& record, const EconomyConfig& config, std::
     ++record.adCount;
 }
 
+std::int32_t AdsLeftToday(const PlayerRecord& record, const EconomyConfig& config, std::int64_t nowMs) {
+    const std::int32_t used = record.adDay == nowMs / kDayMs ? record.adCount : 0;
+    return std::max(0, config.adsPerDay - used);
+}
+
 void EndBattle(PlayerRecord& record, std::int64_t nowMs) {
     record.lastBattleEndMs = nowMs;
     record.runBonusPaid = 0;

@@ -43,6 +43,8 @@ void SpendDiamonds(PlayerRecord& record, std::int64_t amount);
 // Counts one rewarded advertisement against the player's daily limit (UTC days of the server's clock);
 // refuses the event once the day's limit is used up.
 void CountAdvertisement(PlayerRecord& record, const EconomyConfig& config, std::int64_t nowMs);
+// The rewarded advertisements still paid today (UTC) by the server's clock.
+std::int32_t AdsLeftToday(const PlayerRecord& record, const EconomyConfig& config, std::int64_t nowMs);
 
 // A battle (stage or infinity run) has ended now: the next one begins after this, without a bonus item
 // paid yet.

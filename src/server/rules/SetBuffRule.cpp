@@ -20,6 +20,7 @@ void SetBuff(RuleContext& ctx) {
     // Never earlier than before: the anti-cheat check reads the latest end as covering every earlier buff.
     endMs = std::max(endMs, ctx.nowMs + economy.Config().buffSeconds * 1000);
     ctx.reply["SUCCESS"] = endMs;
+    ctx.reply["ADSLEFT"] = AdsLeftToday(r, economy.Config(), ctx.nowMs);
 }
 
 } // namespace

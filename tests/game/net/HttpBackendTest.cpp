@@ -4,6 +4,9 @@
 #include "game/backends/HttpBackend.h"
 
 #include "NetTestFixture.h"
+#include "game/net/RewardGold.h"
+#include "game/net/Session.h"
+#include "game/state/DataManager.h"
 #include "server/Service.h"
 #include "server/api/HttpApi.h"
 #include "server/store/StoreFactory.h"
@@ -253,6 +256,104 @@ TEST_F(HttpBackendTest, AnEventWhoseReplyIsLostIsSentAgainAndCreditedOnce) {
             EXPECT_EQ(server->Entries(auth.AuthToken, "rewardgold"), 2u);
         }
     }
+}
+
+// Through the event frame, as the screens send: a failed event reaches the reporter after the backend's own
+// tries, and its Retry sends the same request id; a revoked session signs in again and resends once.
+class EventFrameOverHttpTest : public HttpBackendTest {
+protected:
+    void SetUp() override {
+        HttpBackendTest::SetUp();
+        Web::NetworkViews::SetFailureReporter(
+            [this](Web::EventFailureReport report) { reports.push_back(report); });
+    }
+    void TearDown() override {
+        Web::NetworkViews::SetFailureReporter({});
+        Web::Session::SetRenewer({});
+        Web::Backend::Set(nullptr);
+        HttpBackendTest::TearDown();
+    }
+
+    // Runs what the backend posts until `done`, for at most 30 s.
+    bool Until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dispatcher.RunPending();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+
+    std::vector<Web::EventFailureReport> reports;
+};
+
+TEST_F(EventFrameOverHttpTest, AnOutageEndsInARetryThatSendsTheSameIdAndIsCreditedOnce) {
+    // Every try of the backend loses its reply; the player's Retry gets through.
+    FlakyProxy proxy(server->port, /*drop=*/4, /*refuse=*/0);
+    auto http = std::make_shared<Web::HttpBackend>(dispatcher, OptionsFor(proxy.port));
+    Web::Backend::Set(http);
+    const Web::AuthenticationResponse auth = SignIn(*http);
+    ASSERT_FALSE(auth.HasErrors) << auth.Error;
+    int completions = 0;
+    Web::RewardGold::SendPacket([&] { ++completions; });
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports[0].Failure, Web::EFailure::Unavailable);
+    ASSERT_TRUE(reports[0].Retry);
+    EXPECT_EQ(proxy.eventsForwarded.load(), 4);
+    EXPECT_EQ(server->Entries(auth.AuthToken, "rewardgold"), 1u) << "applied by the first try already";
+    reports[0].Retry();
+    ASSERT_TRUE(Until([&] { return completions == 1; }));
+    EXPECT_EQ(proxy.eventsForwarded.load(), 5);
+    EXPECT_EQ(server->Entries(auth.AuthToken, "rewardgold"), 1u)
+        << "the retry was answered from the kept reply";
+    EXPECT_EQ(reports.size(), 1u);
+    // The proxy serves one connection at a time: the backend's goes first.
+    Web::Backend::Set(nullptr);
+    http.reset();
+}
+
+TEST_F(EventFrameOverHttpTest, ARevokedSessionSignsInAgainAndTheEventIsSentOnce) {
+    auto http = std::make_shared<Web::HttpBackend>(dispatcher, OptionsFor(server->port));
+    Web::Backend::Set(http);
+    ASSERT_FALSE(SignIn(*http).HasErrors);
+    int renewals = 0;
+    std::string renewed;
+    Web::Session::SetRenewer([&](Web::Session::Done done) {
+        ++renewals;
+        http->DeviceAuthentication([&, done](const Web::AuthenticationResponse& reply) {
+            renewed = reply.AuthToken;
+            done(reply.HasErrors ? reply.Failure : Web::EFailure::None);
+        });
+    });
+    // The operator revokes the player's tokens (the only account of this store) before the event.
+    ASSERT_GT(server->service->Store().RevokeTokens(1), 0);
+    int completions = 0;
+    Web::RewardGold::SendPacket([&] { ++completions; });
+    ASSERT_TRUE(Until([&] { return completions == 1; })) << (reports.empty() ? "" : reports[0].Detail);
+    EXPECT_EQ(renewals, 1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(server->Entries(renewed, "rewardgold"), 1u);
+}
+
+TEST_F(EventFrameOverHttpTest, ASuspendedAccountIsReportedAndNotRetried) {
+    FlakyProxy proxy(server->port, /*drop=*/0, /*refuse=*/0);
+    auto http = std::make_shared<Web::HttpBackend>(dispatcher, OptionsFor(proxy.port));
+    Web::Backend::Set(http);
+    ASSERT_FALSE(SignIn(*http).HasErrors);
+    // Suspending revokes the tokens too: the game signs in again, and the sign-in is what is refused.
+    Web::Session::SetRenewer([&](Web::Session::Done done) {
+        http->DeviceAuthentication([done](const Web::AuthenticationResponse& reply) {
+            done(reply.HasErrors ? reply.Failure : Web::EFailure::None);
+        });
+    });
+    ASSERT_TRUE(server->service->Store().SetSuspended(1, true, "test", 0));
+    Web::RewardGold::SendPacket([] {});
+    ASSERT_TRUE(Until([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports[0].Failure, Web::EFailure::Suspended);
+    EXPECT_FALSE(reports[0].Retry);
+    EXPECT_EQ(proxy.eventsForwarded.load(), 1);
+    Web::Backend::Set(nullptr);
+    http.reset();
 }
 
 // A certificate for `names` (subjectAltName syntax) signed by itself, or false when openssl is missing.

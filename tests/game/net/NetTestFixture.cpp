@@ -116,6 +116,8 @@ void NetTest::ResetState() {
     document.GetItems.Clear();
     document.rankList.clear();
     UserSnapshot{}.Apply();
+    DataManager::Instance().USER.adsleft.SetValue(-1);
+    DataManager::Instance().USER.adsleftday = 0;
 }
 
 } // namespace Varnel::Testing

@@ -92,6 +92,7 @@ class DropTest : public InventoryTest, public ::testing::WithParamInterface<Drop
 
 TEST_P(DropTest, CombinesOnlyMatchingItems) {
     const DropCase& c = GetParam();
+    DataManager::Instance().USER.gold.SetValue(100000); // the combine's price is checked before sending
     Own(c.draggedKey, 10, c.draggedGrade);
     Own(c.targetKey, 20, c.targetGrade);
     OpenTab("Item");

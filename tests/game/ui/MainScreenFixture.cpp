@@ -56,6 +56,7 @@ void MainScreenTest::ResetState() {
     auto& u = DataManager::Instance().USER;
     u.elogintype = ELoginType::Guest;
     u.gold.SetValue(0);
+    u.adsleft.SetValue(-1);
     u.diamond.SetValue(0);
     u.infinityticket.SetValue(0);
     u.stage.SetValue(0);

@@ -5,7 +5,9 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/screens/InfiniteScrollView.h"
+#include "game/screens/MessageBox.h"
 #include "game/ui/ShopView.h"
+#include "game/util/Utilize.h"
 
 #include <algorithm>
 
@@ -120,6 +122,34 @@ bool TourMainScreens(WholeGame& game, const ScreenVisit& visit) {
     if (!Step(game, game.Tap(kTabs + "InfinityStage"), "the tower tab")) return false;
     game.Settle(60);
     visit("tab-InfinityStage-ranked");
+
+    // The messages of failed events and sign-ins, each as the player reads it.
+    UI::MessageBox::MessageBoxUtility::ShowMessage_RETRY(
+        Utilize::Instance().GetLocalization("Net_Unavailable"), [] {}, [] {});
+    game.Settle(40);
+    visit("message-Net_Unavailable");
+    back();
+    for (const char* term : {"Net_SessionEnded", "Net_Suspended", "Net_Error", "Refused_Gold",
+                             "Refused_Diamond", "Refused_Ticket", "Refused_Battle", "Refused_Bonus",
+                             "Refused_Item", "Refused_Generic", "Ads_Limit_Msg", "Login_GameServices_Failed",
+                             "Login_GameServices_Off", "Link_Failed", "Link_Failed_InUse"}) {
+        UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization(term), [] {});
+        game.Settle(40);
+        visit(std::string("message-") + term);
+        back();
+    }
+    // The detail of an item with a match in the bag offers the combine at its price.
+    if (!Step(game, game.Tap(kTabs + "Item"), "the bag tab")) return false;
+    for (int cell = 0; cell < 10; ++cell) {
+        if (!game.Tap(Slot(cell))) continue;
+        game.Settle(40);
+        if (game.Visible("ItemInfo/Card/Combine")) {
+            visit("popup-iteminfo-combine");
+            back();
+            break;
+        }
+        back();
+    }
     return true;
 }
 

@@ -195,7 +195,7 @@ TEST_P(ProgressRulesTest, ARunEndingOnTheBestFloorAgainKeepsItsArrivalTime) {
 TEST_P(ProgressRulesTest, ABuffCountsForBattlesItMayHaveRunIn) {
     const std::int64_t start = _clock.nowMs;
     const json reply = Event("setbuff", {{"type", 0}});
-    EXPECT_EQ(reply, json({{"SUCCESS", start + 30 * kMinuteMs}}));
+    EXPECT_EQ(reply, json({{"SUCCESS", start + 30 * kMinuteMs}, {"ADSLEFT", 19}}));
     EXPECT_EQ(State().record.hptime, 0);
     EXPECT_EQ(Clear(1, 0, 10)["SUCCESS"].size(), 2u); // doubled attack
 

@@ -12,6 +12,7 @@
 #include "game/app/SceneStart.h"
 #include "game/app/layout/GameLayouts.h"
 #include "game/state/GameDocument.h"
+#include "game/screens/layout/DialogLayouts.h"
 #include "game/screens/layout/UISkin.h"
 
 namespace Varnel::Layout {
@@ -109,6 +110,9 @@ void BuildSceneStart(Engine::Scene& scene, GameServices& services) {
     background.loginMenu = &BuildLoginMenu(canvas);
     background.goMarket = &BuildGoMarket(canvas);
     BuildLoadingImage(canvas, /*shown=*/true);
+    // Why a sign-in or the first load failed, and the Retry while the server cannot be reached.
+    UI::Layout::BuildMessageBoxOK(canvas);
+    UI::Layout::BuildMessageBoxYESNO(canvas);
 }
 
 } // namespace Varnel::Layout

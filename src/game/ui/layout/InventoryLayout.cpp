@@ -61,7 +61,7 @@ ItemView& BuildItemPanel(Engine::Node& panel, Engine::Node& canvas) {
 }
 
 ItemInfoUI& BuildItemInfo(Engine::Node& canvas) {
-    Engine::Node& card = PopupCard(canvas, ItemInfoUI::kElement, {860, 1020}, "UI_Title_Detail");
+    Engine::Node& card = PopupCard(canvas, ItemInfoUI::kElement, {860, 1180}, "UI_Title_Detail");
     Engine::Node& root = *card.Parent();
     auto& info = root.AddComponent<ItemInfoUI>();
 
@@ -72,6 +72,10 @@ ItemInfoUI& BuildItemInfo(Engine::Node& canvas) {
     info.mainText = &TextBox(card, "Stats", 60, 510, 740, 220, "", 52, kLight);
     info.equipBtn = &TermButton(card, "Equip", 60, 800, 350, 130, "UI_Btn_Equip", kBlue, 48);
     info.sellBtn = &TermButton(card, "Sell", 450, 800, 350, 130, "UI_Btn_Sell", kRed, 48);
+    // The caption carries the price, so the detail writes it.
+    Engine::Node& combine = Box(card, "Combine", 60, 960, 740, 130);
+    info.combineBtn = &MakeButton(combine, "", kGreen, 44);
+    if (Engine::Node* caption = combine.Find("Text")) info.combineTxt = caption->GetComponent<Engine::Text>();
     return info;
 }
 
