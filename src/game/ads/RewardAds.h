@@ -6,6 +6,7 @@
 #include "core/Scheduler.h"
 #include "engine/object/Component.h"
 #include "game/ads/HouseAdService.h"
+#include "game/state/GameDocument.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ public:
 
     static constexpr const char* kObjectName = "RewardAds";
     static constexpr int kTicketReward = 10;
-    static constexpr int kInterstitialPlayCount = 5;
+    static constexpr int kInterstitialPlayCount = GameDocument::kInterstitialPlayCount;
 
     ERewardType eRewardType = ERewardType::None;
     Ads::RewardBasedVideoAd* rewardBasedVideo = nullptr;
