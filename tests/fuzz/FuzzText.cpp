@@ -1,5 +1,6 @@
 // Text layout on arbitrary UTF-8 (broken sequences included): line breaking into a box, with and without
 // wrapping, rich-text spans and the ellipsis, in each language's faces.
+#include "engine/render/DrawList.h"
 #include "engine/render/RichText.h"
 #include "platform/sdl/SoftwareCanvas.h"
 
@@ -29,5 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
     (void)Engine::ParseRichText(text);
     (void)canvas->Renderer().MeasureText(text, style, box);
+    // The layout caches are trimmed at the end of a frame, as the game's loop would every 1/60 s.
+    static int measured = 0;
+    if (++measured % 64 == 0) canvas->Renderer().Submit(Engine::DrawList{});
     return 0;
 }
