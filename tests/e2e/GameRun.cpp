@@ -4,6 +4,7 @@
 #include "game/app/LoginManager.h"
 #include "game/state/DataManager.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <netinet/in.h>
@@ -40,12 +41,15 @@ GameRun::~GameRun() {
 }
 
 bool GameRun::Until(const std::function<bool()>& condition, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
+    // Frames cost next to nothing, so on a busy machine a frame budget alone runs out before another
+    // thread or process has answered: give up only once both the frames and the wall-clock cap are spent.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitCap;
+    for (int i = 0;; ++i) {
         app.RunFrame();
         if (condition()) return true;
+        if (i >= maxFrames && std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::yield();
     }
-    return false;
 }
 
 bool GameRun::SceneLoaded(const std::string& name) {
@@ -74,6 +78,17 @@ int FreeLoopbackPort() {
     return port;
 }
 
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
 } // namespace
 
 ServerProcess::ServerProcess(const std::filesystem::path& folder, const std::string& extraConfig) {
@@ -97,6 +112,20 @@ ServerProcess::ServerProcess(const std::filesystem::path& folder, const std::str
                     static_cast<char*>(nullptr));
         }
         ::_exit(127);
+    }
+    // A freshly started server takes a while on a busy machine: wait until it accepts connections.
+    const auto deadline = std::chrono::steady_clock::now() + GameRun::kWaitCap;
+    while (_pid > 0 && !Accepts(_port)) {
+        int status = 0;
+        if (::waitpid(_pid, &status, WNOHANG) == _pid || std::chrono::steady_clock::now() >= deadline) {
+            if (::waitpid(_pid, &status, WNOHANG) == 0) {
+                ::kill(_pid, SIGTERM);
+                ::waitpid(_pid, &status, 0);
+            }
+            _pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

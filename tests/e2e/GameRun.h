@@ -8,6 +8,7 @@
 #include "platform/headless/TestDriver.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,8 +29,10 @@ public:
                      Engine::Vec2 display = Engine::kReferenceSize);
     ~GameRun();
 
-    // Runs frames until `condition` holds, at most `maxFrames`. Backends answer from their own threads,
-    // so the loop yields between frames; the game's own timing is the virtual clock's.
+    // Runs frames until `condition` holds; gives up after `maxFrames` frames and kWaitCap of wall time,
+    // whichever comes later. Backends answer from their own threads, so the loop yields between frames;
+    // the game's own timing is the virtual clock's.
+    static constexpr std::chrono::seconds kWaitCap{60};
     bool Until(const std::function<bool()>& condition, int maxFrames = 20000);
     // True when the active scene has this name and no other scene is loaded.
     bool OnlyScene(const std::string& name);

@@ -22,10 +22,12 @@
 #include "game/util/Utilize.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace Varnel::Testing {
 namespace {
@@ -494,6 +496,17 @@ GameOptions ReturningGuestOptions(const std::filesystem::path& data) {
     return options;
 }
 
+// Waits (wall clock, capped) until the pack reads started at launch have finished.
+bool WaitForPackReads(GameRun& run) {
+    const PackReads* reads = run.game->Services().packReads;
+    const auto deadline = std::chrono::steady_clock::now() + GameRun::kWaitCap;
+    while (reads != nullptr && !reads->AllDone()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A returning guest, frame by frame, on a backend that answers at once: the start scene builds and signs
 // in on its first frame, each reply takes a frame, the wait before the switch 30 frames and the bar 60,
 // each switch shown in the frame its wait ends.
@@ -511,6 +524,9 @@ TEST(Startup, AReturningGuestReachesTheMainSceneOnItsFrames) {
         Core::ManualClock clock;
         GameRun run(ReturningGuestOptions(data.Path()), "en-US", c.frameSeconds > 0.0 ? &clock : nullptr);
         ASSERT_TRUE(run.started) << run.error;
+        // The packs are read on threads since launch; on a busy machine they may take any number of frames,
+        // so the frame count starts once they are in (as they are on an idle machine).
+        ASSERT_TRUE(WaitForPackReads(run));
         int signedIn = -1;
         int loading = -1;
         int main = -1;

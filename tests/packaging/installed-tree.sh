@@ -33,11 +33,13 @@ mkdir "$scratch/etc" "$scratch/data"
 sed -e "s|^tables_dir = .*|tables_dir = \"../moved/share/floorbreaker/tables\"|" \
     -e "s|^economy_file = .*|economy_file = \"../moved/share/floorbreaker/server/economy.toml\"|" \
     "$prefix/share/floorbreaker/server/floorbreaker-server.toml" >"$scratch/etc/server.toml"
+: >"$scratch/out.txt" # before the server starts, so reading it never races the redirection
 (cd / && exec "$prefix/bin/floorbreaker-server" --config "$scratch/etc/server.toml" --listen 127.0.0.1:0 \
     --metrics-listen "" --db "sqlite:$scratch/data/fb.db" >"$scratch/out.txt" 2>"$scratch/err.txt") &
 server_pid=$!
 port=
-for _ in $(seq 1 200); do
+# Up to a minute: a busy machine may take that long to start it.
+for _ in $(seq 1 1200); do
   port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$scratch/out.txt")
   [ -n "$port" ] && break
   kill -0 "$server_pid" 2>/dev/null || fail "the server stopped: $(cat "$scratch/err.txt")"

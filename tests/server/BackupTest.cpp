@@ -54,7 +54,10 @@ TEST_F(BackupTest, CopyTakenDuringWritesIsConsistentAndRestores) {
     while (written < 5) std::this_thread::yield();
     const fs::path backup = _folder / "backup.db";
     const BackupResult result = BackupSqlite(_file, backup);
-    while (written < 10) std::this_thread::yield(); // writes go on after the copy too
+    // Writes go on after the copy too: five more that began after it returned, so after its snapshot.
+    const int atCopy = written;
+    while (written < atCopy + 5)
+        std::this_thread::yield();
     stop = true;
     writer.join();
 

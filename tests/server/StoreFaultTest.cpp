@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace GameServer::Test {
@@ -55,6 +57,16 @@ template <typename Pred> bool WaitFor(Pred pred) {
         std::this_thread::yield();
     }
     return true;
+}
+
+// True when the thread sleeps (state S in /proc): a caller waiting for its batch.
+bool Asleep(pid_t thread) {
+    if (thread == 0) return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
 }
 
 // One event's outcome: its reply, or the error it was answered with.
@@ -348,10 +360,17 @@ TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
     ASSERT_TRUE(WaitFor([&] { return _gateWaiting.load(); }));
     std::atomic<int> returned{0};
     std::vector<std::thread> callers;
-    for (const Player& p : players) {
-        callers.emplace_back([&, id = p.id] {
+    // Each caller's thread, and the gold it found stored as it returned: its own write must be in.
+    std::vector<std::atomic<pid_t>> threadIds(players.size());
+    std::vector<std::atomic<bool>> back(players.size());
+    std::vector<std::int64_t> goldAtReturn(players.size(), -1);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        callers.emplace_back([&, i, id = players[i].id] {
+            threadIds[i] = static_cast<pid_t>(::gettid());
             sqlite->RunPlayerTransaction(id, "bump", 0, false, [](PlayerState& s) { s.record.gold += 1; });
+            back[i] = true;
             ++returned;
+            goldAtReturn[i] = ItemsAndGoods(*sqlite, id)["gold"].get<std::int64_t>();
         });
         // One at a time, so the first 256 queued are the first batch.
         ASSERT_TRUE(WaitFor([&] { return sqlite->QueuedWrites() == callers.size(); }));
@@ -360,8 +379,15 @@ TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
     gate.join();
     ASSERT_TRUE(WaitFor([&] { return secondHeld.load(); }));
     ASSERT_TRUE(WaitFor([&] { return returned.load() >= 256; }));
-    // Long enough for a caller woken by mistake to get back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every caller still out asleep again after the first batch's wake-up: one woken by mistake would be
+    // running, or would have returned, instead.
+    ASSERT_TRUE(WaitFor([&] {
+        if (returned.load() > 256) return true;
+        for (std::size_t i = 0; i < callers.size(); ++i) {
+            if (!back[i].load() && !Asleep(threadIds[i].load())) return false;
+        }
+        return true;
+    }));
     EXPECT_EQ(returned.load(), 256) << "callers of the held batch returned before it was written";
     secondGo = true;
     for (std::thread& t : callers)
@@ -375,8 +401,12 @@ TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
         EXPECT_EQ(jobsByBatch.rbegin()->second, kCallers - 256);
     }
     const std::int64_t startGold = ItemsAndGoods(_service->Store(), gatePlayer.id)["gold"].get<std::int64_t>() - 1;
-    for (const Player& p : players)
-        EXPECT_EQ(ItemsAndGoods(_service->Store(), p.id)["gold"], startGold + 1) << "player " << p.id;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        EXPECT_EQ(ItemsAndGoods(_service->Store(), players[i].id)["gold"], startGold + 1)
+            << "player " << players[i].id;
+        EXPECT_EQ(goldAtReturn[i], startGold + 1)
+            << "player " << players[i].id << " returned before its write";
+    }
 }
 
 TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {

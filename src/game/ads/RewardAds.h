@@ -7,6 +7,7 @@
 #include "engine/object/Component.h"
 #include "game/ads/HouseAdService.h"
 #include "tables/EStat.h"
+#include "game/state/GameDocument.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ public:
 
     static constexpr const char* kObjectName = "RewardAds";
     static constexpr int kTicketReward = 10;
-    static constexpr int kInterstitialPlayCount = 5;
+    static constexpr int kInterstitialPlayCount = GameDocument::kInterstitialPlayCount;
 
     ERewardType eRewardType = ERewardType::None;
     Ads::RewardBasedVideoAd* rewardBasedVideo = nullptr;

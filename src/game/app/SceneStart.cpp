@@ -20,6 +20,7 @@
 #include "game/util/Utilize.h"
 #include "tables/TableManager.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace Varnel {
@@ -50,6 +51,11 @@ std::unique_ptr<Engine::AssetPackRequest> PackReads::Take(const std::filesystem:
         if (request && request->File() == file) return std::move(request);
     }
     return nullptr;
+}
+
+bool PackReads::AllDone() const {
+    return std::all_of(_requests.begin(), _requests.end(),
+                       [](const auto& request) { return !request || request->IsDone(); });
 }
 
 PackReads::PackReads() = default;

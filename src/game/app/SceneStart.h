@@ -34,6 +34,9 @@ public:
     void Start(const std::filesystem::path& packDirectory);
     // The read started for `file`, handed over once; null when none was started for it.
     std::unique_ptr<Engine::AssetPackRequest> Take(const std::filesystem::path& file);
+    // True once every read started here has finished (or been taken): a test that counts frames
+    // waits for it, so the reads' own timing does not move the start scene's frames.
+    bool AllDone() const;
 
 private:
     std::vector<std::unique_ptr<Engine::AssetPackRequest>> _requests;

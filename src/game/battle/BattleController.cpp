@@ -179,7 +179,10 @@ Core::Routine BattleController::CoEndStage() {
     co_await Core::NextFrame();
     LeaveBattle(_coMain, _enemyChar.Get());
     auto& document = GameDocument::Instance();
-    document.StagePlayCount.SetValue(document.StagePlayCount.Value() + 1);
+    // Round in fives: the interstitial is due at five, and a fifth stage that found none ready to show
+    // (so nothing reset the count) starts the next five rather than rising past five for good.
+    const int played = document.StagePlayCount.Value();
+    document.StagePlayCount.SetValue(played >= GameDocument::kInterstitialPlayCount ? 1 : played + 1);
     // The menu's music and look come back whatever the reply: a refused clear shows no result, and
     // must not leave the battle music and background behind.
     StopAllSounds();

@@ -80,7 +80,8 @@ void ResultUI::Init() {
             hpads->OnClick([this] { ShowAds(static_cast<int>(RewardAds::ERewardType::HP)); }));
     }
     Subscriptions().Add(GameDocument::Instance().StagePlayCount.Subscribe([this](const int& count) {
-        if (count != 5 || DataManager::Instance().USER.admove.Value() != 0) return;
+        if (count != GameDocument::kInterstitialPlayCount || DataManager::Instance().USER.admove.Value() != 0)
+            return;
         if (!rewardAds) rewardAds = RewardAds::Find();
         if (auto* ads = rewardAds.Get()) ads->ShowInterstitialAds();
     }));

@@ -47,6 +47,8 @@ public:
     std::vector<RankInfo> rankList;
     // Stage battles finished since the last interstitial advertisement closed.
     Core::Observable<int> StagePlayCount{0};
+    // The stage play count at which the interstitial is due.
+    static constexpr int kInterstitialPlayCount = 5;
     // Owned items by invenID.
     ItemMap UserItems;
     // Items won in the current battle.

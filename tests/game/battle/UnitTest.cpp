@@ -85,7 +85,7 @@ TEST_F(UnitTurn, AHitPlaysGetHitThenDeathOrIdle) {
         int hp, blow, left;
         const char* after;
     };
-    for (const Case c : {Case{5, 7, -2, "Death"}, Case{5, 4, 1, "Idle"}}) {
+    for (const Case c : {Case{5, 7, -2, "Death"}, Case{5, 5, 0, "Death"}, Case{5, 4, 1, "Idle"}}) {
         field.enemy->unitData.SetValue(Monster(c.blow == 7 ? 1 : 2));
         field.enemy->SetHP(c.hp);
         field.enemy->GetHit(c.blow);

@@ -8,6 +8,7 @@
 #include "game/state/GameDocument.h"
 #include "platform/raster/SoftwareCanvas.h"
 
+#include <chrono>
 #include <fmt/format.h>
 #include <fstream>
 #include <random>
@@ -89,11 +90,21 @@ WholeGame::~WholeGame() {
 }
 
 bool WholeGame::Until(const std::function<bool()>& condition, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
+    // The embedded service answers on its own thread: on a busy machine a frame budget alone runs out
+    // before it has, so give up only once both the frames and the wall-clock cap are spent.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitCap;
+    for (int i = 0;; ++i) {
         app->RunFrame();
         if (condition()) return true;
+        if (i >= maxFrames && std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::yield();
     }
+}
+
+bool WholeGame::AwaitAnswers() {
+    if (!Visible("Loading")) return true;
+    if (Until([&] { return !Visible("Loading"); }, 0)) return true;
+    error = "the loading image stayed up: a request was never answered";
     return false;
 }
 
@@ -109,6 +120,8 @@ bool WholeGame::ReachMain() {
 }
 
 bool WholeGame::Tap(const std::string& relative, int settleFrames) {
+    // The loading image covers the screen while a request is out: wait for the answer, not for frames.
+    if (!AwaitAnswers()) return false;
     const bool tapped = driver->Tap(Path(relative));
     if (!tapped) error = driver->LastError();
     Settle(settleFrames);
@@ -123,6 +136,12 @@ void WholeGame::Settle(int frames) {
     for (int i = 0; i < frames; ++i) {
         app->RunFrame();
         std::this_thread::yield();
+    }
+    // A reply still out would arrive later than these frames on a busy machine; settling waits for it,
+    // then gives its screens the same frames.
+    if (Visible("Loading") && AwaitAnswers()) {
+        for (int i = 0; i < frames; ++i)
+            app->RunFrame();
     }
 }
 

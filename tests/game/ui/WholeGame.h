@@ -2,13 +2,13 @@
 // stored guest sign-in so it goes straight to the main scene, and a test driver for taps and drags.
 #pragma once
 
-#include "engine/render/Screen.h"
-
 #include "engine/loop/Application.h"
+#include "engine/render/Screen.h"
 #include "game/app/GameApp.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/TestDriver.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,8 +26,13 @@ public:
     WholeGame(const WholeGame&) = delete;
     WholeGame& operator=(const WholeGame&) = delete;
 
-    // Backends answer from their own thread, so the loop yields between frames.
+    // Runs frames until `condition` holds; gives up after `maxFrames` frames and kWaitCap of wall time,
+    // whichever comes later. Backends answer from their own thread, so the loop yields between frames.
+    static constexpr std::chrono::seconds kWaitCap{60};
     bool Until(const std::function<bool()>& condition, int maxFrames = 6000);
+    // Runs frames until the loading image (shown while a request is out) is gone; false, with `error`,
+    // when it stays beyond the cap.
+    bool AwaitAnswers();
     // Until the main scene is the only one and its screens have settled.
     bool ReachMain();
 
