@@ -8,6 +8,8 @@
 
 #include "core/MainThreadDispatcher.h"
 #include "game/net/IBackend.h"
+#include "game/net/LeaderboardData.h"
+#include "game/net/VarnelJSON.h"
 
 #include <chrono>
 #include <cstdint>
