@@ -102,6 +102,10 @@ TEST(SignInRecovery, AReturningGuestWhoseAutomaticSignInFailsGetsTheLoginMenu) {
     ASSERT_TRUE(run.Until([&] { return run.driver.IsVisible(kLoginMenu); })) << "no way left to sign in";
     EXPECT_FALSE(LoginManager::Instance().IsCompleteLogin.Value());
     run.driver.RunFrames(30);
+    // The player reads why, over the menu, and closes the message.
+    ASSERT_TRUE(run.driver.IsVisible("MasterCanvas/MessageBox_OK"));
+    ASSERT_TRUE(run.driver.Tap("MasterCanvas/MessageBox_OK/Panel/OK")) << run.driver.LastError();
+    run.driver.RunFrames(30);
 
     backend->ScriptDeviceAuthentication(Web::ScriptedBackend::Authenticated("token", false, "1.1"));
     ASSERT_TRUE(run.driver.Tap(kMenuGuest)) << run.driver.LastError();

@@ -267,6 +267,7 @@ TEST_F(ApiLimits, ForwardedAddressesCountOnlyFromATrustedProxy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerConfig config = TestConfig();
+        config.devIdentityProvider = false; // the provider has rules of its own behind a proxy
         config.http.signInsPerMinute = 2;
         config.http.trustForwardedFor = c.trusted;
         Start(config);
