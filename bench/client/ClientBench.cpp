@@ -28,7 +28,9 @@ struct Size {
     int height = 960;
 };
 
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Median and 99th percentile of `frames` frames, each updated and drawn at `size`.
 std::pair<double, double> FrameTimes(Engine::Application& app, Engine::HeadlessPlatform& platform, Size size,
@@ -46,7 +48,9 @@ std::pair<double, double> FrameTimes(Engine::Application& app, Engine::HeadlessP
         times.push_back(Millis(Clock::now() - start));
     }
     std::sort(times.begin(), times.end());
-    const auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
+    const auto at = [&](double q) {
+        return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))];
+    };
     return {at(0.5), at(0.99)};
 }
 
@@ -99,13 +103,13 @@ int main(int argc, char** argv) {
             std::cerr << "bench_client: the main scene did not open\n";
             return 1;
         }
-        fmt::print("launch to main scene: {:.0f} ms wall, {:.1f} s of game time\n", Millis(Clock::now() - launch),
-                   app.Time());
+        fmt::print("launch to main scene: {:.0f} ms wall, {:.1f} s of game time\n",
+                   Millis(Clock::now() - launch), app.Time());
 
         for (const Size size : parsed) {
             const auto [median, p99] = FrameTimes(app, platform, size, frames);
-            fmt::print("main screen under the tutorial {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width,
-                       size.height, median, p99);
+            fmt::print("main screen under the tutorial {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n",
+                       size.width, size.height, median, p99);
         }
         // A new player's first battle is the tutorial's; the main screen and the battle measured come after.
         if (!bot.FollowTutorial()) {
@@ -115,7 +119,8 @@ int main(int argc, char** argv) {
         app.RunFrames(120);
         for (const Size size : parsed) {
             const auto [median, p99] = FrameTimes(app, platform, size, frames);
-            fmt::print("main screen {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height, median, p99);
+            fmt::print("main screen {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height,
+                       median, p99);
         }
         if (!bot.BeginStage(0)) {
             std::cerr << "bench_client: the first stage did not start\n";
@@ -123,8 +128,8 @@ int main(int argc, char** argv) {
         } else {
             for (const Size size : parsed) {
                 const auto [median, p99] = FrameTimes(app, platform, size, frames);
-                fmt::print("battle {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height, median,
-                           p99);
+                fmt::print("battle {}x{}: frame median {:.2f} ms, p99 {:.2f} ms\n", size.width, size.height,
+                           median, p99);
             }
         }
     }

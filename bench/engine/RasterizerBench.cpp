@@ -47,7 +47,8 @@ void DrawTurned(benchmark::State& state, const PixelImage& image, Color tint, EB
         const Vec2 ax{std::cos(angle) * size * 0.5f, std::sin(angle) * size * 0.5f};
         const Vec2 ay{-ax.y, ax.x};
         raster.DrawQuad(&image, source, {0, 0, w, h},
-                        {centre - ax - ay, centre + ax - ay, centre + ax + ay, centre - ax + ay}, colors, blend);
+                        {centre - ax - ay, centre + ax - ay, centre + ax + ay, centre - ax + ay}, colors,
+                        blend);
         benchmark::DoNotOptimize(frame.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size * size));

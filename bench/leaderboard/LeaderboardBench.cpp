@@ -19,7 +19,10 @@ GameServer::Leaderboard& MillionPlayers() {
         std::vector<GameServer::ScoreRow> rows;
         rows.reserve(kPlayers);
         for (std::int64_t id = 1; id <= kPlayers; ++id) {
-            rows.push_back({id, {1 + floors(random), 1'700'000'000'000 + id}, {"Player" + std::to_string(id), "KR"}, id});
+            rows.push_back({id,
+                            {1 + floors(random), 1'700'000'000'000 + id},
+                            {"Player" + std::to_string(id), "KR"},
+                            id});
         }
         board.Replace(rows);
         return true;

@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <unistd.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -73,8 +73,9 @@ double CpuSeconds() {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s sqlite:PATH|postgresql://... signin|write THREADS SECONDS [OFF|NORMAL|FULL]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s sqlite:PATH|postgresql://... signin|write THREADS SECONDS [OFF|NORMAL|FULL]\n",
+            argv[0]);
         return 2;
     }
     const std::string address = argv[1], op = argv[2];
@@ -96,7 +97,9 @@ int main(int argc, char** argv) {
         std::mt19937_64 random(std::random_device{}());
         for (auto& own : players) {
             for (int i = 0; i < kPlayersPerThread; ++i)
-                own.push_back(store->SignInDevice(RandomHex(random), Seed(), {RandomHex(random), 1'800'000'000'000}).accountId);
+                own.push_back(
+                    store->SignInDevice(RandomHex(random), Seed(), {RandomHex(random), 1'800'000'000'000})
+                        .accountId);
         }
     }
 
@@ -116,9 +119,9 @@ int main(int argc, char** argv) {
                     store->SignInDevice(RandomHex(random), Seed(), {RandomHex(random), 1'800'000'000'000});
                 } else {
                     const AccountId id = players[t][n % kPlayersPerThread];
-                    store->RunPlayerTransaction(id, "equipitems", 1'700'000'000'000, false, [](PlayerState& s) {
-                        s.record.weapon = s.record.weapon == 2 ? 3 : 2;
-                    });
+                    store->RunPlayerTransaction(
+                        id, "equipitems", 1'700'000'000'000, false,
+                        [](PlayerState& s) { s.record.weapon = s.record.weapon == 2 ? 3 : 2; });
                 }
                 mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
@@ -139,9 +142,13 @@ int main(int argc, char** argv) {
     for (const auto& mine : latencies)
         all.insert(all.end(), mine.begin(), mine.end());
     std::sort(all.begin(), all.end());
-    auto at = [&](double q) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))]; };
-    std::printf("%s %s threads=%d ops=%zu rate=%.0f/s p50=%.2fms p99=%.2fms max=%.2fms cpu/op=%.1fus busiest-thread/op=%.1fus\n",
-                store->Kind().c_str(), op.c_str(), threads, all.size(), all.size() / elapsed, at(0.5), at(0.99),
-                all.empty() ? 0.0 : all.back(), all.empty() ? 0.0 : cpu * 1e6 / all.size(), all.empty() ? 0.0 : busiest * 1e6 / all.size());
+    auto at = [&](double q) {
+        return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))];
+    };
+    std::printf("%s %s threads=%d ops=%zu rate=%.0f/s p50=%.2fms p99=%.2fms max=%.2fms cpu/op=%.1fus "
+                "busiest-thread/op=%.1fus\n",
+                store->Kind().c_str(), op.c_str(), threads, all.size(), all.size() / elapsed, at(0.5),
+                at(0.99), all.empty() ? 0.0 : all.back(), all.empty() ? 0.0 : cpu * 1e6 / all.size(),
+                all.empty() ? 0.0 : busiest * 1e6 / all.size());
     return 0;
 }

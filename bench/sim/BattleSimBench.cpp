@@ -1,10 +1,10 @@
 // How fast the server re-simulates a battle: a stage, a tower run's reach and timeline, and for
 // comparison the same stage fought frame by frame.
 #include "FrameSteppedBattle.h"
-#include "tables/TableManager.h"
 #include "sim/BattleTables.h"
 #include "sim/InfinitySim.h"
 #include "sim/StageSim.h"
+#include "tables/TableManager.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -19,9 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -224,7 +224,8 @@ double ProcessLaunch(const std::filesystem::path& data, std::uint64_t& frames) {
                     &frame) != 2)
         return -1.0;
     frames = frame;
-    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    const auto startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     return static_cast<double>(at - startNs) / 1e9;
 }
 

@@ -1,11 +1,11 @@
 // floorbreaker-gallery: every widget of the engine on the SDL2 platform. `--screenshot PATH` writes a PNG
 // of the scene once it has settled and exits (it runs on the virtual clock, and with
 // no display SDL's dummy driver and software renderer draw the same pixels).
+#include "engine/loop/Application.h"
+#include "engine/scene/SceneManager.h"
 #include "gallery/GalleryScene.h"
 #include "platform/app/AppScenes.h"
 #include "platform/app/AppServices.h"
-#include "engine/loop/Application.h"
-#include "engine/scene/SceneManager.h"
 #include "platform/image/PngFile.h"
 #include "platform/sdl/SdlPlatform.h"
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         std::cerr << "floorbreaker-gallery: " << error << "\n";
         return 1;
     }
-    std::cout << "floorbreaker-gallery: wrote " << screenshot << " (" << frame->Width() << " x " << frame->Height()
-              << ")\n";
+    std::cout << "floorbreaker-gallery: wrote " << screenshot << " (" << frame->Width() << " x "
+              << frame->Height() << ")\n";
     return 0;
 }

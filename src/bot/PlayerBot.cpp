@@ -25,7 +25,8 @@ PlayerBot::PlayerBot(Engine::Application& app, Engine::HeadlessPlatform& platfor
     : PlayerBot(app, std::make_unique<Engine::TestDriver>(app, platform), std::move(options)) {}
 
 PlayerBot::PlayerBot(Engine::Application& app, std::unique_ptr<Engine::TestDriver> driver, BotOptions options)
-    : _app(app), _options(std::move(options)), _driver(std::move(driver)), _random(_options.seed * 2654435761u + 1) {}
+    : _app(app), _options(std::move(options)), _driver(std::move(driver)),
+      _random(_options.seed * 2654435761u + 1) {}
 
 PlayerBot::~PlayerBot() = default;
 
@@ -85,8 +86,11 @@ bool PlayerBot::HandleInterruptions() {
         return true;
     }
     if (Sees({"HouseAds", "Overlay"})) {
-        if (!WaitFor([&] { return Sees({"HouseAds", "Overlay", "Close"}) || !Sees({"HouseAds", "Overlay"}); },
-                     120.0))
+        if (!WaitFor(
+                [&] {
+                    return Sees({"HouseAds", "Overlay", "Close"}) || !Sees({"HouseAds", "Overlay"});
+                },
+                120.0))
             Problem("an advertisement never offered to close");
         return true;
     }
@@ -122,17 +126,19 @@ bool PlayerBot::Done() const {
 void PlayerBot::Progress(bool last) {
     _report.gameSeconds = _app.Time();
     if (!_options.out) return;
-    if (!last && (_options.progressEvery <= 0 || _report.actions - _lastProgressAt < _options.progressEvery)) return;
+    if (!last && (_options.progressEvery <= 0 || _report.actions - _lastProgressAt < _options.progressEvery))
+        return;
     if (last && _report.actions == _lastProgressAt && _lastProgressAt > 0) return; // just printed
     _lastProgressAt = _report.actions;
     const ScreenState& s = _report.last;
     const auto seconds = static_cast<long long>(_app.Time());
-    *_options.out << fmt::format(
-        "bot: {:5} actions, {:2}h{:02}m{:02}s: stage {}, gold {}, diamonds {}, tickets {}, attack Lv {}, hit points Lv "
-        "{}, tower floor {}{}\n",
-        _report.actions, seconds / 3600, seconds / 60 % 60, seconds % 60, StageName(s.openStage), s.gold.value_or(0),
-        s.diamonds.value_or(0), s.tickets.value_or(0), s.atkLevel, s.hpLevel, s.towerFloor,
-        s.rank.empty() ? "" : ", rank " + s.rank);
+    *_options.out << fmt::format("bot: {:5} actions, {:2}h{:02}m{:02}s: stage {}, gold {}, diamonds {}, "
+                                 "tickets {}, attack Lv {}, hit points Lv "
+                                 "{}, tower floor {}{}\n",
+                                 _report.actions, seconds / 3600, seconds / 60 % 60, seconds % 60,
+                                 StageName(s.openStage), s.gold.value_or(0), s.diamonds.value_or(0),
+                                 s.tickets.value_or(0), s.atkLevel, s.hpLevel, s.towerFloor,
+                                 s.rank.empty() ? "" : ", rank " + s.rank);
 }
 
 void PlayerBot::SaveScreen(const std::string& name) {
@@ -207,9 +213,10 @@ BotReport PlayerBot::Play() {
     Progress(true);
     if (_options.out) {
         const ScreenState& s = _report.last;
-        *_options.out << fmt::format("bot: screen gold={} diamonds={} tickets={} atk={} hp={} stage={} floor={}\n",
-                                     s.gold.value_or(-1), s.diamonds.value_or(-1), s.tickets.value_or(-1), s.atkLevel,
-                                     s.hpLevel, s.openStage, s.towerFloor);
+        *_options.out << fmt::format(
+            "bot: screen gold={} diamonds={} tickets={} atk={} hp={} stage={} floor={}\n",
+            s.gold.value_or(-1), s.diamonds.value_or(-1), s.tickets.value_or(-1), s.atkLevel, s.hpLevel,
+            s.openStage, s.towerFloor);
     }
     SaveScreen("last");
     return _report;

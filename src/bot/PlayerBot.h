@@ -149,7 +149,8 @@ private:
     void Draw();
     // Watches the rewarded advertisement behind `button`; `rewarded` tells, from the screen, that its
     // reward arrived. False when none was watched.
-    bool WatchAdvertisement(std::initializer_list<std::string_view> button, const std::function<bool()>& rewarded);
+    bool WatchAdvertisement(std::initializer_list<std::string_view> button,
+                            const std::function<bool()>& rewarded);
     void FightStage();
     void ClimbTower();
     // Watches a running battle until its result screen shows, tapping the bonus items that drift by.

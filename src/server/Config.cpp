@@ -313,11 +313,12 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             if (config.http.maxConnections < 1) s.Fail("max_connections", "must be at least 1");
             if (config.http.maxHeaderBytes < 1024) s.Fail("max_header_bytes", "must be at least 1024");
             if (config.http.maxHeaderCount < 8) s.Fail("max_header_count", "must be at least 8");
-            for (auto [key, value] : {std::pair{"keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds},
-                                      {"header_timeout_seconds", config.http.headerTimeoutSeconds},
-                                      {"read_timeout_seconds", config.http.readTimeoutSeconds},
-                                      {"request_timeout_ms", config.http.requestTimeoutMs},
-                                      {"health_timeout_ms", config.http.healthTimeoutMs}}) {
+            for (auto [key, value] :
+                 {std::pair{"keep_alive_timeout_seconds", config.http.keepAliveTimeoutSeconds},
+                  {"header_timeout_seconds", config.http.headerTimeoutSeconds},
+                  {"read_timeout_seconds", config.http.readTimeoutSeconds},
+                  {"request_timeout_ms", config.http.requestTimeoutMs},
+                  {"health_timeout_ms", config.http.healthTimeoutMs}}) {
                 if (value < 1) s.Fail(key, "must be positive");
             }
             if (config.http.maxBodyBytes < 256) s.Fail("max_body_bytes", "must be at least 256");
@@ -344,7 +345,8 @@ ServerConfig LoadServerConfig(const std::filesystem::path& file, ServerConfig co
             Section s(*log, "log");
             s.Read("level", config.logLevel);
             s.Read("format", config.logFormat);
-            if (config.logFormat != "text" && config.logFormat != "json") s.Fail("format", "must be \"text\" or \"json\"");
+            if (config.logFormat != "text" && config.logFormat != "json")
+                s.Fail("format", "must be \"text\" or \"json\"");
             s.Finish();
         }
         if (const toml::table* web = root.Table("web")) {

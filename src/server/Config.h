@@ -81,8 +81,8 @@ struct EconomyConfig {
 };
 
 struct HttpConfig {
-    std::size_t ioThreads = 0;     // serve every connection; idle ones cost no thread. 0: one per core
-    std::size_t threads = 64;      // workers for the requests that reach the store
+    std::size_t ioThreads = 0; // serve every connection; idle ones cost no thread. 0: one per core
+    std::size_t threads = 64;  // workers for the requests that reach the store
     std::size_t maxConnections = 20000;
     // Connections one client address may hold (behind a trusted proxy: the forwarded address), so one
     // address cannot take them all. 0: no cap.
@@ -98,7 +98,7 @@ struct HttpConfig {
     std::int64_t readTimeoutSeconds = 10;      // the body, and writing the answer
     std::int64_t requestTimeoutMs = 10000;     // a request the store has not answered by then gets a 503
     std::int64_t healthTimeoutMs = 2000;       // /v1/health answers 503 by then whatever the store does
-    bool accessLog = false; // one info line per request
+    bool accessLog = false;                    // one info line per request
     // Rate limits, answered 429 with Retry-After; 0 turns one off. Sign-ins count per client address,
     // everything else per bearer token.
     std::int64_t signInsPerMinute = 60;
@@ -118,7 +118,7 @@ struct StoreConfig {
     std::size_t postgresBatchSize = 64;
     std::int64_t postgresBatchWaitUs = 200;
     std::size_t postgresBatchesInFlight = 8;
-    std::int64_t leaderboardSyncMs = 1000;     // how stale another node's scores may be, on PostgreSQL
+    std::int64_t leaderboardSyncMs = 1000; // how stale another node's scores may be, on PostgreSQL
 };
 
 struct ServerConfig {

@@ -26,7 +26,9 @@ public:
         const std::string suffix = " request_id=" + tCurrentRequestId;
         dest.append(suffix.data(), suffix.data() + suffix.size());
     }
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<RequestIdFlag>(); }
+    std::unique_ptr<custom_flag_formatter> clone() const override {
+        return std::make_unique<RequestIdFlag>();
+    }
 };
 
 class JsonFormatter final : public spdlog::formatter {
@@ -35,11 +37,13 @@ public:
         spdlog::memory_buf_t time;
         _time.format(msg, time);
         std::string_view timeText(time.data(), time.size());
-        while (!timeText.empty() && (timeText.back() == '\n' || timeText.back() == '\r')) timeText.remove_suffix(1);
+        while (!timeText.empty() && (timeText.back() == '\n' || timeText.back() == '\r'))
+            timeText.remove_suffix(1);
         const auto level = spdlog::level::to_string_view(msg.level);
-        const std::string line = JsonLogLine(timeText, std::string_view(level.data(), level.size()),
-                                             std::string_view(msg.payload.data(), msg.payload.size()),
-                                             tCurrentRequestId) + "\n";
+        const std::string line =
+            JsonLogLine(timeText, std::string_view(level.data(), level.size()),
+                        std::string_view(msg.payload.data(), msg.payload.size()), tCurrentRequestId) +
+            "\n";
         dest.append(line.data(), line.data() + line.size());
     }
     std::unique_ptr<spdlog::formatter> clone() const override { return std::make_unique<JsonFormatter>(); }
@@ -90,19 +94,23 @@ std::string JsonLogLine(std::string_view time, std::string_view level, std::stri
     // key=value and key="quoted value" pairs; anything else is kept as text.
     std::size_t i = 0;
     while (i < message.size()) {
-        while (i < message.size() && message[i] == ' ') ++i;
+        while (i < message.size() && message[i] == ' ')
+            ++i;
         const std::size_t start = i;
-        while (i < message.size() && message[i] != ' ' && message[i] != '=') ++i;
+        while (i < message.size() && message[i] != ' ' && message[i] != '=')
+            ++i;
         const std::string_view key = message.substr(start, i - start);
         if (i < message.size() && message[i] == '=' && !key.empty()) {
             ++i;
             std::string value;
             if (i < message.size() && message[i] == '"') {
                 ++i;
-                while (i < message.size() && message[i] != '"') value += message[i++];
+                while (i < message.size() && message[i] != '"')
+                    value += message[i++];
                 if (i < message.size()) ++i;
             } else {
-                while (i < message.size() && message[i] != ' ') value += message[i++];
+                while (i < message.size() && message[i] != ' ')
+                    value += message[i++];
             }
             if (key == "time" || key == "level") {
                 line["field_" + std::string(key)] = value;
@@ -110,7 +118,8 @@ std::string JsonLogLine(std::string_view time, std::string_view level, std::stri
                 line[std::string(key)] = value;
             }
         } else {
-            while (i < message.size() && message[i] != ' ') ++i;
+            while (i < message.size() && message[i] != ' ')
+                ++i;
             if (!rest.empty()) rest += ' ';
             rest.append(message.substr(start, i - start));
         }

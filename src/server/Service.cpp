@@ -1,11 +1,11 @@
 // The service: sign-in, events through the rule registry, the leaderboard.
 #include "server/Service.h"
 
-#include "tables/TableResources.h"
 #include "server/ServiceError.h"
 #include "server/auth/DevIdentityProvider.h"
 #include "server/auth/Token.h"
 #include "server/rules/KeptReplies.h"
+#include "tables/TableResources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -331,7 +331,8 @@ AuthReply Service::SignInIdentity(const GameServicesRequest& request, const Iden
 void Service::CapTokens(AccountId accountId, const TokenGrant& grant) {
     if (_config.maxLiveTokens == 0) return;
     // Revoked tokens still cached here are asked about again within kTokenRecheckMs.
-    if (const std::int64_t revoked = _store->TrimTokens(accountId, grant.hash, _config.maxLiveTokens); revoked > 0)
+    if (const std::int64_t revoked = _store->TrimTokens(accountId, grant.hash, _config.maxLiveTokens);
+        revoked > 0)
         spdlog::debug("event=tokens_capped account={} revoked={}", accountId, revoked);
 }
 
@@ -432,7 +433,8 @@ std::mutex& Service::PlayerLock(AccountId accountId) {
     return _playerLocks[static_cast<std::uint64_t>(accountId) % _playerLocks.size()];
 }
 
-nlohmann::json Service::Event(const std::string& token, const EventRequest& request, const std::string& requestId) {
+nlohmann::json Service::Event(const std::string& token, const EventRequest& request,
+                              const std::string& requestId) {
     const AccountId accountId = Authenticate(token);
     const RuleHandler* handler = _rules.Find(request.key);
     if (!handler) {
@@ -464,7 +466,8 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
                     const nlohmann::json recent = ReadRecentReplies(state.record.recentReplies);
                     for (const nlohmann::json& kept : recent) {
                         if (!kept.is_object() || kept.value("id", std::string()) != requestId) continue;
-                        if (kept.value("key", std::string()) != handler->key || kept.value("attrs", nlohmann::json()) != attrs) {
+                        if (kept.value("key", std::string()) != handler->key ||
+                            kept.value("attrs", nlohmann::json()) != attrs) {
                             throw ServiceError(EServiceError::Conflict, "request_id_reused",
                                                "this request id was sent with another event");
                         }
@@ -480,10 +483,11 @@ nlohmann::json Service::Event(const std::string& token, const EventRequest& requ
                 handler->run(ctx);
                 reply = std::move(ctx.reply);
                 if (remember) {
-                    const nlohmann::json added{{"id", requestId}, {"key", handler->key}, {"attrs", attrs}, {"reply", reply}};
+                    const nlohmann::json added{
+                        {"id", requestId}, {"key", handler->key}, {"attrs", attrs}, {"reply", reply}};
                     state.record.recentReplies = AppendKeptReply(
-                        state.record.recentReplies, added.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                        kRecentReplies);
+                        state.record.recentReplies,
+                        added.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kRecentReplies);
                 }
             });
     }
@@ -530,9 +534,8 @@ std::vector<LeaderboardEntry> Service::LeaderboardData(const std::string& token,
     return _leaderboard.Top(static_cast<std::size_t>(count));
 }
 
-std::optional<std::vector<LeaderboardEntry>> Service::LeaderboardDataFromMemory(const std::string& token,
-                                                                                std::string_view code,
-                                                                                std::int64_t count) {
+std::optional<std::vector<LeaderboardEntry>>
+Service::LeaderboardDataFromMemory(const std::string& token, std::string_view code, std::int64_t count) {
     if (!AuthenticateCached(token) || SteadyMs() - _lastSyncMs.load() >= _config.store.leaderboardSyncMs) {
         return std::nullopt;
     }

@@ -111,15 +111,16 @@ public:
     // Runs one event for the token's player and answers its script data. `requestId` is the client's id
     // of the event, 1 to 64 of A-Z a-z 0-9 - _ . : (empty: none): an event that changes the player and
     // repeats one of its recent ids is answered with the first reply and changes nothing.
-    nlohmann::json Event(const std::string& token, const EventRequest& request, const std::string& requestId = {});
+    nlohmann::json Event(const std::string& token, const EventRequest& request,
+                         const std::string& requestId = {});
     // The top `count` entries of a leaderboard (rank counted from 1).
     std::vector<LeaderboardEntry> LeaderboardData(const std::string& token, std::string_view code,
                                                   std::int64_t count);
     // The leaderboard from memory alone, or nullopt when answering needs the store (a token not checked
     // lately, other nodes' scores due to be read): a caller that must never wait for the store (an I/O
     // thread) then hands the request to one that may. Throws as LeaderboardData for a bad code or count.
-    std::optional<std::vector<LeaderboardEntry>> LeaderboardDataFromMemory(const std::string& token,
-                                                                           std::string_view code, std::int64_t count);
+    std::optional<std::vector<LeaderboardEntry>>
+    LeaderboardDataFromMemory(const std::string& token, std::string_view code, std::int64_t count);
     // Whether the store answers reads and takes writes. Called by one thread at a time.
     HealthReport Health();
 

@@ -70,7 +70,8 @@ int RunBackup(const GameServer::ServerConfig& config, const std::string& destina
         return 2;
     }
     const GameServer::BackupResult result = GameServer::BackupSqlite(config.database.substr(7), destination);
-    spdlog::info("event=backup_done file={} pages={} bytes={}", result.file.string(), result.pages, result.bytes);
+    spdlog::info("event=backup_done file={} pages={} bytes={}", result.file.string(), result.pages,
+                 result.bytes);
     std::printf("backup written to %s (%lld bytes)\n", result.file.string().c_str(),
                 static_cast<long long>(result.bytes));
     return 0;
@@ -105,8 +106,9 @@ int main(int argc, char** argv) {
            "folder of the browser game (scripts/web builds build/web/site), served at / beside the API "
            "(default: none)")
         ->check(CLI::ExistingDirectory);
-    CLI::App* backup = app.add_subcommand("backup", "write a consistent copy of the SQLite store to DEST while "
-                                                    "the server may run, then exit");
+    CLI::App* backup =
+        app.add_subcommand("backup", "write a consistent copy of the SQLite store to DEST while "
+                                     "the server may run, then exit");
     backup->add_option("DEST", backupFile, "the new backup file")->required();
     backup->fallthrough(); // --config and --db may follow the subcommand too
     app.add_flag("--no-battle-time-check", noBattleTimeCheck,
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
             config.metricsListen.empty() ? std::nullopt : std::optional(ParseListen(config.metricsListen));
         // A server on a port picked for it (tests, scripts) picks its metrics port too, unless one was
         // chosen, so several can run side by side; the log line event=metrics_listening names the port.
-        if (address.port == 0 && metricsAddress && config.metricsListen == GameServer::ServerConfig{}.metricsListen)
+        if (address.port == 0 && metricsAddress &&
+            config.metricsListen == GameServer::ServerConfig{}.metricsListen)
             metricsAddress->port = 0;
 
         // Signals are taken by this thread once serving, so no handler runs inside a worker.
@@ -158,7 +161,8 @@ int main(int argc, char** argv) {
         // Each connection is a descriptor; keep some for the store, logs and the listener.
         const rlim_t files = RaiseOpenFileLimit();
         constexpr rlim_t kReservedFiles = 128;
-        const std::size_t fit = files > kReservedFiles * 2 ? static_cast<std::size_t>(files - kReservedFiles) : 64;
+        const std::size_t fit =
+            files > kReservedFiles * 2 ? static_cast<std::size_t>(files - kReservedFiles) : 64;
         if (config.http.maxConnections > fit) config.http.maxConnections = fit;
 
         std::shared_ptr<const GameServer::StaticSite> site;
@@ -185,7 +189,8 @@ int main(int argc, char** argv) {
                 });
             if (metricsAddress) {
                 binding = config.metricsListen;
-                const int metricsPort = server.Listen(metricsAddress->host, metricsAddress->port, metrics.Handler());
+                const int metricsPort =
+                    server.Listen(metricsAddress->host, metricsAddress->port, metrics.Handler());
                 spdlog::info("event=metrics_listening host={} port={}", metricsAddress->host, metricsPort);
             }
         } catch (const GameServer::HttpBindError& e) {
@@ -196,16 +201,17 @@ int main(int argc, char** argv) {
 
         // Named in full, so a moved or installed server shows which tables it serves.
         if (config.tablesDir.empty()) config.tablesDir = Varnel::TableResources::DefaultRoot().string();
-        spdlog::info("event=starting store={} listen={} tables={}", GameServer::RedactedAddress(config.database),
-                     config.listen, config.tablesDir);
+        spdlog::info("event=starting store={} listen={} tables={}",
+                     GameServer::RedactedAddress(config.database), config.listen, config.tablesDir);
         service = std::make_unique<GameServer::Service>(
             config, metrics.TimeStore(GameServer::OpenStore(config.database, config.store)));
         metrics.Attach(*service);
         if (service->DevIdentity()) {
-            spdlog::warn("event=dev_identity_on reason=\"the development identity provider signs anyone in to "
-                         "any linked account; {}\"",
-                         config.devIdentityRemote ? "it serves every client (auth.dev_identity_remote)"
-                                                  : "it serves loopback clients only");
+            spdlog::warn(
+                "event=dev_identity_on reason=\"the development identity provider signs anyone in to "
+                "any linked account; {}\"",
+                config.devIdentityRemote ? "it serves every client (auth.dev_identity_remote)"
+                                         : "it serves loopback clients only");
         }
         if (!config.battleTimeCheck) spdlog::warn("event=battle_time_check_off");
         api = std::make_unique<GameServer::HttpApi>(*service, config.http);
@@ -214,9 +220,10 @@ int main(int argc, char** argv) {
             spdlog::info("event=serving_site root={}", site->Root().string());
         }
         server.Start();
-        spdlog::info("event=listening host={} port={} io_threads={} workers={} max_connections={} open_files={}",
-                     address.host, port, server.Options().ioThreads, config.http.threads, config.http.maxConnections,
-                     static_cast<unsigned long long>(files));
+        spdlog::info(
+            "event=listening host={} port={} io_threads={} workers={} max_connections={} open_files={}",
+            address.host, port, server.Options().ioThreads, config.http.threads, config.http.maxConnections,
+            static_cast<unsigned long long>(files));
         std::printf("listening on %s:%d\n", address.host.c_str(), port);
         std::fflush(stdout);
 

@@ -1,8 +1,8 @@
 // Building the battles' view of the tables, with an error for every row a client battle would miss.
 #include "sim/BattleTables.h"
 
-#include "tables/TableManager.h"
 #include "sim/SimError.h"
+#include "tables/TableManager.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 // Hero stats through the same rule the client's item records use.
 #include "sim/HeroStats.h"
 
-#include "tables/ItemTable.h"
 #include "sim/SimError.h"
+#include "tables/ItemTable.h"
 
 #include <algorithm>
 #include <cstdint>

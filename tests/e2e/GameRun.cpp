@@ -22,11 +22,14 @@ GameOptions DefaultOptions(const std::filesystem::path& dataDirectory) {
     options.assetDirectory = FB_ASSET_DIR;
     options.packDirectory = FB_PACK_DIR;
     // No terminal in a test: the game-services sign-in is declined unless a test answers.
-    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) { answer(std::nullopt); };
+    options.emailPrompt = [](std::function<void(std::optional<std::string>)> answer) {
+        answer(std::nullopt);
+    };
     return options;
 }
 
-GameRun::GameRun(GameOptions options, std::string systemLanguage, const Core::IClock* clock, Engine::Vec2 display)
+GameRun::GameRun(GameOptions options, std::string systemLanguage, const Core::IClock* clock,
+                 Engine::Vec2 display)
     : platform(Engine::HeadlessOptions{.systemLanguage = std::move(systemLanguage),
                                        .dataPath = options.dataDirectory,
                                        .internetReachable = true,

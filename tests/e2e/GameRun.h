@@ -25,8 +25,8 @@ class GameRun {
 public:
     // On the virtual clock unless `clock` is given (it must outlive the run). `display` is the phone's
     // screen in pixels; the game is laid out on its aspect.
-    explicit GameRun(GameOptions options, std::string systemLanguage = "en-US", const Core::IClock* clock = nullptr,
-                     Engine::Vec2 display = Engine::kReferenceSize);
+    explicit GameRun(GameOptions options, std::string systemLanguage = "en-US",
+                     const Core::IClock* clock = nullptr, Engine::Vec2 display = Engine::kReferenceSize);
     ~GameRun();
 
     // Runs frames until `condition` holds; gives up after `maxFrames` frames and kWaitCap of wall time,

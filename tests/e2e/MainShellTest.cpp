@@ -2,7 +2,6 @@
 // and the advertising driver on the house advertising service; and the list adapters on the engine's
 // recycling widgets.
 #include "GameRun.h"
-
 #include "engine/object/Node.h"
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -14,11 +13,11 @@
 #include "game/ads/HouseAdService.h"
 #include "game/ads/RewardAds.h"
 #include "game/app/MainSceneParts.h"
-#include "game/state/DataManager.h"
-#include "game/state/GameDocument.h"
 #include "game/screens/InfiniteScrollView.h"
 #include "game/screens/MessageBox.h"
 #include "game/screens/TutorialUI.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
 #include "game/util/Utilize.h"
 
 #include <fstream>
@@ -72,8 +71,10 @@ protected:
 TEST_F(MainShell, ASecondShowingReplacesTheFirstsActionsAndOnePressRunsOne) {
     GameRun& game = Run();
     std::vector<std::string> ran;
-    MessageBoxUtility::ShowMessage_YESNO("first", [&] { ran.push_back("yes1"); }, [&] { ran.push_back("no1"); });
-    MessageBoxUtility::ShowMessage_YESNO("second", [&] { ran.push_back("yes2"); }, [&] { ran.push_back("no2"); });
+    MessageBoxUtility::ShowMessage_YESNO(
+        "first", [&] { ran.push_back("yes1"); }, [&] { ran.push_back("no1"); });
+    MessageBoxUtility::ShowMessage_YESNO(
+        "second", [&] { ran.push_back("yes2"); }, [&] { ran.push_back("no2"); });
     game.driver.RunFrames(30);
     EXPECT_EQ(game.driver.GetText(std::string(kYesNo) + "/Panel/MainText"), "second");
     ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/YES")) << game.driver.LastError();
@@ -84,11 +85,13 @@ TEST_F(MainShell, ASecondShowingReplacesTheFirstsActionsAndOnePressRunsOne) {
 
     // Answered NO, shown again with other actions and answered YES: only the new YES runs.
     ran.clear();
-    MessageBoxUtility::ShowMessage_YESNO("a", [&] { ran.push_back("yesA"); }, [&] { ran.push_back("noA"); });
+    MessageBoxUtility::ShowMessage_YESNO(
+        "a", [&] { ran.push_back("yesA"); }, [&] { ran.push_back("noA"); });
     game.driver.RunFrames(30);
     ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/NO")) << game.driver.LastError();
     game.driver.RunFrames(30);
-    MessageBoxUtility::ShowMessage_YESNO("b", [&] { ran.push_back("yesB"); }, [&] { ran.push_back("noB"); });
+    MessageBoxUtility::ShowMessage_YESNO(
+        "b", [&] { ran.push_back("yesB"); }, [&] { ran.push_back("noB"); });
     game.driver.RunFrames(30);
     ASSERT_TRUE(game.driver.Tap(std::string(kYesNo) + "/Panel/YES")) << game.driver.LastError();
     game.driver.RunFrames(30);
@@ -128,7 +131,8 @@ TEST_F(MainShell, ABackgroundTapOrTheBackKeyClosesABoxWithoutItsAction) {
         SCOPED_TRACE(c.name);
         int ran = 0;
         if (c.yesNo) {
-            MessageBoxUtility::ShowMessage_YESNO("?", [&] { ++ran; }, [&] { ++ran; });
+            MessageBoxUtility::ShowMessage_YESNO(
+                "?", [&] { ++ran; }, [&] { ++ran; });
         } else {
             MessageBoxUtility::ShowMessage_OK("!", [&] { ++ran; });
         }
@@ -196,8 +200,8 @@ TEST_F(MainShell, TheTutorialWalksItsSixStates) {
         bool hand;
     };
     const Case cases[] = {
-        {ETutorial::None, "Inventory", true},    {ETutorial::ClickInventory, "Combine", false},
-        {ETutorial::ItemCombine, "Stage", true}, {ETutorial::ClickStage, "Stage01", true},
+        {ETutorial::None, "Inventory", true},     {ETutorial::ClickInventory, "Combine", false},
+        {ETutorial::ItemCombine, "Stage", true},  {ETutorial::ClickStage, "Stage01", true},
         {ETutorial::BattleStart, "Battle", true},
     };
     for (const Case& c : cases) {
@@ -207,10 +211,12 @@ TEST_F(MainShell, TheTutorialWalksItsSixStates) {
         EXPECT_EQ(tutorial->GetETutorial(), c.state);
         ASSERT_TRUE(tutorial->unMask->HasHole());
         // The hole sits over the target, with room around it.
-        const Engine::Rect target = game.driver.Find(std::string("SceneMain/MasterCanvas/") + c.target)->WorldRect();
+        const Engine::Rect target =
+            game.driver.Find(std::string("SceneMain/MasterCanvas/") + c.target)->WorldRect();
         const Engine::Rect local = tutorial->unMask->Hole();
         const auto& toWorld = tutorial->unMask->GetNode().WorldMatrix();
-        const Engine::Rect hole = Engine::Rect::FromCorners(toWorld.Apply({local.x, local.y}), toWorld.Apply(local.Max()));
+        const Engine::Rect hole =
+            Engine::Rect::FromCorners(toWorld.Apply({local.x, local.y}), toWorld.Apply(local.Max()));
         EXPECT_LE(hole.x, target.x);
         EXPECT_LE(hole.y, target.y);
         EXPECT_GE(hole.Max().x, target.Max().x);
@@ -249,7 +255,8 @@ TEST_F(MainShell, AWatchedTicketVideoPaysTenTickets) {
     GameRun& game = Run("[house_ads]\nrewarded_seconds = 2.0\n");
     RewardAds* ads = RewardAds::Find();
     ASSERT_NE(ads, nullptr);
-    ASSERT_TRUE(game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    ASSERT_TRUE(
+        game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
     EXPECT_TRUE(game.driver.IsVisible("DontDestroyOnLoad/HouseAds/Banner"));
     EXPECT_GT(ads->BannerHeight(), 0.0f);
     auto& tickets = DataManager::Instance().USER.infinityticket;
@@ -268,7 +275,8 @@ TEST_F(MainShell, AWatchedGoldVideoToastsTheGoldOfTheStrongerStat) {
     GameRun& game = Run("[house_ads]\nrewarded_seconds = 1.0\n");
     RewardAds* ads = RewardAds::Find();
     ASSERT_NE(ads, nullptr);
-    ASSERT_TRUE(game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    ASSERT_TRUE(
+        game.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
     auto& user = DataManager::Instance().USER;
     user.atk.SetValue(10);
     user.hp.SetValue(2);
@@ -340,8 +348,10 @@ TEST_F(MainShell, TheInterstitialShowsOnlyWhenLoadedAndItsCloseResetsTheCount) {
     count.SetValue(RewardAds::kInterstitialPlayCount);
     ads->ShowInterstitialAds();
     EXPECT_EQ(Ads::HouseAdService::Current()->Playing(), "interstitial");
-    EXPECT_FALSE(game.driver.Tap("DontDestroyOnLoad/HouseAds/Overlay/Close")) << "no close before the countdown";
-    ASSERT_TRUE(game.Until([&] { return game.driver.IsVisible("DontDestroyOnLoad/HouseAds/Overlay/Close"); }));
+    EXPECT_FALSE(game.driver.Tap("DontDestroyOnLoad/HouseAds/Overlay/Close"))
+        << "no close before the countdown";
+    ASSERT_TRUE(
+        game.Until([&] { return game.driver.IsVisible("DontDestroyOnLoad/HouseAds/Overlay/Close"); }));
     ASSERT_TRUE(game.driver.Tap("DontDestroyOnLoad/HouseAds/Overlay/Close")) << game.driver.LastError();
     EXPECT_EQ(count.Value(), 0);
 }

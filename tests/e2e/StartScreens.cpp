@@ -2,7 +2,6 @@
 // scene's first look, the interstitial) in every language on a tall and a wide phone, drawn by the
 // software renderer: fb_start_screens OUTPUT_DIR.
 #include "GameRun.h"
-
 #include "game/ads/RewardAds.h"
 #include "game/app/LoginManager.h"
 #include "game/backends/EmbeddedBackend.h"
@@ -62,12 +61,14 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         if (!run.Until([&] { return run.OnlyScene("SceneMain"); })) return false;
         run.driver.RunFrames(60);
         ok = Save(run, folder, "tutorial", language, screen) && ok;
-        UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(Utilize::Instance().GetLocalization("Exit_Msg"), {}, {});
+        UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(Utilize::Instance().GetLocalization("Exit_Msg"),
+                                                             {}, {});
         run.driver.RunFrames(30);
         ok = Save(run, folder, "main", language, screen) && ok;
         // The house interstitial, over everything.
         RewardAds* ads = RewardAds::Find();
-        if (ads == nullptr || !run.Until([&] { return ads->interstitialAd && ads->interstitialAd->IsLoaded(); }))
+        if (ads == nullptr ||
+            !run.Until([&] { return ads->interstitialAd && ads->interstitialAd->IsLoaded(); }))
             return false;
         ads->ShowInterstitialAds();
         run.driver.RunFrames(30);
@@ -84,7 +85,8 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
     {
         TempDir other;
         GameOptions options = DefaultOptions(other.Path());
-        options.makeBackend = [&other](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
+        options.makeBackend =
+            [&other](Core::MainThreadDispatcher& dispatcher) -> std::shared_ptr<Web::IBackend> {
             Web::EmbeddedBackend::Options embedded;
             embedded.dataDirectory = other.Path();
             embedded.config.clientVersion = "1.2";
@@ -92,7 +94,8 @@ bool Capture(const std::filesystem::path& folder, const char* language, const Sc
         };
         GameRun run(std::move(options), language, nullptr, Display(screen));
         if (!ToMenu(run) || !run.driver.Tap(kMenuGuest)) return false;
-        if (!run.Until([&] { return run.driver.IsVisible("SceneStart/MasterCanvas/GoMarket"); })) return false;
+        if (!run.Until([&] { return run.driver.IsVisible("SceneStart/MasterCanvas/GoMarket"); }))
+            return false;
         run.driver.RunFrames(30);
         ok = Save(run, folder, "store", language, screen) && ok;
     }
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
     for (const char* language : {"en-US", "ko-KR", "ru-RU", "zh-TW"}) {
         for (const Screen& screen : screens) {
             if (!Capture(folder, language, screen)) {
-                std::cerr << "fb_start_screens: " << language << " " << screen.name << " did not get through\n";
+                std::cerr << "fb_start_screens: " << language << " " << screen.name
+                          << " did not get through\n";
                 ok = false;
             }
         }

@@ -263,7 +263,8 @@ class FailingSignIn final : public Web::IBackend {
 public:
     FailingSignIn(Core::MainThreadDispatcher& dispatcher, Web::EmbeddedBackend::Options options)
         : _real(std::make_shared<Web::EmbeddedBackend>(dispatcher, std::move(options))) {
-        _link = _real->SubscribeAvailability([this, &dispatcher](const bool& up) { PostAvailable(dispatcher, up); });
+        _link = _real->SubscribeAvailability(
+            [this, &dispatcher](const bool& up) { PostAvailable(dispatcher, up); });
     }
     int failuresLeft = 1;
     int attempts = 0;
@@ -282,7 +283,8 @@ public:
         }
         _real->DeviceAuthentication(std::move(callback));
     }
-    void GameServicesConnect(Web::GameServicesConnectRequest request, AuthenticationCallback callback) override {
+    void GameServicesConnect(Web::GameServicesConnectRequest request,
+                             AuthenticationCallback callback) override {
         _real->GameServicesConnect(std::move(request), std::move(callback));
     }
     void LogEvent(Web::LogEventRequest request, LogEventCallback callback) override {
@@ -444,7 +446,9 @@ TEST(Startup, WithoutTheBackendTheStartSceneWaitsOnItsLoadingImage) {
     TempDir data;
     std::shared_ptr<NeverUp> backend = std::make_shared<NeverUp>();
     GameOptions options = DefaultOptions(data.Path());
-    options.makeBackend = [&](Core::MainThreadDispatcher&) -> std::shared_ptr<Web::IBackend> { return backend; };
+    options.makeBackend = [&](Core::MainThreadDispatcher&) -> std::shared_ptr<Web::IBackend> {
+        return backend;
+    };
     GameRun run(std::move(options));
     ASSERT_TRUE(run.started) << run.error;
     run.driver.RunFrames(600);
@@ -461,7 +465,9 @@ Web::JSONNode ReturningPlayer() {
         return Web::JSONNode{{"itemkey", key}, {"invenkey", invenkey}, {"batched", 0},
                              {"level", 1},     {"count", 1},           {"grade", 1}};
     };
-    auto goods = [](int key, std::int64_t count) { return Web::JSONNode{{"itemkey", key}, {"count", count}}; };
+    auto goods = [](int key, std::int64_t count) {
+        return Web::JSONNode{{"itemkey", key}, {"count", count}};
+    };
     return Web::JSONNode{
         {"item", {item(11, 1), goods(26, 100), goods(27, 10), goods(33, 5)}},
         {"hp", 1},
@@ -602,7 +608,7 @@ TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {
     struct Case {
         const char* name;
         const char* system;
-        int storedCode; // -1: none stored
+        int storedCode;       // -1: none stored
         const char* expected; // the terms file's column; "Taiwan" selects "Chinese (Taiwan)"
     };
     const Case cases[] = {
@@ -618,12 +624,15 @@ TEST(Startup, LanguageComesFromTheStoredCodeOrElseTheSystem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir data;
-        if (c.storedCode >= 0) Engine::PlayerPrefs(data.Path() / "prefs.json").SetInt("language", c.storedCode);
+        if (c.storedCode >= 0)
+            Engine::PlayerPrefs(data.Path() / "prefs.json").SetInt("language", c.storedCode);
         GameRun run(DefaultOptions(data.Path()), c.system);
         ASSERT_TRUE(run.started) << run.error;
-        ASSERT_TRUE(run.Until([&] { return StartDriver(run) != nullptr && StartDriver(run)->IsCompleted(); }));
+        ASSERT_TRUE(
+            run.Until([&] { return StartDriver(run) != nullptr && StartDriver(run)->IsCompleted(); }));
         EXPECT_EQ(Engine::Localization::Current()->CurrentLanguage(), c.expected);
-        EXPECT_TRUE(Engine::PlayerPrefs::Current()->GetBool("soundplay", false)) << "stored as on at first start";
+        EXPECT_TRUE(Engine::PlayerPrefs::Current()->GetBool("soundplay", false))
+            << "stored as on at first start";
     }
 }
 
@@ -648,7 +657,8 @@ TEST(Startup, WithAdvertisingRemovedTheMainSceneStillStartsItsScreens) {
     EXPECT_TRUE(run.driver.IsVisible("SceneMain/MasterCanvas/Tutorial"));
     EXPECT_EQ(Engine::AudioManager::Current()->CurrentMusic(), "NormalBack");
     // Rewarded videos are the player's choice and still play.
-    ASSERT_TRUE(run.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
+    ASSERT_TRUE(
+        run.Until([&] { return ads->rewardBasedVideo != nullptr && ads->rewardBasedVideo->IsLoaded(); }));
     auto& tickets = DataManager::Instance().USER.infinityticket;
     const int before = tickets.Value();
     ads->Show(RewardAds::ERewardType::GetTicket, [] { ADD_FAILURE() << "a video was ready"; });
@@ -695,7 +705,8 @@ TEST(Startup, TheExampleSettingsFileHoldsTheDefaults) {
     read.houseAds.fillRate = 0.5;
     read.storePage.clear();
     std::string error;
-    ASSERT_TRUE(read.LoadFile(std::filesystem::path(FB_ASSET_DIR) / ".." / "src/game/app/deployment.example.toml", error))
+    ASSERT_TRUE(read.LoadFile(
+        std::filesystem::path(FB_ASSET_DIR) / ".." / "src/game/app/deployment.example.toml", error))
         << error;
     const DeploymentSettings defaults;
     EXPECT_EQ(read.storePage, defaults.storePage);

@@ -5,9 +5,9 @@
 #include "engine/assets/AssetPackStore.h"
 #include "engine/assets/AssetPackWriter.h"
 #include "engine/assets/AssetPayloads.h"
-#include "engine/scene/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/TemplateInstance.h"
 #include "engine/ui/ImageView.h"
 #include "support/TempFolder.h"
 

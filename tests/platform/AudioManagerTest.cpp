@@ -87,11 +87,11 @@ TEST(AudioManager, ClipsPreparedOnAnotherThreadLoadAndPlay) {
     auto empty = std::make_shared<SoundClip>();
     empty->name = "Nothing";
     auto prepared = std::async(std::launch::async, [&audio, &music, &effect, &empty] {
-        std::vector<std::unique_ptr<IAudioDevice::Prepared>> out;
-        for (const auto& clip : {music, effect, std::shared_ptr<const SoundClip>(empty)})
-            out.push_back(audio.Device().Prepare(*clip));
-        return out;
-    }).get();
+                        std::vector<std::unique_ptr<IAudioDevice::Prepared>> out;
+                        for (const auto& clip : {music, effect, std::shared_ptr<const SoundClip>(empty)})
+                            out.push_back(audio.Device().Prepare(*clip));
+                        return out;
+                    }).get();
     ASSERT_EQ(prepared.size(), 3u);
     EXPECT_TRUE(prepared[0] && prepared[1]);
     EXPECT_FALSE(prepared[2]);

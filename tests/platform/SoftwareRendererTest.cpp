@@ -1,9 +1,10 @@
 // The software renderer under fades, tints and a popup scaling in: baked quads are reused through
 // colour and alpha modulation instead of baked anew each frame, and their bytes stay under the cap.
 // SDL's finger ids become small pointer ids that two fingers never share.
-#include "platform/sdl/SdlPlatform.h"
 #include "platform/raster/SoftwareRenderer.h"
+
 #include "platform/raster/SoftwareCanvas.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "support/TempFolder.h"
 
 #include <SDL.h>

@@ -1,8 +1,9 @@
 // Online backups of a SQLite store: taken while players sign in and spend, the copy is one consistent
 // point in time (its ledger audits clean), and restoring it by the documented steps brings that point back.
+#include "server/Backup.h"
+
 #include "AdminOps.h"
 #include "TestSupport.h"
-#include "server/Backup.h"
 #include "server/Config.h"
 #include "server/store/StoreFactory.h"
 
@@ -39,7 +40,8 @@ protected:
 };
 
 TEST_F(BackupTest, CopyTakenDuringWritesIsConsistentAndRestores) {
-    for (int i = 0; i < 20; ++i) _service->DeviceAuth({"before-" + std::to_string(i), "KR"});
+    for (int i = 0; i < 20; ++i)
+        _service->DeviceAuth({"before-" + std::to_string(i), "KR"});
 
     // Writers keep committing for the whole backup: new players and ledgered goods changes.
     std::atomic<bool> stop{false};
@@ -51,7 +53,8 @@ TEST_F(BackupTest, CopyTakenDuringWritesIsConsistentAndRestores) {
             ++written;
         }
     });
-    while (written < 5) std::this_thread::yield();
+    while (written < 5)
+        std::this_thread::yield();
     const fs::path backup = _folder / "backup.db";
     const BackupResult result = BackupSqlite(_file, backup);
     // Writes go on after the copy too: five more that began after it returned, so after its snapshot.
@@ -100,7 +103,7 @@ TEST_F(BackupTest, RefusesWhatWouldLoseOrMisplaceData) {
         fs::path source, destination;
         const char* says;
     } cases[] = {
-        {_file, taken, "exists already"},                       // never over an older backup
+        {_file, taken, "exists already"}, // never over an older backup
         {_file, _folder / "no-such-folder" / "b.db", "does not exist"},
         {_folder / "no-such.db", _folder / "b.db", "no SQLite database"},
     };
@@ -125,7 +128,8 @@ std::pair<int, std::string> RunServer(const std::string& arguments) {
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     const int status = pipe ? pclose(pipe) : -1;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
@@ -139,11 +143,13 @@ TEST_F(BackupTest, TheServerCommandWritesTheCopyOrSaysWhatToUse) {
     EXPECT_NE(output.find("backup written to " + copy.string()), std::string::npos) << output;
     EXPECT_EQ(OpenCopy(copy)->CountAccounts(), 1);
 
-    std::tie(status, output) = RunServer("--db 'sqlite:" + _file.string() + "' backup '" + copy.string() + "'");
+    std::tie(status, output) =
+        RunServer("--db 'sqlite:" + _file.string() + "' backup '" + copy.string() + "'");
     EXPECT_EQ(status, 2) << output;
     EXPECT_NE(output.find("exists already"), std::string::npos) << output;
 
-    std::tie(status, output) = RunServer("--db postgresql://fb@127.0.0.1:1/fb backup '" + (_folder / "pg.db").string() + "'");
+    std::tie(status, output) =
+        RunServer("--db postgresql://fb@127.0.0.1:1/fb backup '" + (_folder / "pg.db").string() + "'");
     EXPECT_EQ(status, 2) << output;
     EXPECT_NE(output.find("pg_dump"), std::string::npos) << output;
 }

@@ -156,7 +156,8 @@ TEST(StoreFactoryTest, AddressesAndRedaction) {
         OpenStore("sqlite:/nonexistent-fb-folder/sub/game.db", {});
         ADD_FAILURE() << "opened a database in a missing folder";
     } catch (const ConfigError& e) {
-        EXPECT_NE(std::string(e.what()).find("does not exist (/nonexistent-fb-folder/sub)"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("does not exist (/nonexistent-fb-folder/sub)"),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_EQ(RedactedAddress("postgresql://fb:s3cret@db.local:5432/game"),

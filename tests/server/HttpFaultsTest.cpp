@@ -33,7 +33,8 @@ protected:
         ServiceHooks hooks;
         hooks.clock = _clock.Function();
         _service = std::make_unique<Service>(
-            _config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit), std::move(hooks));
+            _config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit),
+            std::move(hooks));
         _server = std::make_unique<ApiServer>(*_service, _config.http);
         _port = _server->Listen("127.0.0.1", 0);
         _server->Start();
@@ -65,8 +66,8 @@ protected:
     }
 
     std::string SignIn() {
-        auto result = _client->Post("/v1/auth/device", R"({"device_id": "faulty-device-0001", "country": "KR"})",
-                                    "application/json");
+        auto result = _client->Post(
+            "/v1/auth/device", R"({"device_id": "faulty-device-0001", "country": "KR"})", "application/json");
         return result && result->status == 200 ? json::parse(result->body)["token"].get<std::string>() : "";
     }
 
@@ -93,7 +94,8 @@ TEST_F(HttpFaultsTest, StoreDetailsNeverReachClients) {
                                "connection to server at \"10.9.8.7\", port 5432 failed: password "
                                "authentication failed for user \"fb\"");
         }
-        if (method == "RunPlayerTransaction") throw std::runtime_error("disk I/O error in /var/lib/fb/game.db");
+        if (method == "RunPlayerTransaction")
+            throw std::runtime_error("disk I/O error in /var/lib/fb/game.db");
     };
     struct Case {
         const char* name;
@@ -108,7 +110,11 @@ TEST_F(HttpFaultsTest, StoreDetailsNeverReachClients) {
          .body = R"({"device_id": "faulty-device-0002", "country": "KR"})",
          .status = 503,
          .code = "store_unavailable"},
-        {.name = "event", .path = "/v1/event", .body = R"({"key": "getItem"})", .status = 500, .code = "internal"},
+        {.name = "event",
+         .path = "/v1/event",
+         .body = R"({"key": "getItem"})",
+         .status = 500,
+         .code = "internal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,12 +239,15 @@ TEST_F(HttpFaultsTest, AnEventWhoseCommitWentUnconfirmedIsRetriedWithoutPayingTw
     const std::string token = SignIn();
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};
     const std::string spend = R"({"key": "statupgrade", "attrs": {"stat": 0}, "request_id": "upgrade-1"})";
-    auto first = _client->Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})", "application/json");
+    auto first = _client->Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})",
+                               "application/json");
     ASSERT_TRUE(first && first->status == 200);
     // The next commit lands, but its answer is lost on the way back, as when the database goes down.
     std::atomic<int> lost{1};
     *_afterCommit = [&](std::string_view) {
-        if (lost.fetch_sub(1) > 0) throw ServiceError(EServiceError::Unavailable, "store_unavailable", "server closed the connection");
+        if (lost.fetch_sub(1) > 0)
+            throw ServiceError(EServiceError::Unavailable, "store_unavailable",
+                               "server closed the connection");
     };
     auto unsure = _client->Post("/v1/event", auth, spend, "application/json");
     ASSERT_TRUE(unsure);
@@ -265,7 +274,8 @@ TEST_F(HttpFaultsTest, ALeaderboardReadThatNeedsNoStoreIsAnsweredWhileEveryWorke
     config.store.leaderboardSyncMs = 3'600'000; // no reading of other nodes' scores during the test
     ServiceHooks hooks;
     hooks.clock = _clock.Function();
-    Service service(config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit), std::move(hooks));
+    Service service(config, std::make_unique<FaultyStore>(_database->Open(), _before, _afterCommit),
+                    std::move(hooks));
     ApiServer server(service, config.http);
     const int port = server.Listen("127.0.0.1", 0);
     server.Start();
@@ -273,7 +283,8 @@ TEST_F(HttpFaultsTest, ALeaderboardReadThatNeedsNoStoreIsAnsweredWhileEveryWorke
     auto signIn = client.Post("/v1/auth/device", R"({"device_id": "reader-device-0001", "country": "KR"})",
                               "application/json");
     ASSERT_TRUE(signIn && signIn->status == 200);
-    const httplib::Headers auth{{"Authorization", "Bearer " + json::parse(signIn->body)["token"].get<std::string>()}};
+    const httplib::Headers auth{
+        {"Authorization", "Bearer " + json::parse(signIn->body)["token"].get<std::string>()}};
     auto first = client.Get("/v1/leaderboard/HIGH_SCORE?count=5", auth);
     ASSERT_TRUE(first && first->status == 200);
 
@@ -282,7 +293,8 @@ TEST_F(HttpFaultsTest, ALeaderboardReadThatNeedsNoStoreIsAnsweredWhileEveryWorke
     for (int i = 0; i < 2; ++i) { // one per worker, each held by the store
         events.push_back(std::async(std::launch::async, [&] {
             httplib::Client own("127.0.0.1", port);
-            auto answer = own.Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})", "application/json");
+            auto answer = own.Post("/v1/event", auth, R"({"key": "statupgrade", "attrs": {"stat": 0}})",
+                                   "application/json");
             return answer ? answer->status : 0;
         }));
     }
@@ -450,7 +462,8 @@ TEST_F(HttpFaultsTest, SignInsAndRequestsAreRateLimited) {
         HttpRequest request;
         request.method = "POST";
         request.path = "/v1/auth/device";
-        request.body = json{{"device_id", "limited-device-" + std::to_string(++devices)}, {"country", "KR"}}.dump();
+        request.body =
+            json{{"device_id", "limited-device-" + std::to_string(++devices)}, {"country", "KR"}}.dump();
         request.remoteAddress = address;
         request.remoteLoopback = address == "127.0.0.1";
         if (!forwardedFor.empty()) request.headers.emplace_back("X-Forwarded-For", forwardedFor);

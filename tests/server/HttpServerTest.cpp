@@ -20,8 +20,8 @@ std::string Get(const std::string& path, const std::string& extra = {}) {
 }
 
 std::string Post(const std::string& path, const std::string& body, const std::string& extra = {}) {
-    return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-           extra + "\r\n" + body;
+    return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n" + extra + "\r\n" + body;
 }
 
 class HttpServerTest : public testing::Test {
@@ -134,7 +134,10 @@ TEST_F(HttpServerTest, OversizedHeadersAndBodiesAreRefusedAtOnce) {
         const char* code;
     };
     const std::vector<Case> cases{
-        {.name = "too many fields", .request = Get("/echo", manyFields), .status = 431, .code = "headers_too_large"},
+        {.name = "too many fields",
+         .request = Get("/echo", manyFields),
+         .status = 431,
+         .code = "headers_too_large"},
         {.name = "one huge field",
          .request = Get("/echo", "X-Big: " + std::string(20000, 'a') + "\r\n"),
          .status = 431,
@@ -185,19 +188,23 @@ TEST_F(HttpServerTest, AmbiguousFramingIsRefused) {
          .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\nabcde",
          .status = 400},
         {.name = "chunked and a length",
-         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+                    "4\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
          .status = 400},
         {.name = "a length and then chunked",
-         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\nabcd",
+         .request =
+             "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\nabcd",
          .status = 400},
         {.name = "an encoding we do not read",
-         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+         .request =
+             "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
          .status = 400},
         {.name = "a length that is not a number",
          .request = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 4x\r\n\r\nabcd",
          .status = 400},
         {.name = "chunked alone is fine",
-         .request = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+         .request =
+             "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
          .status = 200},
         {.name = "a range is ignored",
          .request = Post("/echo", "abcdef", "Range: bytes=0-1\r\n"),

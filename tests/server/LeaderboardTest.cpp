@@ -12,10 +12,9 @@ namespace GameServer {
 namespace {
 
 // Small blocks split, merge and empty out many times over; the default ones hold everything in one.
-template <typename Tree>
-class OrderStatisticTreeTest : public testing::Test {};
-using TreeKinds = testing::Types<OrderStatisticTree<int, std::less<int>, 4>, OrderStatisticTree<int, std::less<int>, 16>,
-                                 OrderStatisticTree<int>>;
+template <typename Tree> class OrderStatisticTreeTest : public testing::Test {};
+using TreeKinds = testing::Types<OrderStatisticTree<int, std::less<int>, 4>,
+                                 OrderStatisticTree<int, std::less<int>, 16>, OrderStatisticTree<int>>;
 TYPED_TEST_SUITE(OrderStatisticTreeTest, TreeKinds);
 
 TYPED_TEST(OrderStatisticTreeTest, AgreesWithASortedSetUnderRandomChanges) {

@@ -16,17 +16,21 @@ bool Has(const std::string& text, const std::string& line) {
 
 TEST(MetricsTest, ExpositionFollowsTheTextFormat) {
     Registry registry;
-    registry.GetCounter("fb_requests_total", "Requests.", {{"route", "/v1/event"}, {"event", "getItem"}}).Add(3);
-    registry.GetCounter("fb_requests_total", "Requests.", {{"route", "/v1/event"}, {"event", "getItem"}}).Add();
+    registry.GetCounter("fb_requests_total", "Requests.", {{"route", "/v1/event"}, {"event", "getItem"}})
+        .Add(3);
+    registry.GetCounter("fb_requests_total", "Requests.", {{"route", "/v1/event"}, {"event", "getItem"}})
+        .Add();
     registry.GetCounter("fb_requests_total", "Requests.", {{"route", "a\"b\\c\nd"}}).Add();
-    Histogram& latency = registry.GetHistogram("fb_latency_seconds", "Latency.", {{"route", "x"}}, {0.01, 0.1});
+    Histogram& latency =
+        registry.GetHistogram("fb_latency_seconds", "Latency.", {{"route", "x"}}, {0.01, 0.1});
     latency.Observe(0.005);
     latency.Observe(0.01); // a bound is inclusive
     latency.Observe(0.05);
     latency.Observe(3);
     double players = 41;
     registry.AddGauge("fb_players", "Accounts.", [&] { return players; });
-    registry.AddGauge("fb_broken", "A gauge whose source fails.", []() -> double { throw std::runtime_error("x"); });
+    registry.AddGauge("fb_broken", "A gauge whose source fails.",
+                      []() -> double { throw std::runtime_error("x"); });
     players = 42;
 
     const std::string text = registry.Expose();
@@ -51,10 +55,12 @@ TEST(MetricsTest, ValuesReadBackExactly) {
         double value;
         const char* text;
     } cases[] = {
-        {42, "42"}, {0.0001, "0.0001"}, {2.5, "2.5"}, {1798062189.25, "1798062189.25"}, // a start time keeps its digits
-        {-3, "-3"}, {1e-05, "1e-05"},
+        {42, "42"},   {0.0001, "0.0001"},
+        {2.5, "2.5"}, {1798062189.25, "1798062189.25"}, // a start time keeps its digits
+        {-3, "-3"},   {1e-05, "1e-05"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatValue(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatValue(c.value), c.text) << c.value;
     EXPECT_EQ(FormatValue(std::nan("")), "NaN");
     EXPECT_EQ(FormatValue(-HUGE_VAL), "-Inf");
 }
@@ -71,10 +77,12 @@ TEST(MetricsTest, ConcurrentRecordingLosesNothing) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     const std::string text = registry.Expose();
     for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(Has(text, "c_total{k=\"" + std::to_string(k) + "\"} " + std::to_string(kThreads * kEach / 4)));
+        EXPECT_TRUE(
+            Has(text, "c_total{k=\"" + std::to_string(k) + "\"} " + std::to_string(kThreads * kEach / 4)));
     EXPECT_TRUE(Has(text, "h_seconds_count{t=\"0\"} " + std::to_string(kThreads * kEach / 2))) << text;
 }
 

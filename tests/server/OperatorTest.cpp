@@ -109,7 +109,8 @@ TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
     const AuthReply b = _service->DeviceAuth({"device-b", "KR"});
     Admin::ChangeGoods(store, a.accountId, {.gold = 500, .diamond = 0, .tickets = 2}, "support ticket 17",
                        _clock.nowMs);
-    Admin::ChangeGoods(store, b.accountId, {.gold = -100, .diamond = -1, .tickets = 0}, "refund", _clock.nowMs);
+    Admin::ChangeGoods(store, b.accountId, {.gold = -100, .diamond = -1, .tickets = 0}, "refund",
+                       _clock.nowMs);
 
     struct Refused {
         const char* name;
@@ -118,17 +119,31 @@ TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
         std::string reason;
     };
     const Refused refused[] = {
-        {.name = "too little", .account = b.accountId, .change = {.gold = 0, .diamond = -100000, .tickets = 0},
+        {.name = "too little",
+         .account = b.accountId,
+         .change = {.gold = 0, .diamond = -100000, .tickets = 0},
          .reason = "x"},
-        {.name = "no reason", .account = b.accountId, .change = {.gold = 1, .diamond = 0, .tickets = 0}, .reason = ""},
-        {.name = "nothing", .account = b.accountId, .change = {.gold = 0, .diamond = 0, .tickets = 0}, .reason = "x"},
-        {.name = "unknown", .account = 987654, .change = {.gold = 1, .diamond = 0, .tickets = 0}, .reason = "x"},
-        {.name = "control", .account = b.accountId, .change = {.gold = 1, .diamond = 0, .tickets = 0},
+        {.name = "no reason",
+         .account = b.accountId,
+         .change = {.gold = 1, .diamond = 0, .tickets = 0},
+         .reason = ""},
+        {.name = "nothing",
+         .account = b.accountId,
+         .change = {.gold = 0, .diamond = 0, .tickets = 0},
+         .reason = "x"},
+        {.name = "unknown",
+         .account = 987654,
+         .change = {.gold = 1, .diamond = 0, .tickets = 0},
+         .reason = "x"},
+        {.name = "control",
+         .account = b.accountId,
+         .change = {.gold = 1, .diamond = 0, .tickets = 0},
          .reason = "a\nb"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
-        EXPECT_THROW(Admin::ChangeGoods(store, r.account, r.change, r.reason, _clock.nowMs), std::invalid_argument);
+        EXPECT_THROW(Admin::ChangeGoods(store, r.account, r.change, r.reason, _clock.nowMs),
+                     std::invalid_argument);
     }
 
     const auto report = Admin::ShowPlayer(store, a.accountId, 2);
@@ -145,7 +160,8 @@ TEST_P(OperatorTest, GoodsChangesAreLedgeredAndTheAuditAgrees) {
     EXPECT_TRUE(audit.findings.empty()) << audit.findings.front().problem;
 
     // Goods changed behind the ledger's back are found, on that account alone.
-    const std::string tamper = "UPDATE players SET gold = gold + 7 WHERE account_id = " + std::to_string(b.accountId);
+    const std::string tamper =
+        "UPDATE players SET gold = gold + 7 WHERE account_id = " + std::to_string(b.accountId);
     if (GetParam() == EStoreKind::Sqlite) {
         SQLite::Database db(_database->Address().substr(7), SQLite::OPEN_READWRITE);
         db.exec(tamper);
@@ -167,7 +183,8 @@ TEST_P(OperatorTest, GrantBesideARunningServerIsNotOverwritten) {
     const AuthReply player = _service->DeviceAuth({"device-beside", "KR"});
     _service->Event(player.token, {"testspend", {{"amount", 1}}}); // the server now holds this state
     std::unique_ptr<IStore> admin = _database->Open();
-    Admin::ChangeGoods(*admin, player.accountId, {.gold = 500, .diamond = 0, .tickets = 0}, "beside", _clock.nowMs);
+    Admin::ChangeGoods(*admin, player.accountId, {.gold = 500, .diamond = 0, .tickets = 0}, "beside",
+                       _clock.nowMs);
     _service->Event(player.token, {"testspend", {{"amount", 1}}});
     admin = _database->Open(); // reads what is stored, not what a store instance remembers
     const auto stored = Admin::ShowPlayer(*admin, player.accountId, 0);
@@ -219,7 +236,8 @@ TEST(AdminToolTest, CommandsAnswerWithTheirExitStatus) {
         ASSERT_NE(pipe, nullptr);
         std::string output;
         char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
         const int status = pclose(pipe);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << output;

@@ -62,14 +62,16 @@ std::string RawClient::ReadResponse(std::chrono::milliseconds limit) {
         if (end != std::string::npos) {
             std::size_t length = 0;
             const std::size_t field = _pending.find("Content-Length: ");
-            if (field != std::string::npos && field < end) length = std::strtoul(_pending.c_str() + field + 16, nullptr, 10);
+            if (field != std::string::npos && field < end)
+                length = std::strtoul(_pending.c_str() + field + 16, nullptr, 10);
             if (_pending.size() >= end + 4 + length) {
                 std::string response = _pending.substr(0, end + 4 + length);
                 _pending.erase(0, end + 4 + length);
                 return response;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return {};
         pollfd p{_fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -83,7 +85,8 @@ std::string RawClient::ReadResponse(std::chrono::milliseconds limit) {
 bool RawClient::ClosedWithin(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{_fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;

@@ -7,13 +7,13 @@
 #include "server/api/HttpApi.h"
 #include "server/metrics/TimedStore.h"
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <sstream>
 #include <thread>
 
@@ -59,14 +59,18 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     httplib::Client api("127.0.0.1", _apiPort);
     std::string token;
     for (int i = 0; i < 3; ++i) {
-        auto reply = api.Post("/v1/auth/device", json{{"device_id", "metrics-device-" + std::to_string(1000 + i)}, {"country", "KR"}}.dump(),
-                              "application/json");
+        auto reply = api.Post(
+            "/v1/auth/device",
+            json{{"device_id", "metrics-device-" + std::to_string(1000 + i)}, {"country", "KR"}}.dump(),
+            "application/json");
         ASSERT_TRUE(reply);
         token = json::parse(reply->body)["token"];
     }
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"getItem","attrs":{}})", "application/json"));
-    ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"testscore","attrs":{"floor":4}})", "application/json"));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"getItem","attrs":{}})", "application/json"));
+    ASSERT_TRUE(
+        api.Post("/v1/event", auth, R"({"key":"testscore","attrs":{"floor":4}})", "application/json"));
     ASSERT_TRUE(api.Post("/v1/event", auth, R"({"key":"no-such-event-9","attrs":{}})", "application/json"));
     // No token: refused before the body is read, so no event key is known.
     ASSERT_TRUE(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json"));
@@ -87,12 +91,17 @@ TEST_P(ServerMetricsTest, CountsAgreeWithTheRequestsSent) {
     }
     EXPECT_EQ(status, 200);
     EXPECT_EQ(contentType.rfind("text/plain; version=0.0.4", 0), 0u);
-    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="auth_device",event="-",status="200"} 3)")) << text;
-    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="getItem",status="200"} 5)"));
-    EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="testscore",status="200"} 1)"));
+    EXPECT_TRUE(
+        Has(text, R"(floorbreaker_http_requests_total{route="auth_device",event="-",status="200"} 3)"))
+        << text;
+    EXPECT_TRUE(
+        Has(text, R"(floorbreaker_http_requests_total{route="event",event="getItem",status="200"} 5)"));
+    EXPECT_TRUE(
+        Has(text, R"(floorbreaker_http_requests_total{route="event",event="testscore",status="200"} 1)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="other",status="400"} 1)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_http_requests_total{route="event",event="-",status="401"} 1)"));
-    EXPECT_TRUE(Has(text, R"(floorbreaker_http_request_duration_seconds_count{route="event",event="getItem"} 5)"));
+    EXPECT_TRUE(
+        Has(text, R"(floorbreaker_http_request_duration_seconds_count{route="event",event="getItem"} 5)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_store_duration_seconds_count{operation="sign_in_device"} 3)"));
     EXPECT_TRUE(Has(text, R"(floorbreaker_store_duration_seconds_count{operation="player_read"} 5)"));
     EXPECT_TRUE(Has(text, "floorbreaker_players 3"));
@@ -120,15 +129,18 @@ INSTANTIATE_TEST_SUITE_P(Stores, ServerMetricsTest, testing::Values(EStoreKind::
 TEST_P(ServerMetricsTest, TimedStoreForwardsEveryOperatorCall) {
     IStore& store = _service->Store();
     AuthReply player;
-    for (int i = 0; i < 12; ++i) player = _service->DeviceAuth({"timed-device-1", "KR"});
+    for (int i = 0; i < 12; ++i)
+        player = _service->DeviceAuth({"timed-device-1", "KR"});
     _service->Event(player.token, {"testscore", {{"floor", 3}}});
-    EXPECT_EQ(store.CountTokens(_clock.nowMs), static_cast<std::int64_t>(TestConfig().maxLiveTokens)); // trimmed
+    EXPECT_EQ(store.CountTokens(_clock.nowMs),
+              static_cast<std::int64_t>(TestConfig().maxLiveTokens)); // trimmed
     EXPECT_EQ(store.ListAccounts(0, 10), std::vector<AccountId>{player.accountId});
     EXPECT_TRUE(store.SetSuspended(player.accountId, true, "check", _clock.nowMs));
     EXPECT_TRUE(store.IsSuspended(player.accountId));
     EXPECT_EQ(store.RevokeTokens(player.accountId), 0); // suspending revoked them already
     EXPECT_TRUE(store.RemoveScore(player.accountId));
-    EXPECT_TRUE(Has(_metrics.Expose(), R"(floorbreaker_store_duration_seconds_count{operation="operator"} 4)"))
+    EXPECT_TRUE(
+        Has(_metrics.Expose(), R"(floorbreaker_store_duration_seconds_count{operation="operator"} 4)"))
         << _metrics.Expose();
 }
 
@@ -168,7 +180,8 @@ TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
     Service service(config, database.Open());
     std::ostringstream captured;
     const auto previous = spdlog::default_logger();
-    auto logger = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::ostream_sink_mt>(captured));
+    auto logger = std::make_shared<spdlog::logger>(
+        "access", std::make_shared<spdlog::sinks::ostream_sink_mt>(captured));
     logger->set_level(spdlog::level::info);
     spdlog::set_default_logger(logger);
     std::string requestId;
@@ -177,7 +190,8 @@ TEST(AccessLogTest, LinesCarryTheStatusAtTheDefaultLevel) {
         const int port = server.Listen("127.0.0.1", 0);
         server.Start();
         httplib::Client api("127.0.0.1", port);
-        auto signIn = api.Post("/v1/auth/device", R"({"device_id":"access-log-device-1","country":"KR"})", "application/json");
+        auto signIn = api.Post("/v1/auth/device", R"({"device_id":"access-log-device-1","country":"KR"})",
+                               "application/json");
         ASSERT_EQ(signIn->status, 200);
         requestId = signIn->get_header_value("X-Request-Id");
         ASSERT_EQ(api.Post("/v1/event", R"({"key":"getItem","attrs":{}})", "application/json")->status, 401);
@@ -198,7 +212,8 @@ TEST(ServerLogTest, RequestIdAndJsonLines) {
     {
         RequestLogScope scope("req-7");
         EXPECT_EQ(CurrentRequestId(), "req-7");
-        const json line = json::parse(JsonLogLine("T", "info", "event=device_auth account=3 reason=\"a b=c\" done", CurrentRequestId()));
+        const json line = json::parse(JsonLogLine(
+            "T", "info", "event=device_auth account=3 reason=\"a b=c\" done", CurrentRequestId()));
         EXPECT_EQ(line["event"], "device_auth");
         EXPECT_EQ(line["account"], "3");
         EXPECT_EQ(line["reason"], "a b=c");
@@ -220,7 +235,8 @@ TEST(ServerLogTest, TheServerWritesJsonLinesWhenAsked) {
     ASSERT_NE(pipe, nullptr);
     std::vector<std::string> lines;
     char buffer[1024];
-    while (fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    while (fgets(buffer, sizeof buffer, pipe))
+        lines.emplace_back(buffer);
     pclose(pipe);
     ASSERT_FALSE(lines.empty());
     const json line = json::parse(lines.back());

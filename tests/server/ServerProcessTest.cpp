@@ -139,7 +139,8 @@ TEST_F(ServerProcessTest, ABusyPortFailsBeforeTheDatabaseIsCreated) {
     const int port = first.WaitListening();
     ASSERT_GT(port, 0);
     const fs::path second = _folder / "second.db";
-    ServerProcess busy({"--listen", "127.0.0.1:" + std::to_string(port), "--db", "sqlite:" + second.string()});
+    ServerProcess busy(
+        {"--listen", "127.0.0.1:" + std::to_string(port), "--db", "sqlite:" + second.string()});
     EXPECT_EQ(busy.WaitExit(30s), 1);
     EXPECT_NE(busy.Errors().find("address in use"), std::string::npos);
     EXPECT_FALSE(fs::exists(second));
@@ -179,8 +180,8 @@ TEST_F(ServerProcessTest, TheBattleTimeCheckIsOnUnlessTheCommandLineTurnsItOff) 
         ServerProcess server(args);
         const int port = server.WaitListening();
         ASSERT_GT(port, 0) << server.Errors();
-        const std::string signIn =
-            Exchange(port, "POST", "/v1/auth/device", R"({"device_id": "bot-on-a-virtual-clock", "country": "KR"})");
+        const std::string signIn = Exchange(port, "POST", "/v1/auth/device",
+                                            R"({"device_id": "bot-on-a-virtual-clock", "country": "KR"})");
         ASSERT_EQ(StatusOf(signIn), 200) << signIn;
         const std::string body = BodyOf(signIn);
         const std::size_t start = body.find("\"token\":\"") + 9;
@@ -212,8 +213,8 @@ TEST_F(ServerProcessTest, TheDevelopmentIdentityProviderIsAnnouncedWithAWarning)
         SCOPED_TRACE(c.name);
         const fs::path config = _folder / (std::string(c.name) + ".toml");
         std::ofstream(config) << "[auth]\n" << c.settings;
-        ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "dev.db").string(), "--config",
-                              config.string()});
+        ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "dev.db").string(),
+                              "--config", config.string()});
         ASSERT_GT(server.WaitListening(), 0) << server.Errors();
         kill(server.Pid(), SIGTERM);
         EXPECT_EQ(server.WaitExit(5s), 0);
@@ -229,14 +230,14 @@ TEST_F(ServerProcessTest, TheDevelopmentIdentityProviderIsAnnouncedWithAWarning)
 TEST_F(ServerProcessTest, SignInsBeyondTheCapRevokeTheOldestToken) {
     const fs::path config = _folder / "cap.toml";
     std::ofstream(config) << "[auth]\nmax_live_tokens = 2\n";
-    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "cap.db").string(), "--config",
-                          config.string()});
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", "sqlite:" + (_folder / "cap.db").string(),
+                          "--config", config.string()});
     const int port = server.WaitListening();
     ASSERT_GT(port, 0) << server.Errors();
     std::vector<std::string> tokens;
     for (int i = 0; i < 3; ++i) {
-        const std::string body = BodyOf(
-            Exchange(port, "POST", "/v1/auth/device", R"({"device_id": "one-phone-many-sign-ins", "country": "KR"})"));
+        const std::string body = BodyOf(Exchange(
+            port, "POST", "/v1/auth/device", R"({"device_id": "one-phone-many-sign-ins", "country": "KR"})"));
         const std::size_t start = body.find("\"token\":\"") + 9;
         tokens.push_back(body.substr(start, body.find('"', start) - start));
     }

@@ -73,7 +73,9 @@ TEST_P(ServiceTest, TokensAreStoredOnlyAsHashesAndExpire) {
 
     // A token is only ever kept for an account there is.
     const TokenGrant orphan{Sha256Hex("orphan"), _clock.nowMs + 1000};
-    ErrorOf([&] { _service->Store().StoreToken(auth.accountId + 1000, orphan); }); // fails the test unless refused
+    ErrorOf([&] {
+        _service->Store().StoreToken(auth.accountId + 1000, orphan);
+    }); // fails the test unless refused
     EXPECT_FALSE(_service->Store().FindToken(orphan.hash));
 }
 

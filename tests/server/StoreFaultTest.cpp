@@ -177,7 +177,8 @@ TEST_P(StoreFaultTest, AJobFailingAfterItsFirstWriteLeavesNoneOfItsRows) {
         const char* name;
         bool beforeWriting;
     };
-    for (const Case& test : {Case{.name = "late", .beforeWriting = false}, Case{.name = "early", .beforeWriting = true}}) {
+    for (const Case& test :
+         {Case{.name = "late", .beforeWriting = false}, Case{.name = "early", .beforeWriting = true}}) {
         SCOPED_TRACE(test.name);
         const std::string prefix = test.name;
         const Player a = NewPlayer(prefix + "a"), b = NewPlayer(prefix + "b"), c = NewPlayer(prefix + "c");
@@ -284,7 +285,8 @@ TEST_P(SqliteFaultTest, ADiskFillingUpKeepsWhatWasAcknowledgedAndNothingHalfWrit
             sqlite3_stmt* count = nullptr;
             sqlite3_prepare_v2(s.sqlite, "PRAGMA page_count", -1, &count, nullptr);
             EXPECT_EQ(sqlite3_step(count), SQLITE_ROW);
-            const std::string limit = "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int64(count, 0) + 2);
+            const std::string limit =
+                "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int64(count, 0) + 2);
             sqlite3_finalize(count);
             EXPECT_EQ(sqlite3_exec(s.sqlite, limit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
@@ -355,7 +357,8 @@ TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
     const Player gatePlayer = NewPlayer("gate");
     _gatePlayer = gatePlayer.id;
     std::thread gate([&] {
-        sqlite->RunPlayerTransaction(gatePlayer.id, "gate", 0, false, [](PlayerState& s) { s.record.gold += 1; });
+        sqlite->RunPlayerTransaction(gatePlayer.id, "gate", 0, false,
+                                     [](PlayerState& s) { s.record.gold += 1; });
     });
     ASSERT_TRUE(WaitFor([&] { return _gateWaiting.load(); }));
     std::atomic<int> returned{0};
@@ -400,7 +403,8 @@ TEST_P(SqliteFaultTest, ACallerQueuedBehindAFullBatchReturnsOnlyWithItsOwn) {
         EXPECT_EQ(jobsByBatch.begin()->second, 256);
         EXPECT_EQ(jobsByBatch.rbegin()->second, kCallers - 256);
     }
-    const std::int64_t startGold = ItemsAndGoods(_service->Store(), gatePlayer.id)["gold"].get<std::int64_t>() - 1;
+    const std::int64_t startGold =
+        ItemsAndGoods(_service->Store(), gatePlayer.id)["gold"].get<std::int64_t>() - 1;
     for (std::size_t i = 0; i < players.size(); ++i) {
         EXPECT_EQ(ItemsAndGoods(_service->Store(), players[i].id)["gold"], startGold + 1)
             << "player " << players[i].id;
@@ -419,7 +423,8 @@ TEST_P(PostgresFaultTest, AConnectionCutMidWriteLosesNothingAcknowledged) {
     std::thread killer;
     std::atomic<bool> cut{false};
     SetFaultHook(_service->Store(), [&](const StoreStatement& s) {
-        if (s.account != a.id || s.job != "testgrant" || !s.sql.starts_with("write_player") || cut.exchange(true))
+        if (s.account != a.id || s.job != "testgrant" || !s.sql.starts_with("write_player") ||
+            cut.exchange(true))
             return EStoreFault::None;
         auto locker = std::make_shared<pqxx::connection>(_database->Address());
         auto hold = std::make_shared<pqxx::work>(*locker);
@@ -492,8 +497,8 @@ TEST_P(PostgresFaultTest, PlayersInPlayStayKeptWhileOthersComeAndGo) {
         EXPECT_EQ(statements(p, false), (Statements{"load_player", "write_player_0"}));
     for (std::size_t round = 0; round < passing.size(); ++round) {
         for (const Player& p : inPlay) {
-            EXPECT_EQ(statements(p, round % 2 == 1), round % 2 == 1 ? Statements{"player_version"}
-                                                                     : Statements{"write_player_0"})
+            EXPECT_EQ(statements(p, round % 2 == 1),
+                      round % 2 == 1 ? Statements{"player_version"} : Statements{"write_player_0"})
                 << "round " << round << ", player " << p.id;
         }
         EXPECT_EQ(statements(passing[round], true), (Statements{"load_player"}));
@@ -506,7 +511,8 @@ TEST_P(PostgresFaultTest, PlayersInPlayStayKeptWhileOthersComeAndGo) {
     // The kept states were all written through: another node reads the same.
     const auto lastBattleEnd = [](IStore& on, AccountId id) {
         std::int64_t value = 0;
-        on.RunPlayerTransaction(id, "look", 0, true, [&](PlayerState& s) { value = s.record.lastBattleEndMs; });
+        on.RunPlayerTransaction(id, "look", 0, true,
+                                [&](PlayerState& s) { value = s.record.lastBattleEndMs; });
         return value;
     };
     for (const Player& p : inPlay)

@@ -31,7 +31,8 @@ protected:
         options.connection = _database->Address();
         ServiceHooks hooks;
         hooks.clock = _clock.Function();
-        return std::make_unique<Service>(TestConfig(), std::make_unique<PostgresStore>(options), std::move(hooks));
+        return std::make_unique<Service>(TestConfig(), std::make_unique<PostgresStore>(options),
+                                         std::move(hooks));
     }
 
     TestClock _clock;
@@ -50,7 +51,8 @@ TEST_F(StoreTimeLimitTest, AStatementHeldUpByALockEndsAtItsLimit) {
     // Another session holds the player's row, as a transaction stuck on a hung node would.
     pqxx::connection other(_database->Address());
     auto held = std::make_unique<pqxx::work>(other);
-    held->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(player.accountId) + " FOR UPDATE");
+    held->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(player.accountId) +
+               " FOR UPDATE");
     auto blocked = std::async(std::launch::async, [&] {
         std::string code;
         return std::pair{ErrorOf([&] { service->Event(player.token, upgrade, "held-1"); }, &code), code};
@@ -92,14 +94,18 @@ TEST_F(StoreTimeLimitTest, AConnectionAndAPoolWaitEndAtTheirLimits) {
     const AuthReply player = service->DeviceAuth({"device-pooled", "KR"});
     pqxx::connection other(_database->Address());
     auto held = std::make_unique<pqxx::work>(other);
-    held->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(player.accountId) + " FOR UPDATE");
-    auto first = std::async(std::launch::async, [&] { service->Event(player.token, {"statupgrade", {{"stat", 0}}}); });
+    held->exec("SELECT 1 FROM players WHERE account_id = " + std::to_string(player.accountId) +
+               " FOR UPDATE");
+    auto first = std::async(std::launch::async, [&] {
+        service->Event(player.token, {"statupgrade", {{"stat", 0}}});
+    });
     // Once the event waits for the lock it holds the pool's one connection; a read then waits for it.
     pqxx::connection watcher(_database->Address());
     for (int waiting = 0; waiting == 0;) {
         pqxx::nontransaction tx(watcher);
-        waiting = tx.exec("SELECT count(*) FROM pg_stat_activity WHERE " + std::to_string(other.backendpid()) +
-                          " = ANY(pg_blocking_pids(pid))")[0][0].as<int>();
+        waiting = tx.exec("SELECT count(*) FROM pg_stat_activity WHERE " +
+                          std::to_string(other.backendpid()) + " = ANY(pg_blocking_pids(pid))")[0][0]
+                      .as<int>();
     }
     EXPECT_EQ(ErrorOf([&] { service->Store().LoadProfile(player.accountId); }, &code),
               EServiceError::Unavailable);

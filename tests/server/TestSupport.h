@@ -49,7 +49,7 @@ private:
     EStoreKind _kind;
     std::string _address;
     std::unique_ptr<TempFolder> _folder; // SQLite
-    std::string _schema; // PostgreSQL
+    std::string _schema;                 // PostgreSQL
 };
 
 // The configuration tests start from: the shipped defaults, the dev identity provider on.

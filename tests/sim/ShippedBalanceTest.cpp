@@ -1,10 +1,10 @@
 // The battles on the tables that ship with the game: they load, a new player needs a few upgrades for
 // the first stage, and no stage is easier than the one before it.
-#include "tables/TableManager.h"
 #include "sim/BattleTables.h"
 #include "sim/InfinitySim.h"
 #include "sim/SimError.h"
 #include "sim/StageSim.h"
+#include "tables/TableManager.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

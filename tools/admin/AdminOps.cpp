@@ -19,25 +19,33 @@ constexpr std::size_t kAuditPage = 500;
 
 const char* CurrencyName(std::int32_t itemKey) {
     switch (itemKey) {
-    case kGoldItemKey: return "gold";
-    case kDiamondItemKey: return "diamond";
-    case kTicketItemKey: return "infinityticket";
-    default: return "item";
+    case kGoldItemKey:
+        return "gold";
+    case kDiamondItemKey:
+        return "diamond";
+    case kTicketItemKey:
+        return "infinityticket";
+    default:
+        return "item";
     }
 }
 
 std::int64_t Holding(const PlayerRecord& record, std::int32_t itemKey) {
     switch (itemKey) {
-    case kGoldItemKey: return record.gold;
-    case kDiamondItemKey: return record.diamond;
-    default: return record.infinityticket;
+    case kGoldItemKey:
+        return record.gold;
+    case kDiamondItemKey:
+        return record.diamond;
+    default:
+        return record.infinityticket;
     }
 }
 
 std::optional<PlayerState> LoadState(IStore& store, AccountId accountId) {
     PlayerState loaded;
     try {
-        store.RunPlayerTransaction(accountId, "admin_read", 0, true, [&](PlayerState& state) { loaded = state; });
+        store.RunPlayerTransaction(accountId, "admin_read", 0, true,
+                                   [&](PlayerState& state) { loaded = state; });
     } catch (const ServiceError& e) {
         if (e.Kind() == EServiceError::NotFound) return std::nullopt;
         throw;
@@ -66,8 +74,8 @@ std::optional<PlayerReport> ShowPlayer(IStore& store, AccountId accountId, std::
 std::string FormatReport(const PlayerReport& report) {
     const PlayerRecord& r = report.state.record;
     std::ostringstream out;
-    out << "account " << report.accountId << " \"" << report.profile.displayName << "\" country="
-        << (report.profile.country.empty() ? "-" : report.profile.country)
+    out << "account " << report.accountId << " \"" << report.profile.displayName
+        << "\" country=" << (report.profile.country.empty() ? "-" : report.profile.country)
         << (report.suspended ? " SUSPENDED" : "") << "\n";
     out << "  gold=" << r.gold << " diamond=" << r.diamond << " infinityticket=" << r.infinityticket
         << " stage=" << r.stage << " mode=" << r.mode << " infinitystage=" << r.infinitystage << "\n";
@@ -99,13 +107,14 @@ AuditResult AuditLedger(IStore& store) {
                 result.findings.push_back({id, "account without player state"});
                 continue;
             }
-            std::map<std::int32_t, std::int64_t> running{{kGoldItemKey, 0}, {kDiamondItemKey, 0}, {kTicketItemKey, 0}};
+            std::map<std::int32_t, std::int64_t> running{
+                {kGoldItemKey, 0}, {kDiamondItemKey, 0}, {kTicketItemKey, 0}};
             for (const LedgerEntry& e : store.LoadLedger(id)) {
                 std::int64_t& balance = running[e.itemKey];
                 if (balance + e.delta != e.balance) {
                     result.findings.push_back({id, std::string(CurrencyName(e.itemKey)) + " row at " +
-                                                       std::to_string(e.atMs) + " by " + e.eventKey + " says " +
-                                                       std::to_string(e.balance) + " after " +
+                                                       std::to_string(e.atMs) + " by " + e.eventKey +
+                                                       " says " + std::to_string(e.balance) + " after " +
                                                        std::to_string(balance) + " " +
                                                        (e.delta >= 0 ? "+" : "") + std::to_string(e.delta)});
                 }
@@ -156,7 +165,8 @@ void ChangeGoods(IStore& store, AccountId accountId, const GoodsChange& change, 
             apply(state.record.infinityticket, change.tickets, "infinityticket");
         });
     } catch (const ServiceError& e) {
-        if (e.Kind() == EServiceError::NotFound) throw std::invalid_argument("no account " + std::to_string(accountId));
+        if (e.Kind() == EServiceError::NotFound)
+            throw std::invalid_argument("no account " + std::to_string(accountId));
         throw;
     }
 }

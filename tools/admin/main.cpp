@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     auto* show = app.add_subcommand("show", "a player's record, items, suspension and recent ledger");
     show->add_option("ACCOUNT", account, "account id")->required();
     show->add_option("--ledger", ledgerRows, "ledger rows to show (default 20)");
-    auto* audit = app.add_subcommand("audit", "check every player's ledger against the goods held; exit 1 on a mismatch");
+    auto* audit = app.add_subcommand(
+        "audit", "check every player's ledger against the goods held; exit 1 on a mismatch");
     auto* grant = app.add_subcommand("grant", "add goods, with a reason written to the ledger");
     auto* take = app.add_subcommand("take", "take goods away, with a reason written to the ledger");
     for (CLI::App* change : {grant, take}) {
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
             ->check(CLI::Range(std::int64_t{0}, kMaxAmount));
         change->add_option("--reason", reason, "why (kept in the ledger)")->required();
     }
-    auto* suspend = app.add_subcommand("suspend", "refuse the account's sign-in and events; revokes its tokens");
+    auto* suspend =
+        app.add_subcommand("suspend", "refuse the account's sign-in and events; revokes its tokens");
     suspend->add_option("ACCOUNT", account, "account id")->required();
     suspend->add_option("--reason", reason, "why (kept with the suspension)")->required();
     auto* restore = app.add_subcommand("restore", "lift a suspension");
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
         } else if (*audit) {
             const Admin::AuditResult result = Admin::AuditLedger(*store);
             for (const auto& finding : result.findings)
-                std::printf("account %lld: %s\n", static_cast<long long>(finding.accountId), finding.problem.c_str());
+                std::printf("account %lld: %s\n", static_cast<long long>(finding.accountId),
+                            finding.problem.c_str());
             std::printf("%lld accounts audited, %zu mismatches\n", static_cast<long long>(result.accounts),
                         result.findings.size());
             return result.findings.empty() ? 0 : 1;
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "no account %lld\n", static_cast<long long>(account));
                 return 1;
             }
-            std::printf("account %lld %s\n", static_cast<long long>(account), *suspend ? "suspended" : "restored");
+            std::printf("account %lld %s\n", static_cast<long long>(account),
+                        *suspend ? "suspended" : "restored");
         } else if (*revoke) {
             std::printf("%lld tokens revoked\n", static_cast<long long>(store->RevokeTokens(account)));
         } else if (*unrank) {

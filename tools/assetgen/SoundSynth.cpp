@@ -183,15 +183,18 @@ std::shared_ptr<Engine::SoundClip> SynthesizeSound(std::string_view json, const 
                 const bool glides = segment.toHz != segment.fromHz;
                 const bool bends = voice.bend != 1.0;
                 // The decay and the bend are exponentials: step them by a constant factor per sample.
-                const double decayStep = voice.decay > 0.0 ? std::exp(-1.0 / (voice.decay * clip->sampleRate)) : 1.0;
-                const double bendStep = std::exp(-std::log(std::max(voice.bend, 1e-6)) / (voice.bendTime * clip->sampleRate));
+                const double decayStep =
+                    voice.decay > 0.0 ? std::exp(-1.0 / (voice.decay * clip->sampleRate)) : 1.0;
+                const double bendStep =
+                    std::exp(-std::log(std::max(voice.bend, 1e-6)) / (voice.bendTime * clip->sampleRate));
                 double decayLevel = 1.0;
                 double bendLevel = voice.bend;
                 for (std::size_t n = 0; n < count && first + n < frames; ++n) {
                     const double t = static_cast<double>(n) / clip->sampleRate;
                     // Exponential glide sounds even across octaves.
-                    double hz = glides ? segment.fromHz * std::pow(segment.toHz / segment.fromHz, t / segment.length)
-                                       : segment.fromHz;
+                    double hz =
+                        glides ? segment.fromHz * std::pow(segment.toHz / segment.fromHz, t / segment.length)
+                               : segment.fromHz;
                     if (bends) {
                         hz *= bendLevel;
                         bendLevel = t < voice.bendTime ? bendLevel * bendStep : 1.0;

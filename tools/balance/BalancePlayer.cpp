@@ -209,7 +209,8 @@ bool BalancePlayer::CombineOnce() {
     const std::int64_t price = _economy.Config().combineGold * (first->grade + 1);
     if (_gold < price || price > UpgradePrice(std::min(_atk, _hp) + 1)) return false;
     const std::int64_t goldBefore = _gold;
-    const nlohmann::json script = Send("itemcombine", {{"invenkey1", first->invenId}, {"invenkey2", second->invenId}});
+    const nlohmann::json script =
+        Send("itemcombine", {{"invenkey1", first->invenId}, {"invenkey2", second->invenId}});
     Advance(_options.actionSeconds * 2);
     const auto success = script.find("SUCCESS");
     if (success == script.end() || !success->is_object()) return false;
@@ -291,8 +292,8 @@ void BalancePlayer::Upgrade() {
     }
 }
 
-// The shop's first (cheapest) offer, bought with diamonds the draws do not need (the bot buys the first one it sees) when its gold pays for
-// what is wanted, as the bot does.
+// The shop's first (cheapest) offer, bought with diamonds the draws do not need (the bot buys the first one
+// it sees) when its gold pays for what is wanted, as the bot does.
 bool BalancePlayer::TradeDiamonds(std::int64_t goldWanted) {
     constexpr int kDrawsKept = 2;
     const GameServer::ShopOffer* offer = nullptr;
@@ -353,7 +354,8 @@ bool BalancePlayer::FightStage() {
             chosenOutcome = outcome;
             break;
         }
-        const double rate = _economy.StageGold(number % kStagesPerMode, outcome.floorsCleared, mode) / seconds;
+        const double rate =
+            _economy.StageGold(number % kStagesPerMode, outcome.floorsCleared, mode) / seconds;
         if (rate > bestRate) {
             bestRate = rate;
             chosen = number;
@@ -365,7 +367,9 @@ bool BalancePlayer::FightStage() {
     const std::int64_t before = _gold;
     TapBonusItem(chosenOutcome.floorsCleared + (chosenOutcome.heroSurvived ? 0 : 1));
     const nlohmann::json script =
-        Send("clearstage", {{"mode", mode}, {"stage", chosen}, {"floor", static_cast<std::int64_t>(chosenOutcome.floorsCleared)}});
+        Send("clearstage", {{"mode", mode},
+                            {"stage", chosen},
+                            {"floor", static_cast<std::int64_t>(chosenOutcome.floorsCleared)}});
     if (!script.contains("GOODS")) return false;
     ApplyGoods(script);
     _goldEarned += std::max<std::int64_t>(0, _gold - before);
@@ -397,9 +401,11 @@ void BalancePlayer::ClimbTower() {
     const GameServer::Sim::HeroStats hero = Hero();
     const GameServer::Sim::InfinityReach reach = GameServer::Sim::MaxInfinityFloor(_tower, hero);
     if (reach.unbounded || reach.lastFloor <= _towerReachAtLastRun) return;
-    const GameServer::Sim::FrameSpan frames = GameServer::Sim::InfinityFallFrames(_economy.Battles(), _tower, hero);
+    const GameServer::Sim::FrameSpan frames =
+        GameServer::Sim::InfinityFallFrames(_economy.Battles(), _tower, hero);
     Advance((frames.fewest + frames.most) / 2 / 60.0 + _options.battleOverheadSeconds);
-    const nlohmann::json script = Send("clearinfinity", {{"floor", static_cast<std::int64_t>(reach.lastFloor)}});
+    const nlohmann::json script =
+        Send("clearinfinity", {{"floor", static_cast<std::int64_t>(reach.lastFloor)}});
     if (!script.contains("RANK")) return;
     _towerReachAtLastRun = reach.lastFloor;
     _towerBest = std::max(_towerBest, reach.lastFloor);

@@ -25,8 +25,7 @@ const char* const kModeNames[] = {"Easy", "Normal", "Hard"};
 
 // ---- Statistics ----------------------------------------------------------------------------------
 
-template <typename T>
-T Median(std::vector<T> values) {
+template <typename T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -163,8 +162,8 @@ struct Panel {
 void Frame(std::ostringstream& svg, const Panel& p, const std::string& title, bool xTicks = true) {
     svg << fmt::format(R"(<rect x="{}" y="{}" width="{}" height="{}" fill="#ffffff" stroke="#c9cfd8"/>)", p.x,
                        p.y, p.w, p.h);
-    svg << fmt::format(R"(<text x="{}" y="{}" font-size="20" font-weight="bold" fill="#263040">{}</text>)", p.x,
-                       p.y - 14, title);
+    svg << fmt::format(R"(<text x="{}" y="{}" font-size="20" font-weight="bold" fill="#263040">{}</text>)",
+                       p.x, p.y - 14, title);
     for (double v = 0; v <= p.ay.max + 1e-9; v += p.ay.step) {
         svg << fmt::format(R"(<line x1="{}" y1="{:.1f}" x2="{}" y2="{:.1f}" stroke="#eef1f5"/>)", p.x, p.Y(v),
                            p.x + p.w, p.Y(v));
@@ -184,8 +183,8 @@ void Frame(std::ostringstream& svg, const Panel& p, const std::string& title, bo
 
 void Line(std::ostringstream& svg, const Panel& p, const std::vector<std::pair<double, double>>& points,
           const std::string& colour, double opacity, bool steps = false) {
-    svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2.5\" stroke-opacity=\"" << opacity
-        << "\" points=\"";
+    svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2.5\" stroke-opacity=\""
+        << opacity << "\" points=\"";
     double lastY = 0;
     bool first = true;
     for (const auto& [x, y] : points) {
@@ -225,8 +224,9 @@ void StageBars(std::ostringstream& svg, const std::vector<RunResult>& runs, doub
         svg << fmt::format(
             R"(<line x1="{:.1f}" y1="{:.1f}" x2="{:.1f}" y2="{:.1f}" stroke="#263040" stroke-width="2"/>)",
             cx, p.Y(spans.front()), cx, p.Y(spans.back()));
-        svg << fmt::format(R"(<text x="{:.1f}" y="{:.1f}" font-size="11" text-anchor="middle" fill="#263040">{}</text>)",
-                           cx, top - 6, Duration(median));
+        svg << fmt::format(
+            R"(<text x="{:.1f}" y="{:.1f}" font-size="11" text-anchor="middle" fill="#263040">{}</text>)", cx,
+            top - 6, Duration(median));
     }
 }
 
@@ -245,7 +245,8 @@ std::string Plot(const std::vector<RunResult>& runs, const std::string& title) {
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" font-family="Noto Sans CJK KR, sans-serif">)",
         kWidth, kHeight);
     svg << fmt::format(R"(<rect width="{}" height="{}" fill="#f5f7fa"/>)", kWidth, kHeight);
-    svg << fmt::format(R"(<text x="80" y="50" font-size="28" font-weight="bold" fill="#263040">{}</text>)", title);
+    svg << fmt::format(R"(<text x="80" y="50" font-size="28" font-weight="bold" fill="#263040">{}</text>)",
+                       title);
 
     StageBars(svg, runs, 120);
     const Panel stages{110, 520, 1240, 300, time, {kStageCount, 5, false}};

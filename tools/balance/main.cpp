@@ -1,9 +1,8 @@
 // floorbreaker-balance: plays the game's economy with well-playing players against the real game
 // service (a throwaway SQLite store, a clock moved by the battles' own durations) and writes a report of
 // how long each stage takes, gold earned against gold spent, and the tower floor against time.
-#include "BalanceReport.h"
 #include "BalancePlayer.h"
-
+#include "BalanceReport.h"
 #include "server/Config.h"
 #include "server/Service.h"
 #include "server/store/StoreFactory.h"
@@ -94,7 +93,9 @@ int main(int argc, char** argv) {
     cli.add_option("--hours", hours, "hours of play per run")
         ->capture_default_str()
         ->check(CLI::Range(0.01, 1000.0));
-    cli.add_option("--runs", runs, "players (draws differ between them)")->capture_default_str()->check(CLI::Range(1, 200));
+    cli.add_option("--runs", runs, "players (draws differ between them)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 200));
     cli.add_option("--out", out, "folder for balance.md, .csv, .svg and .png")->capture_default_str();
     cli.add_option("--tables", a.tables, "the CSV tables (default: the shipped ones)");
     cli.add_option("--economy", a.economy,
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     cli.add_option("--b-tables", b.tables, "compare with these tables: the same players and seeds on both");
     cli.add_option("--b-economy", b.economy,
                    "compare with this economy file: the same players and seeds on both");
-    cli.add_flag("--ads", player.watchAds, "watch rewarded advertisements (buffs, gold) within the daily limit");
+    cli.add_flag("--ads", player.watchAds,
+                 "watch rewarded advertisements (buffs, gold) within the daily limit");
     cli.add_option(
            "--sessions-per-day", player.sessionsPerDay,
            "play this many sessions a day, evenly spaced; buffs and the advertisements' daily limit run "

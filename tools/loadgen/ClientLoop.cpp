@@ -80,8 +80,8 @@ void AsyncClient::Close() {
     _in.clear();
 }
 
-AsyncClient::Awaiter AsyncClient::Request(std::string_view method, std::string_view path, std::string_view token,
-                                          std::string_view body) {
+AsyncClient::Awaiter AsyncClient::Request(std::string_view method, std::string_view path,
+                                          std::string_view token, std::string_view body) {
     _out.clear();
     _out.append(method).append(" ").append(path).append(" HTTP/1.1\r\nHost: loadgen\r\n");
     if (!token.empty()) _out.append("Authorization: Bearer ").append(token).append("\r\n");
@@ -144,7 +144,8 @@ int AsyncClient::ReadReply() {
             const std::size_t whole = headEnd + 4 + bodyBytes;
             if (_in.size() >= whole) {
                 const std::string_view connection = FieldValue(head, "Connection");
-                const bool close = connection.size() == 5 && ::strncasecmp(connection.data(), "close", 5) == 0;
+                const bool close =
+                    connection.size() == 5 && ::strncasecmp(connection.data(), "close", 5) == 0;
                 _reply.status = status;
                 _reply.body.assign(_in, headEnd + 4, bodyBytes);
                 _in.erase(0, whole);

@@ -14,7 +14,9 @@
 class ClientTask {
 public:
     struct promise_type {
-        ClientTask get_return_object() { return ClientTask(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        ClientTask get_return_object() {
+            return ClientTask(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -57,7 +59,8 @@ public:
         Reply await_resume() { return std::move(client._reply); }
     };
     // Sends a body (and its Content-Length) for POST, and none for GET.
-    Awaiter Request(std::string_view method, std::string_view path, std::string_view token, std::string_view body);
+    Awaiter Request(std::string_view method, std::string_view path, std::string_view token,
+                    std::string_view body);
 
 private:
     friend class EventLoop;
@@ -66,8 +69,8 @@ private:
     void Begin(std::coroutine_handle<> waiter);
     // Called by the loop when the socket is ready (or `timedOut`).
     void OnReady(bool timedOut);
-    bool Flush();     // false: failed; sets _wantWrite while some is left
-    int ReadReply();  // 1: complete, 0: more to come, -1: failed
+    bool Flush();    // false: failed; sets _wantWrite while some is left
+    int ReadReply(); // 1: complete, 0: more to come, -1: failed
     void Finish(bool ok);
 
     EventLoop& _loop;

@@ -5,8 +5,8 @@
 // list like "equip weapon 4, equip weapon 2" changes the player's state on every request.
 // --seed-ranked instead fills the leaderboard with new players through "clearinfinity". --idle and
 // --slow-headers hold connections open beside the clients that cost the server without asking anything.
-#include "HeldConnections.h"
 #include "ClientLoop.h"
+#include "HeldConnections.h"
 #include "LatencyLog.h"
 
 #include <CLI/CLI.hpp>
@@ -88,7 +88,8 @@ struct ClientResult {
 class SimulatedClient {
 public:
     SimulatedClient(const Options& options, int index, EventLoop& loop)
-        : _options(options), _index(index), _random(index * 7919 + 1), _http(loop, options.host, options.port) {}
+        : _options(options), _index(index), _random(index * 7919 + 1),
+          _http(loop, options.host, options.port) {}
 
     ClientTask Setup(int playerCount) {
         for (int i = 0; i < playerCount; ++i) {
@@ -109,7 +110,8 @@ public:
     ClientTask Seed(int first, int count) {
         for (int i = first; i < first + count; ++i) {
             auto start = Clock::now();
-            AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("seed"));
+            AsyncClient::Reply reply =
+                co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("seed"));
             std::string token;
             if (!TokenOf(Record(std::move(reply), start, _result.logs[kSetupSignIn]), token)) continue;
             for (std::int64_t floor = SeedFloor(i);; floor = (floor + 1) / 2) {
@@ -147,10 +149,12 @@ public:
                 AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/event", token, body);
                 Record(std::move(reply), start, log);
             } else if (pick < _options.weightEvent + _options.weightLeaderboard) {
-                AsyncClient::Reply reply = co_await _http.Request("GET", "/v1/leaderboard/HIGH_SCORE?count=10", token, {});
+                AsyncClient::Reply reply =
+                    co_await _http.Request("GET", "/v1/leaderboard/HIGH_SCORE?count=10", token, {});
                 Record(std::move(reply), start, _result.logs[kLeaderboard]);
             } else {
-                AsyncClient::Reply reply = co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("p"));
+                AsyncClient::Reply reply =
+                    co_await _http.Request("POST", "/v1/auth/device", {}, SignInBody("p"));
                 Record(std::move(reply), start, _result.logs[kSignIn]);
             }
         }
@@ -174,7 +178,8 @@ private:
     }
 
     // Times an answer into `log`; its body when it is a 200.
-    static std::optional<std::string> Record(AsyncClient::Reply&& result, Clock::time_point start, LatencyLog& log) {
+    static std::optional<std::string> Record(AsyncClient::Reply&& result, Clock::time_point start,
+                                             LatencyLog& log) {
         const auto micros =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         if (result.status != 200) {
@@ -301,8 +306,8 @@ int main(int argc, char** argv) {
     if (held.idle + held.slowHeaders > 0) {
         holders = std::make_unique<HeldConnections>(held);
         if (!holders->Start()) {
-            fmt::print(stderr, "loadgen: only {} idle and {} slow connections could be opened\n", holders->Idle().open,
-                       holders->Slow().open);
+            fmt::print(stderr, "loadgen: only {} idle and {} slow connections could be opened\n",
+                       holders->Idle().open, holders->Slow().open);
         }
     }
     options.runId = fmt::format("{:x}", std::chrono::system_clock::now().time_since_epoch().count());
@@ -314,7 +319,8 @@ int main(int argc, char** argv) {
         loops.push_back(std::make_unique<EventLoop>());
     std::vector<std::unique_ptr<SimulatedClient>> clients;
     for (int i = 0; i < options.clients; ++i)
-        clients.push_back(std::make_unique<SimulatedClient>(options, i, *loops[static_cast<std::size_t>(i % threadCount)]));
+        clients.push_back(
+            std::make_unique<SimulatedClient>(options, i, *loops[static_cast<std::size_t>(i % threadCount)]));
 
     auto runAll = [&](auto&& body) {
         std::vector<std::thread> threads;
@@ -354,7 +360,8 @@ int main(int argc, char** argv) {
 
     const auto setupStart = Clock::now();
     runAll([&](SimulatedClient& client, int i) {
-        return client.Setup(options.players / options.clients + (i < options.players % options.clients ? 1 : 0));
+        return client.Setup(options.players / options.clients +
+                            (i < options.players % options.clients ? 1 : 0));
     });
     const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
 
@@ -391,9 +398,10 @@ int main(int argc, char** argv) {
     PrintRow("run", "all", total, runSeconds);
     if (holders) {
         const HeldConnections::Counts idle = holders->Idle(), slow = holders->Slow();
-        fmt::print("held   idle {} open ({} closed by the server and reopened, {} connects failed); slow headers {} "
-                   "open ({} cut by the server, {} connects failed)\n",
-                   idle.open, idle.reopened, idle.failed, slow.open, slow.reopened, slow.failed);
+        fmt::print(
+            "held   idle {} open ({} closed by the server and reopened, {} connects failed); slow headers {} "
+            "open ({} cut by the server, {} connects failed)\n",
+            idle.open, idle.reopened, idle.failed, slow.open, slow.reopened, slow.failed);
     }
     if (options.serverPid > 0) {
         fmt::print("server pid {}: VmRSS {} VmHWM {}\n", options.serverPid,

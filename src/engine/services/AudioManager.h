@@ -22,7 +22,8 @@ public:
 
     bool AddSound(const std::shared_ptr<const SoundClip>& clip);
     // With what the device prepared for the clip on another thread (IAudioDevice::Prepare).
-    bool AddSound(const std::shared_ptr<const SoundClip>& clip, std::unique_ptr<IAudioDevice::Prepared> prepared);
+    bool AddSound(const std::shared_ptr<const SoundClip>& clip,
+                  std::unique_ptr<IAudioDevice::Prepared> prepared);
     // For preparing clips off the main thread; only Prepare may be called there.
     const IAudioDevice& Device() const { return _device; }
     // Adds every sound of the pack; returns how many were added. Damaged ones are skipped, and the

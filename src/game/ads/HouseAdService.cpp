@@ -208,7 +208,8 @@ void HouseAdService::Play(bool rewarded, std::weak_ptr<bool> alive, const std::f
     _onRewarded = std::move(rewardedAtEnd);
     _onClosed = std::move(closed);
     if (_title != nullptr)
-        _title->SetText(Utilize::Instance().GetLocalization(rewarded ? "Ads_Rewarded_Title" : "Ads_Interstitial_Title"));
+        _title->SetText(
+            Utilize::Instance().GetLocalization(rewarded ? "Ads_Rewarded_Title" : "Ads_Interstitial_Title"));
     _overlay->SetActive(true);
     RefreshCountdown();
     // The back key is the advertisement's while it plays: it acts as its close button, when that shows,

@@ -7,9 +7,9 @@
 #include "game/net/RewardGold.h"
 #include "game/net/RewardTicket.h"
 #include "game/net/SetBuff.h"
+#include "game/screens/MessageBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 #include "tables/EStat.h"
 
@@ -123,7 +123,8 @@ void RewardAds::Show(ERewardType type, const std::function<void()>& fail) {
         rewardBasedVideo->Show();
         return;
     }
-    UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization("Ads_Error"), [] {});
+    UI::MessageBox::MessageBoxUtility::ShowMessage_OK(Utilize::Instance().GetLocalization("Ads_Error"),
+                                                      [] {});
     if (fail) fail();
 }
 
@@ -192,7 +193,8 @@ void RewardAds::RequestInterstitial() {
     if (service == nullptr) return;
     _interstitialSubscriptions.Clear();
     interstitialAd.reset();
-    interstitialAd = std::make_unique<Ads::InterstitialAd>(*service, GameDocument::Instance().GetFullAdUnitID());
+    interstitialAd =
+        std::make_unique<Ads::InterstitialAd>(*service, GameDocument::Instance().GetFullAdUnitID());
     _interstitialSubscriptions += interstitialAd->OnAdFailedToLoad.Connect(
         [this](const std::string&) { StartRoutine(CoInterstitialRetry()); });
     _interstitialSubscriptions += interstitialAd->OnAdClosed.Connect([this] {

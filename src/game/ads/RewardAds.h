@@ -6,8 +6,8 @@
 #include "core/Scheduler.h"
 #include "engine/object/Component.h"
 #include "game/ads/HouseAdService.h"
-#include "tables/EStat.h"
 #include "game/state/GameDocument.h"
+#include "tables/EStat.h"
 
 #include <functional>
 #include <memory>

@@ -52,7 +52,8 @@ void ApplicationCore::OnBackButton() {
     const Engine::Scene* active = app.Scenes().ActiveScene();
     if (active == nullptr || active->Name() != "SceneMain") return;
     UI::MessageBox::MessageBoxUtility::ShowMessage_YESNO(
-        Utilize::Instance().GetLocalization("Exit_Msg"), [] { Engine::Application::Current().Quit(0); }, [] {});
+        Utilize::Instance().GetLocalization("Exit_Msg"), [] { Engine::Application::Current().Quit(0); },
+        [] {});
 }
 
 } // namespace Varnel

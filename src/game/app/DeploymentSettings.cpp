@@ -44,7 +44,8 @@ bool OnlyKnownKeys(const toml::table& table, std::string& error) {
         {"ads", {"app_id", "banner_unit", "rewarded_unit", "interstitial_unit"}},
         {"game_services", {"leaderboard", "redirect_uri"}},
         {"links", {"store_page", "support_address", "terms", "privacy"}},
-        {"house_ads", {"fill_rate", "fail_first_loads", "load_seconds", "interstitial_seconds", "rewarded_seconds"}},
+        {"house_ads",
+         {"fill_rate", "fail_first_loads", "load_seconds", "interstitial_seconds", "rewarded_seconds"}},
     };
     for (const auto& [section, node] : table) {
         const auto keys = known.find(section.str());
@@ -90,22 +91,22 @@ bool DeploymentSettings::LoadText(std::string_view text, std::string& error) {
     if (!OnlyKnownKeys(table, error)) return false;
     DeploymentSettings read = *this;
     auto& ids = read.identifiers;
-    const bool ok = ReadString(table, "ads", "app_id", ids.appID, error) &&
-                    ReadString(table, "ads", "banner_unit", ids.adUnitID, error) &&
-                    ReadString(table, "ads", "rewarded_unit", ids.rewardAdUnitID, error) &&
-                    ReadString(table, "ads", "interstitial_unit", ids.fullAdUnitID, error) &&
-                    ReadString(table, "game_services", "leaderboard", ids.leaderBoardID, error) &&
-                    ReadString(table, "game_services", "redirect_uri", read.redirectUri, error) &&
-                    ReadString(table, "links", "store_page", read.storePage, error) &&
-                    ReadString(table, "links", "support_address", read.supportAddress, error) &&
-                    ReadString(table, "links", "terms", read.termsUrl, error) &&
-                    ReadString(table, "links", "privacy", read.privacyUrl, error) &&
-                    ReadNumber(table, "fill_rate", 0.0, 1.0, read.houseAds.fillRate, error) &&
-                    ReadNumber(table, "fail_first_loads", 0.0, 1e6, read.houseAds.failFirstLoads, error) &&
-                    ReadNumber(table, "load_seconds", 0.0, 60.0, read.houseAds.loadSeconds, error) &&
-                    ReadNumber(table, "interstitial_seconds", 0.0, 120.0, read.houseAds.interstitialSeconds,
-                               error) &&
-                    ReadNumber(table, "rewarded_seconds", 0.0, 120.0, read.houseAds.rewardedSeconds, error);
+    const bool ok =
+        ReadString(table, "ads", "app_id", ids.appID, error) &&
+        ReadString(table, "ads", "banner_unit", ids.adUnitID, error) &&
+        ReadString(table, "ads", "rewarded_unit", ids.rewardAdUnitID, error) &&
+        ReadString(table, "ads", "interstitial_unit", ids.fullAdUnitID, error) &&
+        ReadString(table, "game_services", "leaderboard", ids.leaderBoardID, error) &&
+        ReadString(table, "game_services", "redirect_uri", read.redirectUri, error) &&
+        ReadString(table, "links", "store_page", read.storePage, error) &&
+        ReadString(table, "links", "support_address", read.supportAddress, error) &&
+        ReadString(table, "links", "terms", read.termsUrl, error) &&
+        ReadString(table, "links", "privacy", read.privacyUrl, error) &&
+        ReadNumber(table, "fill_rate", 0.0, 1.0, read.houseAds.fillRate, error) &&
+        ReadNumber(table, "fail_first_loads", 0.0, 1e6, read.houseAds.failFirstLoads, error) &&
+        ReadNumber(table, "load_seconds", 0.0, 60.0, read.houseAds.loadSeconds, error) &&
+        ReadNumber(table, "interstitial_seconds", 0.0, 120.0, read.houseAds.interstitialSeconds, error) &&
+        ReadNumber(table, "rewarded_seconds", 0.0, 120.0, read.houseAds.rewardedSeconds, error);
     if (!ok) return false;
     *this = std::move(read);
     return true;

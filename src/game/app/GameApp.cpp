@@ -173,9 +173,17 @@ bool GameApp::Start(std::string& error, const std::string& scene) {
     _analytics = std::make_shared<AnalyticsFile>(_options.dataDirectory / "analytics.jsonl");
     Utilize::Instance().SetAnalyticsSink(_analytics);
 
-    _services = std::make_unique<GameServices>(
-        GameServices{*_prefs, *_localization, _audio.get(), _app.Platform(), _settings,
-                     _options.packDirectory, _options.dataDirectory, _packReads.get(), _sounds.get(), {}, {}});
+    _services = std::make_unique<GameServices>(GameServices{*_prefs,
+                                                            *_localization,
+                                                            _audio.get(),
+                                                            _app.Platform(),
+                                                            _settings,
+                                                            _options.packDirectory,
+                                                            _options.dataDirectory,
+                                                            _packReads.get(),
+                                                            _sounds.get(),
+                                                            {},
+                                                            {}});
     GameServices::SetCurrent(_services.get());
 
     GameShell::Set(std::make_shared<GameShellImpl>());
@@ -277,9 +285,12 @@ void GameApp::CreateSignIn() {
 void GameApp::RegisterScenes() {
     auto& scenes = _app.Scenes();
     GameServices& services = *_services;
-    scenes.Register("SceneStart", [&services](Engine::Scene& scene) { Layout::BuildSceneStart(scene, services); });
-    scenes.Register("SceneLoading", [&services](Engine::Scene& scene) { Layout::BuildSceneLoading(scene, services); });
-    scenes.Register("SceneMain", [&services](Engine::Scene& scene) { Layout::BuildSceneMain(scene, services); });
+    scenes.Register("SceneStart",
+                    [&services](Engine::Scene& scene) { Layout::BuildSceneStart(scene, services); });
+    scenes.Register("SceneLoading",
+                    [&services](Engine::Scene& scene) { Layout::BuildSceneLoading(scene, services); });
+    scenes.Register("SceneMain",
+                    [&services](Engine::Scene& scene) { Layout::BuildSceneMain(scene, services); });
 }
 
 } // namespace Varnel

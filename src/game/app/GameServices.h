@@ -3,10 +3,9 @@
 // makes them current for as long as the game runs.
 #pragma once
 
-#include "game/app/DeploymentSettings.h"
-
 #include "engine/render/Image.h"
 #include "engine/render/Sprite.h"
+#include "game/app/DeploymentSettings.h"
 
 #include <filesystem>
 #include <vector>

@@ -24,7 +24,8 @@ template <typename Screen> Screen* FirstScreen(const char* name, const char* cat
 
 void GameShellImpl::ShowElement(const std::string& name, const std::string& category, bool addToHistory,
                                 bool instant) {
-    if (auto* app = Engine::Application::TryCurrent()) app->Views().Show(name, category, addToHistory, instant);
+    if (auto* app = Engine::Application::TryCurrent())
+        app->Views().Show(name, category, addToHistory, instant);
 }
 
 void GameShellImpl::HideElement(const std::string& name, const std::string& category, bool, bool instant) {
@@ -48,7 +49,8 @@ void GameShellImpl::SetPlayerUnitData(const std::shared_ptr<ItemTable::Data>& he
     Engine::Application* app = Engine::Application::TryCurrent();
     const auto& binder = MainSceneParts::GetPlayerUnitBinder();
     if (app == nullptr || !binder) return;
-    if (Engine::Node* player = app->FindWithTag("Player", Engine::EFind::IncludeInactive)) binder(*player, hero);
+    if (Engine::Node* player = app->FindWithTag("Player", Engine::EFind::IncludeInactive))
+        binder(*player, hero);
 }
 
 } // namespace Varnel

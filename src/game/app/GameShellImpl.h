@@ -8,8 +8,10 @@ namespace Varnel {
 
 class GameShellImpl final : public IGameShell {
 public:
-    void ShowElement(const std::string& name, const std::string& category, bool addToHistory, bool instant) override;
-    void HideElement(const std::string& name, const std::string& category, bool addToHistory, bool instant) override;
+    void ShowElement(const std::string& name, const std::string& category, bool addToHistory,
+                     bool instant) override;
+    void HideElement(const std::string& name, const std::string& category, bool addToHistory,
+                     bool instant) override;
     void PlaySound(const std::string& name, float volume) override;
     void SetToastText(const std::string& msg) override;
     void SetTutorialState(ETutorial state) override;

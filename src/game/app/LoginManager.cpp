@@ -5,9 +5,9 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/ViewManager.h"
 #include "game/net/VarnelJSON.h"
+#include "game/screens/MessageBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 namespace Varnel {
@@ -133,7 +133,8 @@ void LoginManager::Connect(std::function<void()> fedoration) {
     request.SwitchIfPossible = true;
     request.ErrorOnSwitch = false;
     Web::Backend::Get()->GameServicesConnect(
-        std::move(request), [this, fedoration = std::move(fedoration)](const Web::AuthenticationResponse& reply) {
+        std::move(request),
+        [this, fedoration = std::move(fedoration)](const Web::AuthenticationResponse& reply) {
             if (reply.HasErrors) {
                 Retry(FailureTerm(reply, static_cast<bool>(fedoration)));
                 return;
@@ -159,7 +160,8 @@ void LoginManager::LoginPrgress(ELoginType loginType, const Web::AuthenticationR
         if (Engine::Application::TryCurrent() != nullptr) {
             // The prompt is the only way on; the menu under it would only show through its dim.
             Engine::Views().Hide(kLoginMenu, kStartCategory, /*instant=*/true);
-            Engine::Views().Show(kGoMarket, kStartCategory, /*addToNavigationHistory=*/false, /*instant=*/false);
+            Engine::Views().Show(kGoMarket, kStartCategory, /*addToNavigationHistory=*/false,
+                                 /*instant=*/false);
         }
         return;
     }

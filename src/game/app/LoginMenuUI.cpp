@@ -1,8 +1,8 @@
 #include "game/app/LoginMenuUI.h"
 
 #include "engine/loop/Application.h"
-#include "engine/platform/IPlatform.h"
 #include "engine/object/Node.h"
+#include "engine/platform/IPlatform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIElement.h"
 #include "game/app/GameServices.h"
@@ -15,7 +15,8 @@ void LoginMenuUI::Init() {
     UIBase::Init();
     _buttons.Clear();
     if (googleBtn != nullptr)
-        _buttons += googleBtn->OnClick([] { LoginManager::Instance().SocialLogin(ELoginType::Google, nullptr); });
+        _buttons +=
+            googleBtn->OnClick([] { LoginManager::Instance().SocialLogin(ELoginType::Google, nullptr); });
     if (guestBtn != nullptr) _buttons += guestBtn->OnClick([] { LoginManager::Instance().GuestLogin(); });
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/loop/Application.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/object/Node.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Slider.h"
 #include "game/app/GameServices.h"
@@ -25,7 +25,8 @@ void SceneLoading::Start() {
 }
 
 Core::Routine SceneLoading::LoadScene(std::string sceneName) {
-    auto load = Engine::Application::Current().Scenes().LoadSceneAsync(sceneName, Engine::ELoadSceneMode::Single);
+    auto load =
+        Engine::Application::Current().Scenes().LoadSceneAsync(sceneName, Engine::ELoadSceneMode::Single);
     load->SetAllowSceneActivation(false);
     const double full = Engine::Time::Now() + kBarSeconds - kFrameClockSlack;
     Engine::TweenId bar{};
@@ -70,7 +71,8 @@ Core::Routine SceneLoading::LoadScene(std::string sceneName) {
 Engine::Node* SceneLoading::ShowPicturesOnce(bool backdrops) {
     GameServices* services = GameServices::Current();
     if (_prepare == nullptr || services == nullptr) return nullptr;
-    Engine::Node& group = _prepare->CreateChild(backdrops ? "Backdrops" : "Pictures", Engine::ETransformKind::Rect);
+    Engine::Node& group =
+        _prepare->CreateChild(backdrops ? "Backdrops" : "Pictures", Engine::ETransformKind::Rect);
     group.SetAnchorMin({0.0f, 0.0f});
     group.SetAnchorMax({1.0f, 1.0f});
     group.SetSizeDelta({0.0f, 0.0f});

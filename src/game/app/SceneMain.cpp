@@ -7,10 +7,10 @@
 #include "game/ads/RewardAds.h"
 #include "game/app/GameServices.h"
 #include "game/app/SoundPackLoad.h"
-#include "game/state/DataManager.h"
-#include "game/state/GameDocument.h"
 #include "game/screens/TutorialUI.h"
 #include "game/screens/UIBase.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
 
 namespace Varnel {
 

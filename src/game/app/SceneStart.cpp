@@ -13,10 +13,10 @@
 #include "game/app/SceneController.h"
 #include "game/net/IBackend.h"
 #include "game/net/UserDataLoad.h"
-#include "game/state/AssetBundleDocument.h"
-#include "game/state/GameDocument.h"
 #include "game/screens/MessageBox.h"
 #include "game/screens/UIBase.h"
+#include "game/state/AssetBundleDocument.h"
+#include "game/state/GameDocument.h"
 #include "game/util/Utilize.h"
 #include "tables/TableManager.h"
 
@@ -31,7 +31,8 @@ constexpr const char* kMasterCanvas = "MasterCanvas";
 constexpr const char* kLoginMenu = "LoginMenu";
 
 void InitScreensUnder(const char* canvasName) {
-    Engine::Node* canvas = Engine::Application::Current().FindByName(canvasName, Engine::EFind::IncludeInactive);
+    Engine::Node* canvas =
+        Engine::Application::Current().FindByName(canvasName, Engine::EFind::IncludeInactive);
     if (canvas == nullptr) return;
     for (UIBase* screen : canvas->GetComponentsInChildren<UIBase>(Engine::EFind::IncludeInactive))
         screen->Init();
@@ -91,12 +92,13 @@ void SceneStart::Start() {
     if (auto* prefs = Engine::PlayerPrefs::Current())
         eLoginType = static_cast<ELoginType>(prefs->GetInt("logintype", 0));
     TableManager::Instance().Init();
-    Subscriptions() += LoginManager::Instance().IsCompleteLogin.SubscribeSkipCurrent([this](const bool& complete) {
-        if (complete) GetUserInfo();
-    });
-    // The listener hears the current state at once, so a backend that came up first is not missed.
     Subscriptions() +=
-        Web::Backend::Get()->SubscribeAvailability([this](const bool& available) { BackendAvailable(available); });
+        LoginManager::Instance().IsCompleteLogin.SubscribeSkipCurrent([this](const bool& complete) {
+            if (complete) GetUserInfo();
+        });
+    // The listener hears the current state at once, so a backend that came up first is not missed.
+    Subscriptions() += Web::Backend::Get()->SubscribeAvailability(
+        [this](const bool& available) { BackendAvailable(available); });
     // The message boxes can be needed before the build initialises the screens: the server may be away.
     if (Engine::Node* canvas =
             Engine::Application::Current().FindByName(kMasterCanvas, Engine::EFind::IncludeInactive)) {

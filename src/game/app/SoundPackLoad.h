@@ -1,7 +1,7 @@
 // The sound pack, decoded and converted for the audio device off the main thread at launch: the clips
-// (the music above all) take tens of milliseconds, which the start scene's waits hide. The clips reach the audio manager on the
-// main thread as soon as they are ready, and at the latest when something needs them (the main scene's
-// music).
+// (the music above all) take tens of milliseconds, which the start scene's waits hide. The clips reach the
+// audio manager on the main thread as soon as they are ready, and at the latest when something needs them
+// (the main scene's music).
 #pragma once
 
 #include "core/MainThreadDispatcher.h"

@@ -98,7 +98,8 @@ std::unique_ptr<httplib::Client> HttpBackend::NewClient(bool keepAlive, std::chr
                                                         std::chrono::seconds read) const {
     std::unique_ptr<httplib::Client> client;
     if (_options.tls) {
-        client = std::make_unique<httplib::Client>("https://" + _options.host + ":" + std::to_string(_options.port));
+        client = std::make_unique<httplib::Client>("https://" + _options.host + ":" +
+                                                   std::to_string(_options.port));
         // The device id is a guest's only credential: never sent to a server that cannot prove its name.
         client->enable_server_certificate_verification(true);
         if (!_options.caFile.empty()) client->set_ca_cert_path(_options.caFile.c_str());
@@ -263,7 +264,8 @@ void HttpBackend::LogEvent(LogEventRequest request, LogEventCallback callback) {
         }
         // One id for every try of this event: the server applies it once and answers the rest alike.
         const std::string requestId = request.RequestId.empty() ? _requestIds.Next() : request.RequestId;
-        const JSONNode body{{"key", request.EventKey}, {"attrs", std::move(attrs)}, {"request_id", requestId}};
+        const JSONNode body{
+            {"key", request.EventKey}, {"attrs", std::move(attrs)}, {"request_id", requestId}};
         const Answer answer =
             Send("POST", "/v1/event", body.dump(), /*withToken=*/true, RetryPolicy::ERetry::Always);
         if (!answer.ok) return post(answer.Failed<LogEventResponse>());

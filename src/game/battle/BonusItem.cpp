@@ -1,10 +1,10 @@
 #include "game/battle/BonusItem.h"
 
 #include "engine/anim/Tween.h"
-#include "engine/scene/TemplateInstance.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Node.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/TemplateInstance.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ImageView.h"
@@ -64,17 +64,18 @@ void BonusItem::Awake() {
     itemBtn = GetNode().GetComponent<Engine::Button>();
     if (itemBtn == nullptr) itemBtn = &GetNode().AddComponent<Engine::Button>();
     Subscriptions().Add(itemBtn->OnClick([this] { OnPressed(); }));
-    Subscriptions().Add(BonusItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& record) {
-        if (!record) return;
-        if (record->key == kGoldItemKey) type = Web::EBonusType::Gold;
-        if (record->key == kDiamondItemKey) type = Web::EBonusType::Diamond;
-        if (record->key == kTicketItemKey) type = Web::EBonusType::Ticket;
-        auto* picture = GetNode().GetComponent<Engine::ImageView>();
-        // A template brings its own chest; the plain fallback shows the goods themselves.
-        if (picture != nullptr && !picture->GetSprite().Valid()) {
-            if (auto sprite = BattleAssets::GetImage(*record)) picture->SetSprite(*sprite);
-        }
-    }));
+    Subscriptions().Add(
+        BonusItemInfo.SubscribeSkipCurrent([this](const std::shared_ptr<ItemTable::Data>& record) {
+            if (!record) return;
+            if (record->key == kGoldItemKey) type = Web::EBonusType::Gold;
+            if (record->key == kDiamondItemKey) type = Web::EBonusType::Diamond;
+            if (record->key == kTicketItemKey) type = Web::EBonusType::Ticket;
+            auto* picture = GetNode().GetComponent<Engine::ImageView>();
+            // A template brings its own chest; the plain fallback shows the goods themselves.
+            if (picture != nullptr && !picture->GetSprite().Valid()) {
+                if (auto sprite = BattleAssets::GetImage(*record)) picture->SetSprite(*sprite);
+            }
+        }));
 }
 
 void BonusItem::Drift(Engine::Vec2 from, Engine::Vec2 to, float seconds) {
@@ -98,7 +99,8 @@ void BonusItem::Collected(const Engine::ComponentRef<BonusItem>& self) {
     if (item == nullptr || item->GetNode().IsDestroyed()) return;
     const auto record = item->BonusItemInfo.Value();
     Engine::Node& itemNode = item->GetNode();
-    Engine::Node* canvas = Engine::Application::Current().FindByName("MasterCanvas", Engine::EFind::IncludeInactive);
+    Engine::Node* canvas =
+        Engine::Application::Current().FindByName("MasterCanvas", Engine::EFind::IncludeInactive);
     if (canvas == nullptr) canvas = itemNode.Parent();
     const Engine::Vec2 start = itemNode.WorldPosition();
     itemNode.Destroy();

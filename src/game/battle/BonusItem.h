@@ -14,7 +14,7 @@
 namespace Engine {
 class Button;
 class Node;
-}
+} // namespace Engine
 
 namespace Varnel {
 

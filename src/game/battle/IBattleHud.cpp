@@ -25,7 +25,8 @@ IBattleHud* BattleHud::Find() {
     if (app == nullptr) return nullptr;
     Engine::UIElement* main = app->Views().FirstElement("Main", "SceneMain");
     if (main == nullptr) return nullptr;
-    for (auto* component : main->GetNode().GetComponentsInChildren<Engine::Component>(Engine::EFind::IncludeInactive)) {
+    for (auto* component :
+         main->GetNode().GetComponentsInChildren<Engine::Component>(Engine::EFind::IncludeInactive)) {
         if (auto* hud = dynamic_cast<IBattleHud*>(component)) return hud;
     }
     return nullptr;

@@ -9,9 +9,9 @@
 #include "game/battle/BattleAssets.h"
 #include "game/battle/ParticleController.h"
 #include "game/battle/UnitController.h"
+#include "game/screens/InfiniteScrollView.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/InfiniteScrollView.h"
 #include "game/util/Utilize.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "game/net/NetworkBase.h"
 
 #include "core/Log.h"
-#include "game/net/VarnelJSON.h"
 #include "game/net/RetryPolicy.h"
 #include "game/net/Session.h"
 #include "game/net/UserDataLoad.h"
+#include "game/net/VarnelJSON.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "tables/TableManager.h"

@@ -1,8 +1,8 @@
 // "setbonusitem": a bonus item tapped in battle.
 #pragma once
 
-#include "tables/EBonusType.h"
 #include "game/net/NetworkBase.h"
+#include "tables/EBonusType.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // "setbuff": an advertisement's attack or hit-point buff.
 #pragma once
 
-#include "tables/EStat.h"
 #include "game/net/NetworkBase.h"
+#include "tables/EStat.h"
 
 namespace Varnel::Web {
 

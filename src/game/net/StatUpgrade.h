@@ -1,8 +1,8 @@
 // "statupgrade": raise the hero's attack or hit-point level with gold.
 #pragma once
 
-#include "tables/EStat.h"
 #include "game/net/NetworkBase.h"
+#include "tables/EStat.h"
 
 #include <functional>
 

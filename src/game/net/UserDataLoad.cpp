@@ -1,7 +1,7 @@
 #include "game/net/UserDataLoad.h"
 
-#include "game/net/VarnelJSON.h"
 #include "game/net/RetryPolicy.h"
+#include "game/net/VarnelJSON.h"
 #include "game/state/DataManager.h"
 
 namespace Varnel::Web {

@@ -14,7 +14,8 @@ constexpr int kGridStartCount = 10;
 
 } // namespace
 
-Engine::ListItem* ItemByIndex(Engine::RecyclingView& widget, const std::vector<ScrollData>& itemData, int index) {
+Engine::ListItem* ItemByIndex(Engine::RecyclingView& widget, const std::vector<ScrollData>& itemData,
+                              int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= itemData.size()) return nullptr;
     const ScrollData& data = itemData[static_cast<std::size_t>(index)];
     if (!data) return nullptr;
@@ -34,15 +35,16 @@ void InfiniteScrollView::Init() {
     _listSubscriptions.Clear();
     listview = GetNode().GetComponent<Engine::RecyclingList>();
     if (listview == nullptr) return;
-    listview->InitListView(-1, [this](Engine::RecyclingList& list, int index) {
-        return ItemByIndex(list, itemData, index);
-    });
-    _listSubscriptions += listview->OnSnapNearestChanged([this](Engine::RecyclingList& list, Engine::ListItem& item) {
-        if (SnapTargetChangedEventHandler) SnapTargetChangedEventHandler(list, item);
-    });
-    _listSubscriptions += listview->OnSnapItemFinished([this](Engine::RecyclingList& list, Engine::ListItem& item) {
-        if (SnapTargetFinishedEventHandler) SnapTargetFinishedEventHandler(list, item);
-    });
+    listview->InitListView(
+        -1, [this](Engine::RecyclingList& list, int index) { return ItemByIndex(list, itemData, index); });
+    _listSubscriptions +=
+        listview->OnSnapNearestChanged([this](Engine::RecyclingList& list, Engine::ListItem& item) {
+            if (SnapTargetChangedEventHandler) SnapTargetChangedEventHandler(list, item);
+        });
+    _listSubscriptions +=
+        listview->OnSnapItemFinished([this](Engine::RecyclingList& list, Engine::ListItem& item) {
+            if (SnapTargetFinishedEventHandler) SnapTargetFinishedEventHandler(list, item);
+        });
 }
 
 void InfiniteScrollView::UpdateCount() {
@@ -98,13 +100,15 @@ void InfiniteGridScrollView::ClearItemData() {
 
 void InfiniteGridScrollView::AddItemData(ScrollData data) {
     itemData.push_back(std::move(data));
-    if (listview != nullptr) listview->SetListItemCount(static_cast<int>(itemData.size()), /*resetPos=*/false);
+    if (listview != nullptr)
+        listview->SetListItemCount(static_cast<int>(itemData.size()), /*resetPos=*/false);
 }
 
 void InfiniteGridScrollView::RemoveItemData(const ScrollData& data) {
     const auto found = std::find(itemData.begin(), itemData.end(), data);
     if (found != itemData.end()) itemData.erase(found);
-    if (listview != nullptr) listview->SetListItemCount(static_cast<int>(itemData.size()), /*resetPos=*/false);
+    if (listview != nullptr)
+        listview->SetListItemCount(static_cast<int>(itemData.size()), /*resetPos=*/false);
 }
 
 } // namespace Varnel::UI::ScrollView

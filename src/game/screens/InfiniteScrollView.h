@@ -15,7 +15,8 @@
 namespace Varnel::UI::ScrollView {
 
 // The view for `index`, or null when there is no data object there (shared by both adapters).
-Engine::ListItem* ItemByIndex(Engine::RecyclingView& widget, const std::vector<ScrollData>& itemData, int index);
+Engine::ListItem* ItemByIndex(Engine::RecyclingView& widget, const std::vector<ScrollData>& itemData,
+                              int index);
 
 class InfiniteScrollView : public Engine::Component {
 public:

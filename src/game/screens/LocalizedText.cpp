@@ -21,7 +21,8 @@ void LocalizedText::SetTerm(std::string term) {
 
 void LocalizedText::Refresh() {
     if (_term.empty()) return;
-    if (auto* text = GetNode().GetComponent<Engine::Text>()) text->SetText(Utilize::Instance().GetLocalization(_term));
+    if (auto* text = GetNode().GetComponent<Engine::Text>())
+        text->SetText(Utilize::Instance().GetLocalization(_term));
 }
 
 } // namespace Varnel

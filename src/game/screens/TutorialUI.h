@@ -4,8 +4,8 @@
 // order is not checked.
 #pragma once
 
-#include "game/state/ETutorial.h"
 #include "game/screens/UIBase.h"
+#include "game/state/ETutorial.h"
 
 namespace Engine {
 class CutoutOverlay;

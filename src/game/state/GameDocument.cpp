@@ -23,8 +23,10 @@ GameDocument::GameDocument() {
     UserSkills.Add(2, false);
     UserSkills.Add(3, false);
     // The document is never destroyed, so the subscription lasts to process end.
-    _sceneLoaded = Engine::SceneManager::OnSceneLoaded(
-        [this](const Engine::Scene& scene, Engine::ELoadSceneMode mode) { OnSceneLoaded(scene.Name(), mode); });
+    _sceneLoaded =
+        Engine::SceneManager::OnSceneLoaded([this](const Engine::Scene& scene, Engine::ELoadSceneMode mode) {
+            OnSceneLoaded(scene.Name(), mode);
+        });
 }
 
 int GameDocument::InventoryItemCount() const {

@@ -77,8 +77,8 @@ public:
     // before it stays).
     bool SetGoods(const nlohmann::ordered_json& goods);
 
-    // Connected to the engine's scene-loaded notice at construction: a single-mode load of "SceneMain" puts the
-    // hero record into the hero unit.
+    // Connected to the engine's scene-loaded notice at construction: a single-mode load of "SceneMain" puts
+    // the hero record into the hero unit.
     void OnSceneLoaded(const std::string& scene, Engine::ELoadSceneMode mode);
 
 protected:

@@ -7,10 +7,10 @@
 #include "game/net/ClearStage.h"
 #include "game/net/NetworkBase.h"
 #include "game/net/StatUpgrade.h"
+#include "game/screens/MessageBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/ItemTableGameRules.h"
-#include "game/screens/MessageBox.h"
 #include "game/ui/UiImages.h"
 #include "game/util/Utilize.h"
 

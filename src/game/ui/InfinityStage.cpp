@@ -4,11 +4,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/ads/RewardAds.h"
+#include "game/screens/InfiniteScrollView.h"
+#include "game/screens/MessageBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/InfiniteScrollView.h"
 #include "game/ui/MainSceneLinks.h"
-#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <fmt/format.h>

@@ -10,9 +10,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ViewManager.h"
+#include "game/screens/MessageBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/MessageBox.h"
 #include "game/util/Utilize.h"
 
 #include <cstdio>

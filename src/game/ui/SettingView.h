@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/object/Component.h"
-#include "game/state/ELoginType.h"
 #include "game/screens/UIBase.h"
+#include "game/state/ELoginType.h"
 
 #include <array>
 #include <functional>

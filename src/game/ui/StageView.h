@@ -4,9 +4,9 @@
 
 #include "core/Observable.h"
 #include "engine/object/Component.h"
-#include "game/state/EStage.h"
 #include "game/screens/IScrollViewItem.h"
 #include "game/screens/UIBase.h"
+#include "game/state/EStage.h"
 #include "tables/ItemTable.h"
 
 #include <array>

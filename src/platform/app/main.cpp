@@ -99,7 +99,8 @@ int RunUntilScene(Engine::Application& app, const std::string& scene, int maxFra
         return 1;
     }
     const auto now = Clock::now().time_since_epoch();
-    std::cout << "floorbreaker: " << scene << " at " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+    std::cout << "floorbreaker: " << scene << " at "
+              << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
               << " ns on the monotonic clock, frame " << app.FrameCount() << ", longest frame " << longestMs
               << " ms (frame " << longestFrame << ")\n";
     return 0;
@@ -114,7 +115,8 @@ int RunBot(Bot::PlayerBot&& player) {
               << report.equips << " equips, " << report.advertisements << " advertisements, "
               << report.bonusItems << " bonus items, " << report.trades << " gold bought\n";
     if (report.Ok()) return 0;
-    std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front() << "\n";
+    std::cout << "bot: " << report.problems.size() << " problem(s); the first: " << report.problems.front()
+              << "\n";
     return 1;
 }
 
@@ -143,21 +145,30 @@ int main(int argc, char** argv) {
     Bot::BotOptions botOptions;
     botOptions.out = &std::cout;
     cli.add_option("--data-dir", game.dataDirectory, "where the save, preferences and device id live");
-    cli.add_option("--server", game.serverUrl, "play against a floorbreaker-server at https://host:port (or http:// on a trusted network)");
+    cli.add_option(
+        "--server", game.serverUrl,
+        "play against a floorbreaker-server at https://host:port (or http:// on a trusted network)");
     cli.add_option("--settings", game.settingsFile, "the deployment settings file (TOML)");
     cli.add_option("--scene", scene, "open the scene of this name")->capture_default_str();
     cli.add_flag("--headless", headless, "run without a window, on the virtual clock");
-    cli.add_option("--frames", frames, "stop after this many frames (0: run until quit)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", frames, "stop after this many frames (0: run until quit)")
+        ->check(CLI::NonNegativeNumber);
     std::string untilScene;
-    cli.add_option("--until-scene", untilScene,
-                   "stop once this scene stands alone and print when, on the monotonic clock (launch timing)");
+    cli.add_option(
+        "--until-scene", untilScene,
+        "stop once this scene stands alone and print when, on the monotonic clock (launch timing)");
     bool frameTimes = false;
     cli.add_flag("--frame-times", frameTimes, "with --until-scene: print every frame's time");
     cli.add_option("--language", language, "the system language to report, e.g. ko-KR");
     cli.add_option("--screenshot", capture.path, "write a PNG of the settled scene to this file, then exit");
-    cli.add_option("--screenshot-at", capture.atSeconds, "capture at this many seconds instead of when settled");
-    cli.add_option("--width", options.width, "window width")->capture_default_str()->check(CLI::Range(64, 8192));
-    cli.add_option("--height", options.height, "window height")->capture_default_str()->check(CLI::Range(64, 8192));
+    cli.add_option("--screenshot-at", capture.atSeconds,
+                   "capture at this many seconds instead of when settled");
+    cli.add_option("--width", options.width, "window width")
+        ->capture_default_str()
+        ->check(CLI::Range(64, 8192));
+    cli.add_option("--height", options.height, "window height")
+        ->capture_default_str()
+        ->check(CLI::Range(64, 8192));
     cli.add_flag("--software", options.software, "draw with the game's own rasterizer");
     cli.add_option(
            "--renderer", options.renderer,
@@ -165,21 +176,32 @@ int main(int argc, char** argv) {
            "an SDL render driver to use as it is (opengl, opengles2, ...)")
         ->capture_default_str();
     cli.add_option("--assets", game.assetDirectory, "the assets folder")->capture_default_str();
-    cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")->capture_default_str();
-    cli.add_flag("--bot", bot, "a bot plays the game through its screens on the virtual clock and reports (with --headless, or in the window)");
-    cli.add_option("--actions", botOptions.actions, "the bot stops after this many taps and drags (0: no limit)")
-        ->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_option("--packs", game.packDirectory, "the folder of the built asset packs")
+        ->capture_default_str();
+    cli.add_flag("--bot", bot,
+                 "a bot plays the game through its screens on the virtual clock and reports (with "
+                 "--headless, or in the window)");
+    cli.add_option("--actions", botOptions.actions,
+                   "the bot stops after this many taps and drags (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--minutes", botOptions.gameMinutes, "the bot stops after this many minutes of game time")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")->capture_default_str();
-    cli.add_option("--progress", botOptions.progressEvery, "the bot prints a progress line every this many actions")
-        ->capture_default_str()->check(CLI::NonNegativeNumber);
-    cli.add_flag("--buff-ads", botOptions.buffAdvertisements,
-                 "the bot also watches advertisements for buffs (they end on the backend's clock, not the game's)");
-    cli.add_option("--bot-screens", botOptions.screenshotDirectory, "where the bot saves its last screen and problems");
+    cli.add_option("--seed", botOptions.seed, "the bot's choices between equal options")
+        ->capture_default_str();
+    cli.add_option("--progress", botOptions.progressEvery,
+                   "the bot prints a progress line every this many actions")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    cli.add_flag(
+        "--buff-ads", botOptions.buffAdvertisements,
+        "the bot also watches advertisements for buffs (they end on the backend's clock, not the game's)");
+    cli.add_option("--bot-screens", botOptions.screenshotDirectory,
+                   "where the bot saves its last screen and problems");
     CLI11_PARSE(cli, argc, argv);
     if (bot && !capture.path.empty()) {
-        std::cerr << "floorbreaker: --bot and --screenshot do not go together; --bot-screens saves the bot's screens\n";
+        std::cerr << "floorbreaker: --bot and --screenshot do not go together; --bot-screens saves the bot's "
+                     "screens\n";
         return 2;
     }
 
@@ -220,7 +242,8 @@ int main(int argc, char** argv) {
             });
         }
         if (bot) return RunBot(Bot::PlayerBot(app, platform, botOptions));
-        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
+        if (!untilScene.empty())
+            return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;
@@ -229,8 +252,9 @@ int main(int argc, char** argv) {
     }
 
     if (!capturing && !HasDisplay()) {
-        std::cerr << "floorbreaker: no display (DISPLAY and WAYLAND_DISPLAY are unset). Run it under a desktop or "
-                     "Xvfb, set SDL_VIDEODRIVER=dummy to run without one, or use --headless.\n";
+        std::cerr
+            << "floorbreaker: no display (DISPLAY and WAYLAND_DISPLAY are unset). Run it under a desktop or "
+               "Xvfb, set SDL_VIDEODRIVER=dummy to run without one, or use --headless.\n";
         return 1;
     }
     if (bot) {
@@ -277,7 +301,8 @@ int main(int argc, char** argv) {
         return RunBot(Bot::PlayerBot(app, std::move(driver), botOptions));
     }
     if (!capturing) {
-        if (!untilScene.empty()) return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
+        if (!untilScene.empty())
+            return RunUntilScene(app, untilScene, frames > 0 ? frames : kMaxSettleFrames, frameTimes);
         if (frames > 0) {
             app.RunFrames(frames);
             return 0;

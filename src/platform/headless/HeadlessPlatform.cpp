@@ -1,8 +1,8 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/raster/SoftwareCanvas.h"
 #include "platform/raster/StbGlyphSource.h"
 #include "platform/raster/TextLayout.h"
-#include "platform/raster/SoftwareCanvas.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -34,7 +34,9 @@ std::string Message(std::string_view before, std::string_view path, std::string_
 TestDriver::TestDriver(Application& app, HeadlessPlatform& platform)
     : TestDriver(
           app, [&platform](const InputEvent& event) { platform.Queue(event); },
-          [&platform](int width, int height, std::string& error) { return platform.RenderLastFrame(width, height, error); }) {}
+          [&platform](int width, int height, std::string& error) {
+              return platform.RenderLastFrame(width, height, error);
+          }) {}
 
 TestDriver::TestDriver(Application& app, QueueInput queue, RenderFrame render)
     : _app(app), _queue(std::move(queue)), _render(std::move(render)) {}

@@ -1,5 +1,5 @@
-// Reading and writing PNG files as engine images (stb_image and stb_image_write): assetgen reads rasterised art,
-// screenshots and golden-image tests write and read frames.
+// Reading and writing PNG files as engine images (stb_image and stb_image_write): assetgen reads rasterised
+// art, screenshots and golden-image tests write and read frames.
 #pragma once
 
 #include "engine/render/Image.h"

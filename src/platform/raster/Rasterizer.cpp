@@ -868,7 +868,8 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
     const float dsdx = shape.axisT.y / det, dsdy = -shape.axisT.x / det;
     const float dtdx = -shape.axisS.y / det, dtdy = shape.axisS.x / det;
     // Parameters to source pixels (sample positions are pixel centres).
-    const float dudx = dsdx * shape.uvS.x + dtdx * shape.uvT.x, dvdx = dsdx * shape.uvS.y + dtdx * shape.uvT.y;
+    const float dudx = dsdx * shape.uvS.x + dtdx * shape.uvT.x,
+                dvdx = dsdx * shape.uvS.y + dtdx * shape.uvT.y;
 
     float top = shape.points[0].y, bottom = top;
     for (int k = 1; k < shape.count; ++k) {
@@ -912,7 +913,8 @@ void Rasterizer::DrawParallelogram(const PixelImage* image, const Parallelogram&
         if (!oneColor) {
             for (int k = 0; k < n; ++k) {
                 auto& pixel = _row[static_cast<std::size_t>(k)];
-                pixel = Modulate(pixel, corners.At(s0 + static_cast<float>(k) * dsdx, t0 + static_cast<float>(k) * dtdx));
+                pixel = Modulate(
+                    pixel, corners.At(s0 + static_cast<float>(k) * dsdx, t0 + static_cast<float>(k) * dtdx));
             }
         }
         CompositeRow(Row(y) + x0, _row.data(), n, uniform, blend, false);

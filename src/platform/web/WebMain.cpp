@@ -1,11 +1,11 @@
 // floorbreaker-web: the game in the page. The page mounts the IndexedDB-backed save folder, loads it, and
 // calls fb_web_start; from then on the loop runs on the browser's animation frames. The backend is the
 // server that served the page.
+#include "bot/PlayerBot.h"
 #include "engine/loop/Application.h"
 #include "engine/object/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GameApp.h"
-#include "bot/PlayerBot.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/web/FetchBackend.h"
 #include "platform/web/PageProbe.h"

@@ -161,7 +161,8 @@ std::string BearerToken(const HttpRequest& req, bool required) {
     }
     constexpr std::string_view kScheme = "Bearer ";
     if (value->size() <= kScheme.size() || value->compare(0, kScheme.size(), kScheme) != 0) {
-        throw ServiceError(EServiceError::Unauthorized, "bad_token", "Authorization must be \"Bearer <token>\"");
+        throw ServiceError(EServiceError::Unauthorized, "bad_token",
+                           "Authorization must be \"Bearer <token>\"");
     }
     return value->substr(kScheme.size());
 }
@@ -187,7 +188,8 @@ EventRequest ParseEvent(const HttpRequest& req, const HttpConfig& config, std::s
     for (const auto& [name, value] : attrs->items()) {
         if (name.empty() || name.size() > 32) throw BadRequest("attribute names are 1 to 32 characters");
         if (value.is_number_unsigned()) {
-            if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            if (value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 throw BadRequest("attribute \"" + name + "\" is beyond 64 bits");
             }
             event.attrs.emplace(name, static_cast<std::int64_t>(value.get<std::uint64_t>()));
@@ -233,9 +235,10 @@ template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest
             spdlog::error("event=request_failed route={} request_id={} code={} reason=\"{}\"", route,
                           req.requestId, e.Code(), e.what());
             if (kind == EServiceError::Unavailable && std::string_view(route) == "event") {
-                return ErrorReply(route, 503, "outcome_unknown",
-                                  "the store did not confirm the event; send it again with the same request_id",
-                                  req.requestId);
+                return ErrorReply(
+                    route, 503, "outcome_unknown",
+                    "the store did not confirm the event; send it again with the same request_id",
+                    req.requestId);
             }
             const char* message = kind == EServiceError::Internal ? "the server failed to answer"
                                                                   : "the store is unavailable; retry later";
@@ -244,7 +247,8 @@ template <typename Fn> HttpResponse Guarded(const char* route, const HttpRequest
         }
         return ErrorReply(route, StatusOf(kind), e.Code(), e.what(), req.requestId);
     } catch (const std::exception& e) {
-        spdlog::error("event=request_failed route={} request_id={} reason=\"{}\"", route, req.requestId, e.what());
+        spdlog::error("event=request_failed route={} request_id={} reason=\"{}\"", route, req.requestId,
+                      e.what());
         return ErrorReply(route, 500, "internal", "the server failed to answer", req.requestId);
     }
 }
@@ -265,7 +269,8 @@ std::string ClientAddress(const HttpRequest& req, bool trustForwardedFor) {
     const std::string* forwarded = req.Header("X-Forwarded-For");
     if (!forwarded) return req.remoteAddress;
     std::string_view last = *forwarded;
-    if (const std::size_t comma = last.rfind(','); comma != std::string_view::npos) last = last.substr(comma + 1);
+    if (const std::size_t comma = last.rfind(','); comma != std::string_view::npos)
+        last = last.substr(comma + 1);
     while (!last.empty() && last.front() == ' ')
         last.remove_prefix(1);
     while (!last.empty() && last.back() == ' ')
@@ -293,10 +298,11 @@ json LeaderboardJson(const std::vector<LeaderboardEntry>& entries) {
 }
 
 bool SameRendering(const std::vector<LeaderboardEntry>& a, const std::vector<LeaderboardEntry>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LeaderboardEntry& x, const LeaderboardEntry& y) {
-        return x.rank == y.rank && x.floor == y.floor && x.profile.displayName == y.profile.displayName &&
-               x.profile.country == y.profile.country;
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const LeaderboardEntry& x, const LeaderboardEntry& y) {
+            return x.rank == y.rank && x.floor == y.floor && x.profile.displayName == y.profile.displayName &&
+                   x.profile.country == y.profile.country;
+        });
 }
 
 } // namespace
@@ -320,7 +326,8 @@ struct HttpApi::BoardReplies {
         }
         std::string body = Dump(LeaderboardJson(entries));
         const std::lock_guard lock(mutex);
-        byCount.insert_or_assign(count, Rendered{std::move(entries), body}); // counts are bounded by the service
+        byCount.insert_or_assign(count,
+                                 Rendered{std::move(entries), body}); // counts are bounded by the service
         return body;
     }
 
@@ -407,8 +414,8 @@ HttpHandler HttpApi::Handler() {
 }
 
 void HttpApi::Health(const Responder& responder) {
-    const std::string unavailable =
-        Dump(json{{"status", "unavailable"}, {"store", _service.Store().Kind()}, {"problem", "store not answering"}});
+    const std::string unavailable = Dump(json{
+        {"status", "unavailable"}, {"store", _service.Store().Kind()}, {"problem", "store not answering"}});
     const auto limit = std::chrono::milliseconds(_config.healthTimeoutMs);
     HttpResponse late = Reply("health", 503, unavailable);
     responder.SetDeadline(limit, late);

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -19,6 +18,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -66,7 +66,8 @@ std::optional<std::string> HttpRequest::QueryParam(std::string_view name) const 
     return std::nullopt;
 }
 
-std::string HttpServer::ErrorBody(std::string_view code, std::string_view message, std::string_view requestId) {
+std::string HttpServer::ErrorBody(std::string_view code, std::string_view message,
+                                  std::string_view requestId) {
     nlohmann::json error{{"code", code}, {"message", message}};
     if (!requestId.empty()) error["request_id"] = requestId;
     return nlohmann::json{{"error", std::move(error)}}.dump(-1, ' ', false,
@@ -94,7 +95,9 @@ template <typename Number> void AppendNumber(std::string& out, Number value) {
 
 // A header line; a name or value that could break the framing (a line break, a NUL) is left out.
 void AppendField(std::string& out, std::string_view name, std::string_view value) {
-    const auto breaks = [](std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+    const auto breaks = [](std::string_view text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
     if (name.empty() || breaks(name) || breaks(value) || name.find(':') != std::string_view::npos) return;
     out.append(name).append(": ").append(value).append("\r\n");
 }
@@ -107,8 +110,8 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
 
 using IoExecutor = asio::io_context::executor_type;
 using IoSocket = asio::basic_stream_socket<tcp, IoExecutor>;
-using IoTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
-                                           IoExecutor>;
+using IoTimer = asio::basic_waitable_timer<std::chrono::steady_clock,
+                                           asio::wait_traits<std::chrono::steady_clock>, IoExecutor>;
 
 namespace {
 bool IsLoopback(const asio::ip::address& address) {
@@ -120,7 +123,8 @@ bool IsLoopback(const asio::ip::address& address) {
 struct HttpServer::Impl {
     explicit Impl(HttpServerOptions o) : options(std::move(o)) {
         if (options.ioThreads == 0) options.ioThreads = UsableCores();
-        for (std::size_t i = 0; i < options.ioThreads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+        for (std::size_t i = 0; i < options.ioThreads; ++i)
+            contexts.push_back(std::make_unique<asio::io_context>(1));
         std::uint32_t seed = 0;
         RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
         char prefix[9];
@@ -299,11 +303,11 @@ public:
                      std::weak_ptr<Detail::Exchange> exchange, std::function<HttpResponse()> fallback) {
         if (serial != _serial || _state != EState::Handling) return;
         _deadline.expires_after(limit);
-        _deadline.async_wait([exchange = std::move(exchange), fallback = std::move(fallback)](
-                                 beast::error_code ec) mutable {
-            if (ec) return;
-            if (auto live = exchange.lock(); live && !live->Answered()) live->Send(fallback());
-        });
+        _deadline.async_wait(
+            [exchange = std::move(exchange), fallback = std::move(fallback)](beast::error_code ec) mutable {
+                if (ec) return;
+                if (auto live = exchange.lock(); live && !live->Answered()) live->Send(fallback());
+            });
     }
 
 private:
@@ -388,8 +392,8 @@ private:
             Refuse(431, "headers_too_large", "the request header is too large");
         } else if (ec == http::error::body_limit) {
             Refuse(413, "payload_too_large", "the body is too large");
-        } else if (ec.category() == http::make_error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream &&
-                   ec != http::error::partial_message) {
+        } else if (ec.category() == http::make_error_code(http::error::end_of_stream).category() &&
+                   ec != http::error::end_of_stream && ec != http::error::partial_message) {
             Refuse(400, "bad_request", "the request could not be read");
         } else {
             Close(); // time-out, reset, or the client went away
@@ -405,7 +409,8 @@ private:
             return;
         }
         const auto& header = _parser->get();
-        if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > Options().maxHeaderCount) {
+        if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) >
+            Options().maxHeaderCount) {
             return Refuse(431, "headers_too_large", "the request has too many header fields");
         }
         // HTTP/1.1 names its host once; a request without one, or with two, is not one a client sent as is.
@@ -437,21 +442,22 @@ private:
         // Framing a proxy might read differently from us is refused rather than guessed at.
         const bool hasLength = header.find(http::field::content_length) != header.end();
         const auto encoding = header.find(http::field::transfer_encoding);
-        if (encoding != header.end() &&
-            (hasLength || !beast::iequals(encoding->value(), "chunked") ||
-             header.count(http::field::transfer_encoding) > 1)) {
-            return Refuse(400, "bad_request", "Transfer-Encoding must be chunked alone, without Content-Length");
+        if (encoding != header.end() && (hasLength || !beast::iequals(encoding->value(), "chunked") ||
+                                         header.count(http::field::transfer_encoding) > 1)) {
+            return Refuse(400, "bad_request",
+                          "Transfer-Encoding must be chunked alone, without Content-Length");
         }
         if (_parser->is_done()) return Dispatch();
         _stream.expires_after(Options().bodyTimeout);
-        http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (self->_state == EState::Closed) return;
-            if (error) {
-                self->RefuseReadError(error);
-                return;
-            }
-            self->Dispatch();
-        });
+        http::async_read(_stream, _buffer, *_parser,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (self->_state == EState::Closed) return;
+                             if (error) {
+                                 self->RefuseReadError(error);
+                                 return;
+                             }
+                             self->Dispatch();
+                         });
     }
 
     void Dispatch();
@@ -466,7 +472,9 @@ private:
         head.clear();
         head.append("HTTP/1.1 ");
         AppendNumber(head, static_cast<unsigned>(response.status));
-        head.append(" ").append(http::obsolete_reason(static_cast<http::status>(response.status))).append("\r\n");
+        head.append(" ")
+            .append(http::obsolete_reason(static_cast<http::status>(response.status)))
+            .append("\r\n");
         const std::string* contentType = &response.contentType;
         const std::string* requestId = &_requestId;
         for (const auto& [name, value] : response.headers) {
@@ -492,12 +500,13 @@ private:
         _status = response.status;
         _stream.expires_after(Options().writeTimeout);
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(_head), asio::buffer(_body)};
-        asio::async_write(_stream, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-            self->_body.clear();
-            self->Observe(ec ? -1 : self->_status);
-            if (ec || !keepAlive) return self->Close();
-            self->WaitForRequest();
-        });
+        asio::async_write(_stream, buffers,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                              self->_body.clear();
+                              self->Observe(ec ? -1 : self->_status);
+                              if (ec || !keepAlive) return self->Close();
+                              self->WaitForRequest();
+                          });
     }
 
     void Observe(int status) {
@@ -506,8 +515,8 @@ private:
         record.route = _route.empty() ? std::string_view("none") : std::string_view(_route);
         record.eventKey = _eventKey;
         record.status = status;
-        record.latency =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started);
+        record.latency = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - _started);
         record.requestId = _requestId;
         record.remoteAddress = _remoteAddress;
         try {
@@ -595,9 +604,10 @@ bool Exchange::Send(HttpResponse response) {
     auto executor = session->Executor();
     // Inline when answered on the connection's own thread (a handler that needed no worker): no
     // hand-over through the scheduler, which would wake another I/O thread.
-    asio::dispatch(executor, [session = std::move(session), serial, response = std::move(response)]() mutable {
-        session->Write(serial, std::move(response));
-    });
+    asio::dispatch(executor,
+                   [session = std::move(session), serial, response = std::move(response)]() mutable {
+                       session->Write(serial, std::move(response));
+                   });
     return true;
 }
 
@@ -609,9 +619,10 @@ void Exchange::SetDeadline(std::chrono::milliseconds limit, std::function<HttpRe
     }
     if (!session || _answered.load()) return;
     auto executor = session->Executor();
-    asio::dispatch(executor, [session, serial = _serial, limit, self = _self, fallback = std::move(fallback)]() mutable {
-        session->ArmDeadline(serial, limit, std::move(self), std::move(fallback));
-    });
+    asio::dispatch(
+        executor, [session, serial = _serial, limit, self = _self, fallback = std::move(fallback)]() mutable {
+            session->ArmDeadline(serial, limit, std::move(self), std::move(fallback));
+        });
 }
 
 } // namespace Detail
@@ -712,7 +723,8 @@ int HttpServer::Listen(const std::string& host, int port, HttpHandler handler) {
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     const auto fail = [&](const char* step) {
         const std::string what = ec == asio::error::address_in_use ? "address in use" : ec.message();
-        throw HttpBindError(std::string("cannot ") + step + " " + host + ":" + std::to_string(port) + ": " + what);
+        throw HttpBindError(std::string("cannot ") + step + " " + host + ":" + std::to_string(port) + ": " +
+                            what);
     };
     listener->acceptor.open(endpoint.protocol(), ec);
     if (ec) fail("open");

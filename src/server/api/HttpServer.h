@@ -89,7 +89,7 @@ public:
 };
 
 struct HttpServerOptions {
-    std::size_t ioThreads = 0; // 0: one per core
+    std::size_t ioThreads = 0;          // 0: one per core
     std::size_t maxConnections = 10000; // further ones get a 503 and are closed
     // Connections one client address may hold; further ones get a 503 and are closed. 0: no cap.
     std::size_t maxConnectionsPerAddress = 0;

@@ -13,7 +13,8 @@ RateLimiter::RateLimiter(double perSecond, double burst, std::size_t maxKeys)
 
 void RateLimiter::Refill(Bucket& bucket, std::int64_t nowMs) const {
     if (nowMs > bucket.atMs) {
-        bucket.tokens = std::min(_burst, bucket.tokens + static_cast<double>(nowMs - bucket.atMs) * _perSecond / 1000.0);
+        bucket.tokens =
+            std::min(_burst, bucket.tokens + static_cast<double>(nowMs - bucket.atMs) * _perSecond / 1000.0);
         bucket.atMs = nowMs;
     }
 }

@@ -34,7 +34,8 @@ public:
         block.insert(at, key);
         ++_size;
         if (block.size() > kBlockMax) {
-            std::vector<Key> upper(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2), block.end());
+            std::vector<Key> upper(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2),
+                                   block.end());
             block.resize(block.size() / 2);
             _blocks.insert(_blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
             Reindex();
@@ -84,8 +85,7 @@ public:
     }
 
     // Visits the first `count` keys in order; the visitor gets the key and its 0-based position.
-    template <typename Visitor>
-    void VisitFirst(std::size_t count, Visitor&& visit) const {
+    template <typename Visitor> void VisitFirst(std::size_t count, Visitor&& visit) const {
         std::size_t position = 0;
         for (const auto& block : _blocks) {
             for (const Key& key : block) {

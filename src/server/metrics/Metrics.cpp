@@ -14,10 +14,14 @@ std::string Escape(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -25,9 +29,12 @@ std::string Escape(const std::string& value) {
 std::string EscapeHelp(const std::string& help) {
     std::string out;
     for (char c : help) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -43,12 +50,14 @@ std::string WithLabel(const std::string& rendered, const std::string& name, cons
 
 Histogram::Histogram(const std::vector<double>& bounds)
     : _bounds(bounds), _buckets(new std::atomic<std::uint64_t>[bounds.size() + 1]) {
-    for (std::size_t i = 0; i <= _bounds.size(); ++i) _buckets[i].store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i <= _bounds.size(); ++i)
+        _buckets[i].store(0, std::memory_order_relaxed);
 }
 
 void Histogram::Observe(double value) {
     std::size_t bucket = 0;
-    while (bucket < _bounds.size() && value > _bounds[bucket]) ++bucket;
+    while (bucket < _bounds.size() && value > _bounds[bucket])
+        ++bucket;
     _buckets[bucket].fetch_add(1, std::memory_order_relaxed);
     _count.fetch_add(1, std::memory_order_relaxed);
     if (value > 0) _sumNanos.fetch_add(static_cast<std::uint64_t>(value * 1e9), std::memory_order_relaxed);
@@ -68,8 +77,8 @@ Histogram::Snapshot Histogram::Read() const {
 }
 
 const std::vector<double>& LatencyBounds() {
-    static const std::vector<double> bounds{0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
-                                            0.025,  0.05,    0.1,    0.25,  0.5,    1,     2.5, 5, 10};
+    static const std::vector<double> bounds{0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+                                            0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,    10};
     return bounds;
 }
 

@@ -91,20 +91,23 @@ ServerMetrics::ServerMetrics() : _instance(nextInstance.fetch_add(1)), _scraper(
     const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
     _registry.AddGauge("process_resident_memory_bytes", "Resident memory of the server.",
                        [page] { return ProcStat(24) * page; });
-    _registry.AddGauge("process_open_fds", "Open file descriptors (connections included).", [] { return OpenFiles(); });
+    _registry.AddGauge("process_open_fds", "Open file descriptors (connections included).",
+                       [] { return OpenFiles(); });
     _registry.AddGauge("process_threads", "Threads of the server.", [] { return ProcStat(20); });
     // Taken here rather than from /proc/stat, which a sandboxed service (ProcSubset=pid) cannot read.
     const double started =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     _registry.AddGauge("process_start_time_seconds", "Start of the server, in seconds since the epoch.",
                        [started] { return started; });
-    _registry.AddGauge("floorbreaker_players", "Accounts in the store.",
-                       [this] { return Gauge([](Service& s) { return static_cast<double>(s.Store().CountAccounts()); }); });
+    _registry.AddGauge("floorbreaker_players", "Accounts in the store.", [this] {
+        return Gauge([](Service& s) { return static_cast<double>(s.Store().CountAccounts()); });
+    });
     _registry.AddGauge("floorbreaker_tokens", "Tokens in the store that have not expired.", [this] {
         return Gauge([](Service& s) { return static_cast<double>(s.Store().CountTokens(s.NowMs())); });
     });
-    _registry.AddGauge("floorbreaker_leaderboard_size", "Players ranked on the leaderboard.",
-                       [this] { return Gauge([](Service& s) { return static_cast<double>(s.Health().leaderboardSize); }); });
+    _registry.AddGauge("floorbreaker_leaderboard_size", "Players ranked on the leaderboard.", [this] {
+        return Gauge([](Service& s) { return static_cast<double>(s.Health().leaderboardSize); });
+    });
 }
 
 double ServerMetrics::Gauge(double (*read)(Service&)) {
@@ -138,23 +141,25 @@ void ServerMetrics::Observe(const HttpRequestRecord& record) {
     std::string event = "-";
     if (!record.eventKey.empty()) {
         std::lock_guard lock(_serviceMutex);
-        event = _service && _service->Rules().Find(std::string(record.eventKey)) ? std::string(record.eventKey)
-                                                                                   : "other";
+        event = _service && _service->Rules().Find(std::string(record.eventKey))
+                    ? std::string(record.eventKey)
+                    : "other";
     }
     const std::string route(record.route);
     Metrics::Counter& requests =
         _registry.GetCounter(kRequests, "Requests answered, by route, event key and status.",
                              {{"route", route}, {"event", event}, {"status", std::to_string(record.status)}});
-    Metrics::Histogram& latency =
-        _registry.GetHistogram(kLatency, "Time from a request's arrival to its answer, by route and event key.",
-                               {{"route", route}, {"event", event}});
+    Metrics::Histogram& latency = _registry.GetHistogram(
+        kLatency, "Time from a request's arrival to its answer, by route and event key.",
+        {{"route", route}, {"event", event}});
     requests.Add();
     latency.Observe(seconds);
     // Keys sent by clients are remembered only when known, so junk cannot push the real ones out.
     if (event == "other") return;
     if (!recentSeries.empty() && recentSeries.front().owner != _instance) recentSeries.clear();
     if (recentSeries.size() < kRecentSeriesPerThread)
-        recentSeries.push_back({_instance, route, std::string(record.eventKey), record.status, &requests, &latency});
+        recentSeries.push_back(
+            {_instance, route, std::string(record.eventKey), record.status, &requests, &latency});
 }
 
 HttpObserver ServerMetrics::Observer() {

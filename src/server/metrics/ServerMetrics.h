@@ -9,9 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <thread>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace GameServer {
 

@@ -11,13 +11,20 @@ namespace {
 
 class TimedStore final : public IStore {
 public:
-    TimedStore(std::unique_ptr<IStore> inner, Registry& registry) : _inner(std::move(inner)), _registry(registry) {}
+    TimedStore(std::unique_ptr<IStore> inner, Registry& registry)
+        : _inner(std::move(inner)), _registry(registry) {}
 
     std::string Kind() const override { return _inner->Kind(); }
     bool SharedAcrossNodes() const override { return _inner->SharedAcrossNodes(); }
-    void Migrate() override { Timed(_migrate, [&] { _inner->Migrate(); }); }
-    int SchemaVersion() override { return Timed(_read, [&] { return _inner->SchemaVersion(); }); }
-    void Ping() override { Timed(_ping, [&] { _inner->Ping(); }); }
+    void Migrate() override {
+        Timed(_migrate, [&] { _inner->Migrate(); });
+    }
+    int SchemaVersion() override {
+        return Timed(_read, [&] { return _inner->SchemaVersion(); });
+    }
+    void Ping() override {
+        Timed(_ping, [&] { _inner->Ping(); });
+    }
     void ProbeWrite(std::int64_t nowMs) override {
         Timed(_ping, [&] { _inner->ProbeWrite(nowMs); });
     }
@@ -25,17 +32,20 @@ public:
         return Timed(_read, [&] { return _inner->SignOutCount(); });
     }
 
-    SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed, const TokenGrant& token) override {
+    SignInResult SignInDevice(const std::string& deviceHash, const NewAccount& seed,
+                              const TokenGrant& token) override {
         return Timed(_signIn, [&] { return _inner->SignInDevice(deviceHash, seed, token); });
     }
     std::optional<AccountId> FindIdentity(std::string_view provider, std::string_view subject) override {
         return Timed(_identity, [&] { return _inner->FindIdentity(provider, subject); });
     }
-    SignInResult CreateIdentityAccount(std::string_view provider, std::string_view subject, const NewAccount& seed,
-                                       const TokenGrant& token) override {
-        return Timed(_identity, [&] { return _inner->CreateIdentityAccount(provider, subject, seed, token); });
+    SignInResult CreateIdentityAccount(std::string_view provider, std::string_view subject,
+                                       const NewAccount& seed, const TokenGrant& token) override {
+        return Timed(_identity,
+                     [&] { return _inner->CreateIdentityAccount(provider, subject, seed, token); });
     }
-    ELinkResult LinkIdentity(std::string_view provider, std::string_view subject, AccountId accountId) override {
+    ELinkResult LinkIdentity(std::string_view provider, std::string_view subject,
+                             AccountId accountId) override {
         return Timed(_identity, [&] { return _inner->LinkIdentity(provider, subject, accountId); });
     }
     void StoreToken(AccountId accountId, const TokenGrant& token) override {
@@ -44,18 +54,21 @@ public:
     std::optional<TokenRecord> FindToken(const std::string& hash) override {
         return Timed(_findToken, [&] { return _inner->FindToken(hash); });
     }
-    void PurgeExpiredTokens(std::int64_t nowMs) override { Timed(_token, [&] { _inner->PurgeExpiredTokens(nowMs); }); }
+    void PurgeExpiredTokens(std::int64_t nowMs) override {
+        Timed(_token, [&] { _inner->PurgeExpiredTokens(nowMs); });
+    }
     std::optional<PlayerProfile> LoadProfile(AccountId accountId) override {
         return Timed(_read, [&] { return _inner->LoadProfile(accountId); });
     }
     void UpdateDisplayName(AccountId accountId, const std::string& displayName) override {
         Timed(_identity, [&] { _inner->UpdateDisplayName(accountId, displayName); });
     }
-    PlayerTransactionResult RunPlayerTransaction(AccountId accountId, std::string_view eventKey, std::int64_t nowMs,
-                                                 bool readOnly,
+    PlayerTransactionResult RunPlayerTransaction(AccountId accountId, std::string_view eventKey,
+                                                 std::int64_t nowMs, bool readOnly,
                                                  const std::function<void(PlayerState&)>& body) override {
-        return Timed(readOnly ? _playerRead : _playerWrite,
-                     [&] { return _inner->RunPlayerTransaction(accountId, eventKey, nowMs, readOnly, body); });
+        return Timed(readOnly ? _playerRead : _playerWrite, [&] {
+            return _inner->RunPlayerTransaction(accountId, eventKey, nowMs, readOnly, body);
+        });
     }
     std::vector<ScoreRow> LoadScores(std::int64_t afterSeq) override {
         return Timed(_scores, [&] { return _inner->LoadScores(afterSeq); });
@@ -63,7 +76,9 @@ public:
     std::vector<LedgerEntry> LoadLedger(AccountId accountId) override {
         return Timed(_read, [&] { return _inner->LoadLedger(accountId); });
     }
-    std::int64_t CountAccounts() override { return Timed(_count, [&] { return _inner->CountAccounts(); }); }
+    std::int64_t CountAccounts() override {
+        return Timed(_count, [&] { return _inner->CountAccounts(); });
+    }
 
     std::int64_t CountTokens(std::int64_t nowMs) override {
         return Timed(_count, [&] { return _inner->CountTokens(nowMs); });
@@ -74,7 +89,8 @@ public:
     bool IsSuspended(AccountId accountId) override {
         return Timed(_suspended, [&] { return _inner->IsSuspended(accountId); });
     }
-    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override {
+    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                      std::int64_t atMs) override {
         return Timed(_operator, [&] { return _inner->SetSuspended(accountId, suspended, reason, atMs); });
     }
     std::int64_t RevokeTokens(AccountId accountId) override {
@@ -100,7 +116,9 @@ private:
         struct Stop {
             Histogram& h;
             std::chrono::steady_clock::time_point start;
-            ~Stop() { h.Observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()); }
+            ~Stop() {
+                h.Observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
         } stop{histogram, start};
         return fn();
     }

@@ -102,7 +102,8 @@ Sim::HeroStats WeakestHero(const PlayerState& state, const Economy& economy) {
 
 int LeastStageFloors(const PlayerState& state, const Economy& economy, int stageIndex, int mode) {
     try {
-        return Sim::SimulateStage(economy.Battles(), stageIndex, mode, WeakestHero(state, economy)).floorsCleared;
+        return Sim::SimulateStage(economy.Battles(), stageIndex, mode, WeakestHero(state, economy))
+            .floorsCleared;
     } catch (const Sim::SimError& e) {
         throw SimFault(e);
     }
@@ -150,8 +151,8 @@ void CheckBattleTime(const PlayerRecord& record, std::int64_t nowMs, std::int64_
     const std::int64_t allowed = shortestMs - shortestMs / 10 - kDelayMarginMs;
     const std::int64_t took = nowMs - record.lastBattleEndMs;
     if (took < allowed) {
-        Refuse("this battle ended " + std::to_string(took) + " ms after the previous one; it takes at least " +
-               std::to_string(shortestMs) + " ms");
+        Refuse("this battle ended " + std::to_string(took) +
+               " ms after the previous one; it takes at least " + std::to_string(shortestMs) + " ms");
     }
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "server/rules/Economy.h"
-#include "sim/HeroStats.h"
 #include "server/store/PlayerState.h"
+#include "sim/HeroStats.h"
 
 namespace GameServer {
 

@@ -1,10 +1,10 @@
 // Preparing the rules' balance from the configuration and the tables.
 #include "server/rules/Economy.h"
 
-#include "tables/TableManager.h"
+#include "server/store/PlayerState.h"
 #include "sim/FloorFight.h"
 #include "sim/SimError.h"
-#include "server/store/PlayerState.h"
+#include "tables/TableManager.h"
 
 #include <string>
 

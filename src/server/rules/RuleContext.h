@@ -3,12 +3,12 @@
 // handler changes `state` and fills `reply` (the script data); the service stores the changes and answers.
 #pragma once
 
-#include "tables/TableManager.h"
 #include "server/Config.h"
 #include "server/ServiceError.h"
 #include "server/leaderboard/Leaderboard.h"
 #include "server/rules/Economy.h"
 #include "server/store/PlayerState.h"
+#include "tables/TableManager.h"
 
 #include <cstdint>
 #include <map>

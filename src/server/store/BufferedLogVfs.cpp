@@ -23,17 +23,21 @@ constexpr std::size_t kGatherLimit = std::size_t{4} << 20;
 // in pieces of this size.
 constexpr std::size_t kWriteLimit = 124 * 1024;
 
-sqlite3_vfs* Inner(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+sqlite3_vfs* Inner(sqlite3_vfs* vfs) {
+    return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
 
 struct File {
-    sqlite3_file base; // what SQLite holds: our methods
-    bool log = false;  // the write-ahead log; other files pass straight through
+    sqlite3_file base;       // what SQLite holds: our methods
+    bool log = false;        // the write-ahead log; other files pass straight through
     bool commitNext = false; // the commit frame's header is gathered; its page comes next
     std::vector<unsigned char> gathered;
     sqlite3_int64 gatheredAt = 0; // the file offset of gathered[0]
     sqlite3_int64 end = 0;        // the end of everything written since the log last started
 
-    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + RealOffset()); }
+    sqlite3_file* Real() {
+        return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + RealOffset());
+    }
     static constexpr std::size_t RealOffset() { return (sizeof(File) + 15) / 16 * 16; }
 
     int Flush() {
@@ -48,7 +52,9 @@ struct File {
     }
 };
 
-File* Of(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
+File* Of(sqlite3_file* file) {
+    return reinterpret_cast<File*>(file);
+}
 
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     File& f = *Of(file);
@@ -62,7 +68,8 @@ int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset
         if (offset + amount > f.end) f.end = offset + amount;
         return rc;
     }
-    if (!f.gathered.empty() && (offset != gatheredEnd || f.gathered.size() + static_cast<std::size_t>(amount) > kGatherLimit)) {
+    if (!f.gathered.empty() &&
+        (offset != gatheredEnd || f.gathered.size() + static_cast<std::size_t>(amount) > kGatherLimit)) {
         if (const int rc = f.Flush(); rc != SQLITE_OK) return rc;
     }
     if (f.gathered.empty()) f.gatheredAt = offset;
@@ -120,12 +127,18 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
     return f.Real()->pMethods->xFileControl(f.Real(), op, arg);
 }
 
-int Lock(sqlite3_file* file, int level) { return Of(file)->Real()->pMethods->xLock(Of(file)->Real(), level); }
-int Unlock(sqlite3_file* file, int level) { return Of(file)->Real()->pMethods->xUnlock(Of(file)->Real(), level); }
+int Lock(sqlite3_file* file, int level) {
+    return Of(file)->Real()->pMethods->xLock(Of(file)->Real(), level);
+}
+int Unlock(sqlite3_file* file, int level) {
+    return Of(file)->Real()->pMethods->xUnlock(Of(file)->Real(), level);
+}
 int CheckReservedLock(sqlite3_file* file, int* out) {
     return Of(file)->Real()->pMethods->xCheckReservedLock(Of(file)->Real(), out);
 }
-int SectorSize(sqlite3_file* file) { return Of(file)->Real()->pMethods->xSectorSize(Of(file)->Real()); }
+int SectorSize(sqlite3_file* file) {
+    return Of(file)->Real()->pMethods->xSectorSize(Of(file)->Real());
+}
 int DeviceCharacteristics(sqlite3_file* file) {
     return Of(file)->Real()->pMethods->xDeviceCharacteristics(Of(file)->Real());
 }
@@ -135,7 +148,9 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
     return Of(file)->Real()->pMethods->xShmLock(Of(file)->Real(), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* file) { Of(file)->Real()->pMethods->xShmBarrier(Of(file)->Real()); }
+void ShmBarrier(sqlite3_file* file) {
+    Of(file)->Real()->pMethods->xShmBarrier(Of(file)->Real());
+}
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
     return Of(file)->Real()->pMethods->xShmUnmap(Of(file)->Real(), deleteFlag);
 }
@@ -147,9 +162,25 @@ int Unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,     Close,  Read,       Write,    Truncate, Sync,  FileSize, Lock,    Unlock,
-    CheckReservedLock,  FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock,
-    ShmBarrier, ShmUnmap, Fetch, Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -168,23 +199,39 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     return SQLITE_OK;
 }
 
-int Delete(sqlite3_vfs* vfs, const char* name, int syncDir) { return Inner(vfs)->xDelete(Inner(vfs), name, syncDir); }
+int Delete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    return Inner(vfs)->xDelete(Inner(vfs), name, syncDir);
+}
 int Access(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
     return Inner(vfs)->xAccess(Inner(vfs), name, flags, out);
 }
 int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
     return Inner(vfs)->xFullPathname(Inner(vfs), name, size, out);
 }
-void* DlOpen(sqlite3_vfs* vfs, const char* name) { return Inner(vfs)->xDlOpen(Inner(vfs), name); }
-void DlError(sqlite3_vfs* vfs, int size, char* out) { Inner(vfs)->xDlError(Inner(vfs), size, out); }
+void* DlOpen(sqlite3_vfs* vfs, const char* name) {
+    return Inner(vfs)->xDlOpen(Inner(vfs), name);
+}
+void DlError(sqlite3_vfs* vfs, int size, char* out) {
+    Inner(vfs)->xDlError(Inner(vfs), size, out);
+}
 void (*DlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
     return Inner(vfs)->xDlSym(Inner(vfs), handle, symbol);
 }
-void DlClose(sqlite3_vfs* vfs, void* handle) { Inner(vfs)->xDlClose(Inner(vfs), handle); }
-int Randomness(sqlite3_vfs* vfs, int size, char* out) { return Inner(vfs)->xRandomness(Inner(vfs), size, out); }
-int Sleep(sqlite3_vfs* vfs, int microseconds) { return Inner(vfs)->xSleep(Inner(vfs), microseconds); }
-int CurrentTime(sqlite3_vfs* vfs, double* out) { return Inner(vfs)->xCurrentTime(Inner(vfs), out); }
-int GetLastError(sqlite3_vfs* vfs, int size, char* out) { return Inner(vfs)->xGetLastError(Inner(vfs), size, out); }
+void DlClose(sqlite3_vfs* vfs, void* handle) {
+    Inner(vfs)->xDlClose(Inner(vfs), handle);
+}
+int Randomness(sqlite3_vfs* vfs, int size, char* out) {
+    return Inner(vfs)->xRandomness(Inner(vfs), size, out);
+}
+int Sleep(sqlite3_vfs* vfs, int microseconds) {
+    return Inner(vfs)->xSleep(Inner(vfs), microseconds);
+}
+int CurrentTime(sqlite3_vfs* vfs, double* out) {
+    return Inner(vfs)->xCurrentTime(Inner(vfs), out);
+}
+int GetLastError(sqlite3_vfs* vfs, int size, char* out) {
+    return Inner(vfs)->xGetLastError(Inner(vfs), size, out);
+}
 int CurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
     return Inner(vfs)->xCurrentTimeInt64(Inner(vfs), out);
 }

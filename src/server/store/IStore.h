@@ -5,8 +5,8 @@
 
 #include "server/store/PlayerState.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,7 +129,8 @@ public:
     // A suspended account may not sign in nor send events. Suspending also revokes its tokens.
     // Both answer false for an unknown account.
     virtual bool IsSuspended(AccountId accountId);
-    virtual bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs);
+    virtual bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                              std::int64_t atMs);
     // Deletes the account's tokens; answers how many there were.
     virtual std::int64_t RevokeTokens(AccountId accountId);
     // Keeps the account's token `newestHash` and the `keep` - 1 others that expire last, deleting the

@@ -1,7 +1,6 @@
 // The operators' store calls for a store that has none of its own (a test double, say).
-#include "server/store/IStore.h"
-
 #include "server/ServiceError.h"
+#include "server/store/IStore.h"
 
 namespace GameServer {
 

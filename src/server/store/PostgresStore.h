@@ -92,7 +92,8 @@ public:
     std::int64_t CountTokens(std::int64_t nowMs) override;
     std::vector<AccountId> ListAccounts(AccountId afterId, std::size_t limit) override;
     bool IsSuspended(AccountId accountId) override;
-    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
+    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                      std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
     std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;

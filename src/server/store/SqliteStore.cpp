@@ -71,23 +71,26 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::Migrate() {
-    Write([](Connection& c) {
-        c.db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
-                  "description TEXT NOT NULL, applied_at INTEGER NOT NULL)");
-        SQLite::Statement current(c.db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        current.executeStep();
-        const int version = current.getColumn(0).getInt();
-        current.reset(); // a statement still stepping would keep a migration from dropping an index
-        for (const Migration& m : SqliteMigrations()) {
-            if (m.version <= version) continue;
-            c.db.exec(m.sql);
-            SQLite::Statement mark(c.db, "INSERT INTO schema_migrations (version, description, applied_at) "
-                                         "VALUES (?, ?, strftime('%s', 'now'))");
-            mark.bind(1, m.version);
-            mark.bind(2, m.description);
-            mark.exec();
-        }
-    }, {}, 0, true);
+    Write(
+        [](Connection& c) {
+            c.db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+                      "description TEXT NOT NULL, applied_at INTEGER NOT NULL)");
+            SQLite::Statement current(c.db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+            current.executeStep();
+            const int version = current.getColumn(0).getInt();
+            current.reset(); // a statement still stepping would keep a migration from dropping an index
+            for (const Migration& m : SqliteMigrations()) {
+                if (m.version <= version) continue;
+                c.db.exec(m.sql);
+                SQLite::Statement mark(c.db,
+                                       "INSERT INTO schema_migrations (version, description, applied_at) "
+                                       "VALUES (?, ?, strftime('%s', 'now'))");
+                mark.bind(1, m.version);
+                mark.bind(2, m.description);
+                mark.exec();
+            }
+        },
+        {}, 0, true);
     if (!_checkpointer.joinable()) _checkpointer = std::thread([this] { CheckpointLoop(); });
 }
 

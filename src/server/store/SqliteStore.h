@@ -80,7 +80,8 @@ public:
     std::int64_t CountTokens(std::int64_t nowMs) override;
     std::vector<AccountId> ListAccounts(AccountId afterId, std::size_t limit) override;
     bool IsSuspended(AccountId accountId) override;
-    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason, std::int64_t atMs) override;
+    bool SetSuspended(AccountId accountId, bool suspended, const std::string& reason,
+                      std::int64_t atMs) override;
     std::int64_t RevokeTokens(AccountId accountId) override;
     std::int64_t TrimTokens(AccountId accountId, const std::string& newestHash, std::size_t keep) override;
     bool RemoveScore(AccountId accountId) override;
@@ -127,8 +128,8 @@ private:
     std::deque<WriteJob*> _queue;
     std::condition_variable _writerWake;
     bool _writerStopping = false;
-    bool _holdWrites = false; // the checkpointer empties the log meanwhile
-    bool _writerBusy = false; // a batch is being written
+    bool _holdWrites = false;            // the checkpointer empties the log meanwhile
+    bool _writerBusy = false;            // a batch is being written
     std::condition_variable _writerIdle; // !_writerBusy, for a hold
     // Used only by the writer thread; always the same connection, so its page cache stays warm.
     std::unique_ptr<Connection> _writer;

@@ -1,6 +1,5 @@
 // One unit's turn: where it stops, a kiting unit that never walks, hits, death and the result's close.
 #include "BattleFixture.h"
-
 #include "engine/ui/Button.h"
 #include "game/battle/ResultUI.h"
 #include "game/battle/UnitController.h"
@@ -62,15 +61,19 @@ TEST_F(UnitTurn, AKitingUnitNeverMovesYetStillWalksHomeForOneSecond) {
     std::uint64_t blowFrame = 0;
     auto watch = [&] { moved |= field.enemy->GetNode().WorldPosition().x != home.x; };
     bool done = false;
-    auto routine = [](UnitController* a, UnitController* t, std::function<void()> h, bool* finished) -> Core::Routine {
+    auto routine = [](UnitController* a, UnitController* t, std::function<void()> h,
+                      bool* finished) -> Core::Routine {
         co_await Core::Run(a->Move(t, std::move(h)));
         *finished = true;
     };
-    field.battle->StartRoutine(routine(field.enemy, field.hero, [&] { blowFrame = app.FrameCount(); }, &done));
-    ASSERT_TRUE(RunUntil([&] {
-        watch();
-        return done;
-    }, 1000));
+    field.battle->StartRoutine(routine(
+        field.enemy, field.hero, [&] { blowFrame = app.FrameCount(); }, &done));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            watch();
+            return done;
+        },
+        1000));
     EXPECT_FALSE(moved);
     EXPECT_EQ(std::count(shell->sounds.begin(), shell->sounds.end(), "Step"), 0);
     EXPECT_EQ(std::count(shell->sounds.begin(), shell->sounds.end(), "Attack"), 1);

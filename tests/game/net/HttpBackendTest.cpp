@@ -36,7 +36,8 @@ struct LocalServer {
         GameServer::ServerConfig config;
         config.database = "sqlite:" + (folder / "server.db").string();
         config.http.threads = 2;
-        service = std::make_unique<GameServer::Service>(config, GameServer::OpenStore(config.database, config.store));
+        service = std::make_unique<GameServer::Service>(config,
+                                                        GameServer::OpenStore(config.database, config.store));
         server = std::make_unique<GameServer::ApiServer>(*service, service->Config().http);
         port = server->Listen("127.0.0.1", 0);
         server->Start();
@@ -61,13 +62,15 @@ struct LocalServer {
 // reply; for the first `refuse` events it answers 429 itself.
 class FlakyProxy {
 public:
-    FlakyProxy(int upstreamPort, int drop, int refuse) : _upstream("127.0.0.1", upstreamPort), _drop(drop), _refuse(refuse) {
+    FlakyProxy(int upstreamPort, int drop, int refuse)
+        : _upstream("127.0.0.1", upstreamPort), _drop(drop), _refuse(refuse) {
         _listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_listener, 8) != 0 ||
+        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(_listener, 8) != 0 ||
             ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("the proxy cannot listen");
         }
@@ -142,14 +145,17 @@ private:
             if (event && _refuse > 0) {
                 --_refuse;
                 const std::string error = R"({"error": {"code": "rate_limited", "message": "slow down"}})";
-                answer = "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 0\r\nContent-Type: application/json\r\n"
-                         "Content-Length: " + std::to_string(error.size()) + "\r\n\r\n" + error;
+                answer =
+                    "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 0\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " +
+                    std::to_string(error.size()) + "\r\n\r\n" + error;
             } else {
                 httplib::Headers headers;
                 if (const std::string auth = HeaderValue(head, "Authorization"); !auth.empty())
                     headers.emplace("Authorization", auth);
-                auto result = method == "GET" ? _upstream.Get(path.c_str(), headers)
-                                              : _upstream.Post(path.c_str(), headers, body, "application/json");
+                auto result = method == "GET"
+                                  ? _upstream.Get(path.c_str(), headers)
+                                  : _upstream.Post(path.c_str(), headers, body, "application/json");
                 if (!result) return;
                 if (event) {
                     ++eventsForwarded;
@@ -158,10 +164,13 @@ private:
                         return; // applied by the server, but the client never hears of it
                     }
                 }
-                answer = "HTTP/1.1 " + std::to_string(result->status) + " OK\r\nContent-Type: application/json\r\n"
-                         "Content-Length: " + std::to_string(result->body.size()) + "\r\n\r\n" + result->body;
+                answer = "HTTP/1.1 " + std::to_string(result->status) +
+                         " OK\r\nContent-Type: application/json\r\n"
+                         "Content-Length: " +
+                         std::to_string(result->body.size()) + "\r\n\r\n" + result->body;
             }
-            if (::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
+            if (::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(answer.size()))
                 return;
         }
     }
@@ -236,7 +245,11 @@ TEST_F(HttpBackendTest, AnEventWhoseReplyIsLostIsSentAgainAndCreditedOnce) {
     const Case cases[] = {
         {.name = "reply lost three times", .drop = 3, .refuse = 0, .answered = true, .forwarded = 4},
         {.name = "turned away twice", .drop = 0, .refuse = 2, .answered = true, .forwarded = 1},
-        {.name = "lost more often than it is tried", .drop = 9, .refuse = 0, .answered = false, .forwarded = 4},
+        {.name = "lost more often than it is tried",
+         .drop = 9,
+         .refuse = 0,
+         .answered = false,
+         .forwarded = 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,10 +371,11 @@ TEST_F(EventFrameOverHttpTest, ASuspendedAccountIsReportedAndNotRetried) {
 
 // A certificate for `names` (subjectAltName syntax) signed by itself, or false when openssl is missing.
 bool MakeCertificate(const fs::path& folder, const std::string& stem, const std::string& names) {
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                                "-subj /CN=floorbreaker-test -addext subjectAltName=" + names + " -keyout '" +
-                                (folder / (stem + ".key")).string() + "' -out '" +
-                                (folder / (stem + ".pem")).string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=floorbreaker-test -addext subjectAltName=" +
+        names + " -keyout '" + (folder / (stem + ".key")).string() + "' -out '" +
+        (folder / (stem + ".pem")).string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -375,9 +389,10 @@ public:
             httplib::Headers headers;
             if (request.has_header("Authorization"))
                 headers.emplace("Authorization", request.get_header_value("Authorization"));
-            auto result = request.method == "GET"
-                              ? _upstream.Get(request.path.c_str(), request.params, headers)
-                              : _upstream.Post(request.path.c_str(), headers, request.body, "application/json");
+            auto result =
+                request.method == "GET"
+                    ? _upstream.Get(request.path.c_str(), request.params, headers)
+                    : _upstream.Post(request.path.c_str(), headers, request.body, "application/json");
             if (!result) {
                 response.status = 502;
                 return;

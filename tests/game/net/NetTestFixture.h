@@ -10,8 +10,8 @@
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
 #include "game/state/IGameShell.h"
-#include "tables/TableManager.h"
 #include "game/util/Utilize.h"
+#include "tables/TableManager.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

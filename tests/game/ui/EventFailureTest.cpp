@@ -4,9 +4,9 @@
 #include "MainScreenFixture.h"
 #include "game/app/LoginManager.h"
 #include "game/net/Session.h"
+#include "game/screens/NetworkFailureBox.h"
 #include "game/state/DataManager.h"
 #include "game/state/GameDocument.h"
-#include "game/screens/NetworkFailureBox.h"
 
 #include <functional>
 

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     if (argc <= 3) {
         int failed = 0;
         for (const auto& shape : kShapes) {
-            const std::string command = std::string("\"") + argv[0] + "\" \"" + out.string() + "\" " + language +
-                                        " " + shape.name;
+            const std::string command =
+                std::string("\"") + argv[0] + "\" \"" + out.string() + "\" " + language + " " + shape.name;
             if (std::system(command.c_str()) != 0) ++failed;
         }
         return failed == 0 ? 0 : 1;
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     }
     int problems = 0;
     {
-        Varnel::Testing::WholeGame game(language, {static_cast<float>(shape->width), static_cast<float>(shape->height)});
+        Varnel::Testing::WholeGame game(
+            language, {static_cast<float>(shape->width), static_cast<float>(shape->height)});
         const bool toured = Varnel::Testing::TourMainScreens(game, [&](const std::string& screen) {
             for (const auto& text : game.OverflowingTexts()) {
                 std::printf("%s %s: does not fit: %s\n", language, screen.c_str(), text.c_str());

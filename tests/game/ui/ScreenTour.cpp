@@ -2,10 +2,10 @@
 
 #include "engine/object/Node.h"
 #include "engine/ui/RecyclingView.h"
-#include "game/state/DataManager.h"
-#include "game/state/GameDocument.h"
 #include "game/screens/InfiniteScrollView.h"
 #include "game/screens/MessageBox.h"
+#include "game/state/DataManager.h"
+#include "game/state/GameDocument.h"
 #include "game/ui/ShopView.h"
 #include "game/util/Utilize.h"
 

@@ -152,7 +152,8 @@ TEST(TutorialEndToEnd, ANewPlayerCombinesFightsUpgradesDrawsEquipsAndClimbsTheTo
 // to the player's finger there, or a new player could not take the first step.
 TEST(TutorialEndToEnd, TheFirstStepsCanBeTakenOnTallAndWidePhones) {
     for (const Engine::Vec2 display : {Engine::Vec2{1080, 2400}, Engine::Vec2{1536, 2048}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" + std::to_string(static_cast<int>(display.y)));
+        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" +
+                     std::to_string(static_cast<int>(display.y)));
         WholeGame game("en-US", display);
         ASSERT_TRUE(game.started) << game.error;
         ASSERT_TRUE(game.ReachMain());
@@ -166,7 +167,8 @@ TEST(TutorialEndToEnd, TheFirstStepsCanBeTakenOnTallAndWidePhones) {
 // their cards still reach both edges.
 TEST(TutorialEndToEnd, PanelsStandInTheMiddleOfWidePhones) {
     for (const Engine::Vec2 display : {Engine::Vec2{1080, 2400}, Engine::Vec2{1536, 2048}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" + std::to_string(static_cast<int>(display.y)));
+        SCOPED_TRACE(std::to_string(static_cast<int>(display.x)) + "x" +
+                     std::to_string(static_cast<int>(display.y)));
         WholeGame game("en-US", display);
         ASSERT_TRUE(game.started) << game.error;
         ASSERT_TRUE(game.ReachMain());

@@ -46,7 +46,8 @@ void CollectTexts(const Engine::Node& node, const std::string& path, Engine::IRe
                                                               text->IsActiveAndEnabled() &&
                                                               text->EffectiveStyle().color.a > 0) {
         const Engine::Vec2 box = node.RectSize();
-        const auto metrics = fonts.MeasureText(text->GetText(), text->EffectiveStyle(), Engine::Vec2{box.x, 0});
+        const auto metrics =
+            fonts.MeasureText(text->GetText(), text->EffectiveStyle(), Engine::Vec2{box.x, 0});
         // Half a pixel for rounding; a line's em box may reach the box's edge.
         if (metrics.size.x > box.x + 0.5f || metrics.size.y > box.y + 0.5f) {
             out.push_back(fmt::format("{} \"{}\": {:.0f} x {:.0f} in {:.0f} x {:.0f}", path, text->GetText(),
@@ -72,7 +73,9 @@ WholeGame::WholeGame(std::string systemLanguage, Engine::Vec2 display) : folder(
     // A guest who signed in before: the start scene signs in by itself and goes to the main scene.
     std::ofstream(data / "prefs.json") << R"({"soundplay": true, "logintype": 1})";
     platform = std::make_unique<Engine::HeadlessPlatform>(
-        Engine::HeadlessOptions{.systemLanguage = std::move(systemLanguage), .dataPath = data, .internetReachable = true,
+        Engine::HeadlessOptions{.systemLanguage = std::move(systemLanguage),
+                                .dataPath = data,
+                                .internetReachable = true,
                                 .display = display});
     app = std::make_unique<Engine::Application>(platform.get(), Engine::ApplicationOptions{true, 60});
     game = std::make_unique<GameApp>(*app, &platform->Audio(), OptionsFor(data));

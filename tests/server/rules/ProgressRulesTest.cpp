@@ -275,7 +275,7 @@ TEST_P(ProgressRulesTest, AdvertisementRewardsAreLimitedPerDay) {
 TEST_P(ProgressRulesTest, ABonusItemPaysOncePerBattle) {
     EXPECT_EQ(GoodsOf(Event("setbonusitem", {{"type", 1}})), (Goods{{26, 1200}, {27, 100}, {33, 5}}));
     ExpectRefused("setbonusitem", {{"type", 1}}); // a second tap in the same battle
-    Clear(1, 0, 6); // the fewest floors this hero can clear of stage 0
+    Clear(1, 0, 6);                               // the fewest floors this hero can clear of stage 0
     EXPECT_EQ(GoodsOf(Event("setbonusitem", {{"type", 2}}))[27], 105);
     ExpectRefused("setbonusitem", {{"type", 3}});
     // A tower run shows no bonus item, so it does not end a stage battle's bonus.

@@ -56,8 +56,9 @@ void GatherPictures(const Engine::Scene& scene, const Node& canvas, GameServices
     scene.Walk(Engine::EFind::ActiveOnly, [&](const Node& node) {
         for (const auto* view : node.GetComponents<Engine::ImageView>()) {
             add(view->GetSprite());
-            if (view->GetSprite().Valid() && view->Type() == Engine::EImageType::Simple && !view->PreserveAspect() &&
-                view->GetColor() == Engine::Color::White() && FillsCanvas(node, canvas))
+            if (view->GetSprite().Valid() && view->Type() == Engine::EImageType::Simple &&
+                !view->PreserveAspect() && view->GetColor() == Engine::Color::White() &&
+                FillsCanvas(node, canvas))
                 services.mainSceneBackdrops.push_back(view->GetSprite());
         }
         for (const auto* renderer : node.GetComponents<Engine::SpriteRenderer>())

@@ -62,14 +62,15 @@ Node& BuildTower(Node& parent, float height) {
     for (std::size_t i = 0; i < kWidths.size(); ++i) {
         const float w = kWidths[i] * unit;
         const float h = 1.55f * unit;
-        Node& floor = Centered(tower, "Floor" + std::to_string(i + 1), {0.5f, 0.0f}, {w, h},
-                               {0, y + h * 0.5f});
+        Node& floor =
+            Centered(tower, "Floor" + std::to_string(i + 1), {0.5f, 0.0f}, {w, h}, {0, y + h * 0.5f});
         Panel(floor, Color::Lerp(Color::Rgb(0x5B4A8E), Color::Rgb(0x8C6FC9), static_cast<float>(i) / 4.0f))
             .SetRaycastTarget(false);
         const int windows = static_cast<int>(kWidths[i]) - 1;
         for (int k = 0; k < windows; ++k) {
             const float wx = (static_cast<float>(k) - static_cast<float>(windows - 1) * 0.5f) * unit * 0.9f;
-            Node& window = Centered(floor, "Window", {0.5f, 0.5f}, {unit * 0.42f, unit * 0.62f}, {wx, -unit * 0.05f});
+            Node& window =
+                Centered(floor, "Window", {0.5f, 0.5f}, {unit * 0.42f, unit * 0.62f}, {wx, -unit * 0.05f});
             Panel(window, (i + static_cast<std::size_t>(k)) % 3 == 0 ? Color::Rgb(0x3A2F5E) : kGold)
                 .SetRaycastTarget(false);
         }

@@ -11,9 +11,9 @@
 #include "game/app/LoginMenuUI.h"
 #include "game/app/SceneStart.h"
 #include "game/app/layout/GameLayouts.h"
-#include "game/state/GameDocument.h"
 #include "game/screens/layout/DialogLayouts.h"
 #include "game/screens/layout/UISkin.h"
+#include "game/state/GameDocument.h"
 
 namespace Varnel::Layout {
 
@@ -62,7 +62,8 @@ BackgroundUI& BuildBackground(Node& canvas, SceneStart& driver) {
     Node& google = Centered(buttons, "GoogleBtn", {0.5f, 0.0f}, {640, 140}, {0, 170});
     ui.googleBtn = &MakeTermButton(google, "Login_Google", kBlue, 50);
     Node& version = Box(background, "Version", 760, 1860, 300, 50);
-    Label(version, "v" + GameDocument::Instance().ClientVersion, 32, Color::Rgb(0x9C93C9), Engine::EHAlign::Right);
+    Label(version, "v" + GameDocument::Instance().ClientVersion, 32, Color::Rgb(0x9C93C9),
+          Engine::EHAlign::Right);
     return ui;
 }
 

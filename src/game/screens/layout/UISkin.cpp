@@ -69,7 +69,8 @@ Sprite VerticalGradient(const char* name, Color top, Color bottom) {
     constexpr int kRows = 128;
     auto image = Image::Filled(1, kRows, Color::Clear(), name);
     for (int y = 0; y < kRows; ++y)
-        image->SetPixel(0, y, Color::Lerp(top, bottom, (static_cast<float>(y) + 0.5f) / static_cast<float>(kRows)));
+        image->SetPixel(0, y,
+                        Color::Lerp(top, bottom, (static_cast<float>(y) + 0.5f) / static_cast<float>(kRows)));
     return Make(std::move(image), name);
 }
 
@@ -177,7 +178,8 @@ Engine::Button& MakeButton(Engine::Node& node, std::string caption, Color color,
 }
 
 Engine::Node& Card(Engine::Node& parent, Engine::Vec2 size, Engine::Vec2 offset) {
-    Engine::Node& shadow = Centered(parent, "PanelShadow", {0.5f, 0.5f}, size + Engine::Vec2{16, 16}, offset + Engine::Vec2{0, -14});
+    Engine::Node& shadow = Centered(parent, "PanelShadow", {0.5f, 0.5f}, size + Engine::Vec2{16, 16},
+                                    offset + Engine::Vec2{0, -14});
     Panel(shadow, Color{0, 0, 0, 90}).SetRaycastTarget(false);
     Engine::Node& rim = Centered(parent, "PanelRim", {0.5f, 0.5f}, size + Engine::Vec2{16, 16}, offset);
     Panel(rim, kPanelEdge).SetRaycastTarget(false);

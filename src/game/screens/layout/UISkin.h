@@ -4,9 +4,9 @@
 #pragma once
 
 #include "engine/object/Node.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Types.h"
-#include "engine/render/DrawList.h"
 
 #include <string>
 
@@ -67,7 +67,8 @@ Engine::Text& TermLabel(Engine::Node& node, std::string key, float size, Engine:
 Engine::Button& MakeButton(Engine::Node& node, std::string caption, Engine::Color color,
                            float textSize = 48.0f);
 // The same with a translated caption that follows language changes.
-Engine::Button& MakeTermButton(Engine::Node& node, std::string key, Engine::Color color, float textSize = 48.0f);
+Engine::Button& MakeTermButton(Engine::Node& node, std::string key, Engine::Color color,
+                               float textSize = 48.0f);
 // A cream card with a wooden rim, centred in `parent`, named "Panel" (the rim is drawn first, beside it).
 Engine::Node& Card(Engine::Node& parent, Engine::Vec2 size, Engine::Vec2 offset = {});
 // A full-screen dimmed backdrop that closes the top popup when tapped (through OnClickAction).

@@ -6,8 +6,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIElement.h"
-#include "game/ui/ItemView.h"
 #include "game/screens/OnClickAction.h"
+#include "game/ui/ItemView.h"
 
 namespace Varnel::UI::Layout {
 
