@@ -10,6 +10,7 @@
 #include "game/net/GetGoldFromDiamond.h"
 #include "game/net/IBackend.h"
 #include "game/net/ItemCombine.h"
+#include "game/net/LeaderboardData.h"
 #include "game/net/RewardGold.h"
 #include "game/net/RewardTicket.h"
 #include "game/net/SellItem.h"

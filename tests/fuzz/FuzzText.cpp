@@ -2,7 +2,7 @@
 // wrapping, rich-text spans and the ellipsis, in each language's faces.
 #include "engine/render/DrawList.h"
 #include "engine/render/RichText.h"
-#include "platform/sdl/SoftwareCanvas.h"
+#include "platform/raster/SoftwareCanvas.h"
 
 #include <cstddef>
 #include <cstdint>
