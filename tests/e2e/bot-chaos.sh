@@ -47,23 +47,41 @@ else
 fi
 printf '[http]\nrequests_per_token_per_second = 0\n' >"$work/server.toml"
 
-# The first start picks a free port; every restart takes the same one, as a deployed server would.
-listen="127.0.0.1:0"
+# Every restart takes the same port, as a deployed server would. It is chosen below the range the system
+# hands out for outgoing connections: a port from that range, free while this server is down, could be
+# taken meanwhile by a client's connection (the other tests' bots reconnect all the time), and the
+# restart would find it in use.
+port=""
+for candidate in $(shuf -i 20000-32000 -n 200); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+  port=$candidate
+  break
+done
+[ -n "$port" ] || { echo "chaos: no free port below the outgoing range" >&2; exit 1; }
+listen="127.0.0.1:$port"
 start_server() {
-  "$server" --listen "$listen" --db "$db" --config "$work/server.toml" --no-battle-time-check \
-    >>"$work/server.log" 2>&1 &
-  server_pid=$!
+  local tries
+  for tries in $(seq 1 50); do
+    "$server" --listen "$listen" --db "$db" --config "$work/server.toml" --no-battle-time-check \
+      >>"$work/server.log" 2>&1 &
+    server_pid=$!
+    # Up once it answers its health check; a start that failed (the port taken by another process
+    # after all, the store still locked by the killed one) is tried again.
+    local waited
+    for waited in $(seq 1 100); do
+      curl -sf "http://$listen/v1/health" >/dev/null 2>&1 && return 0
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -9 "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    sleep 0.2
+  done
+  cat "$work/server.log" >&2
+  echo "chaos: the server did not start again" >&2
+  exit 1
 }
 start_server
-port=""
-for _ in $(seq 1 200); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.log" | head -n 1)
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; echo "chaos: the server did not start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "chaos: the server never said where it listens" >&2; exit 1; }
-listen="127.0.0.1:$port"
 
 run_bot() { # ACTIONS LOG [extra options]
   local n=$1 log=$2
